@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds, starts the local stand-in service with the demo ledger and opens the client.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+bin=$PWD/build/bin
+demo=$PWD/build/demo
+bash scripts/make-certs.sh "$demo"
+port=${ZEPO_PORT:-8443}
+cat > "$bin/product.ini" <<INI
+[product]
+url=https://127.0.0.1:$port/
+cafile=$demo/ca.pem
+upurl=https://127.0.0.1:$port/down/notejet.fmy
+INI
+
+export ASAN_OPTIONS="detect_leaks=0"
+"$bin/localservice" --listen "127.0.0.1:$port" --cert "$demo/server.pem" --key "$demo/server.key" \
+  --db "$demo/ledger.db" --demo &
+service=$!
+trap 'kill $service 2>/dev/null; wait $service 2>/dev/null' EXIT
+sleep 1
+
+if [ -x "$bin/zeponotejet" ]; then
+  "$bin/zeponotejet"
+else
+  echo "The client is not built yet; the stand-in service runs on https://127.0.0.1:$port/ (Ctrl+C stops it)."
+  wait $service
+fi
