@@ -171,10 +171,14 @@ std::optional<double> strToFloat(const QString &text)
         return std::nullopt;
     const QByteArray bytes = text.mid(from, to - from).toLatin1();
     for (const char c : bytes) {
-        const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+        const bool allowed =
+            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
         if (!allowed)
             return std::nullopt;
     }
+    // from_chars takes no "+": it is skipped here, but a second sign after it stays an error.
+    if (bytes.startsWith("+-") || bytes.startsWith("++"))
+        return std::nullopt;
     // from_chars ignores the process locale, which Qt sets from the environment.
     const char *first = bytes.constData() + (bytes.startsWith('+') ? 1 : 0);
     const char *last = bytes.constData() + bytes.size();
