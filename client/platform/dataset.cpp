@@ -1,0 +1,968 @@
+#include "dataset.h"
+
+#include "numberformat.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+
+// Date-times are kept as wall-clock milliseconds counted from Julian day 0: no
+// time zone, no daylight saving, the same reading on every machine.
+qint64 toStoredTime(const QDate &date, const QTime &time)
+{
+    return date.toJulianDay() * kMsPerDay + (time.isValid() ? time.msecsSinceStartOfDay() : 0);
+}
+
+QDateTime fromStoredTime(qint64 ms)
+{
+    qint64 day = ms / kMsPerDay;
+    qint64 rest = ms % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+// Reads the number at `pos`; false when there is none.
+bool readNumber(QStringView s, qsizetype &pos, int &out, int maxDigits)
+{
+    int digits = 0;
+    int value = 0;
+    while (pos < s.size() && digits < maxDigits && s.at(pos).isDigit() && s.at(pos).unicode() < 128) {
+        value = value * 10 + (s.at(pos).unicode() - '0');
+        ++pos;
+        ++digits;
+    }
+    out = value;
+    return digits > 0;
+}
+
+// "yyyy-m-d" or "yyyy/m/d", then optionally " h:m", " h:m:s" or " h:m:s.zzz"
+// (a "T" may stand for the blank). Blanks around it are allowed.
+std::optional<qint64> parseDateTime(QStringView text)
+{
+    const QStringView s = text.trimmed();
+    qsizetype pos = 0;
+    int y = 0, m = 0, d = 0;
+    if (!readNumber(s, pos, y, 4) || pos >= s.size())
+        return std::nullopt;
+    const QChar sep = s.at(pos);
+    if (sep != u'-' && sep != u'/')
+        return std::nullopt;
+    ++pos;
+    if (!readNumber(s, pos, m, 2) || pos >= s.size() || s.at(pos) != sep)
+        return std::nullopt;
+    ++pos;
+    if (!readNumber(s, pos, d, 2))
+        return std::nullopt;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return std::nullopt;
+    if (pos == s.size())
+        return toStoredTime(date, QTime(0, 0));
+    if (s.at(pos) != u' ' && s.at(pos) != u'T')
+        return std::nullopt;
+    ++pos;
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    if (!readNumber(s, pos, h, 2) || pos >= s.size() || s.at(pos) != u':')
+        return std::nullopt;
+    ++pos;
+    if (!readNumber(s, pos, mi, 2))
+        return std::nullopt;
+    if (pos < s.size() && s.at(pos) == u':') {
+        ++pos;
+        if (!readNumber(s, pos, sec, 2))
+            return std::nullopt;
+        if (pos < s.size() && s.at(pos) == u'.') {
+            ++pos;
+            if (!readNumber(s, pos, ms, 3))
+                return std::nullopt;
+        }
+    }
+    const QTime time(h, mi, sec, ms);
+    if (pos != s.size() || !time.isValid())
+        return std::nullopt;
+    return toStoredTime(date, time);
+}
+
+std::optional<qint64> parseInteger(QStringView text)
+{
+    const QStringView s = text.trimmed();
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<bool> parseBool(QStringView text)
+{
+    const QStringView s = text.trimmed();
+    if (s.compare(u"true", Qt::CaseInsensitive) == 0 || s == u"1")
+        return true;
+    if (s.compare(u"false", Qt::CaseInsensitive) == 0 || s == u"0")
+        return false;
+    return std::nullopt;
+}
+
+std::string toUtf8(QStringView text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+QString dateTimeText(qint64 ms)
+{
+    const QDateTime dt = fromStoredTime(ms);
+    if (dt.time() == QTime(0, 0))
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString typeName(Field::Type type)
+{
+    switch (type) {
+    case Field::Type::Text:
+        return QStringLiteral("text");
+    case Field::Type::Integer:
+        return QStringLiteral("integer");
+    case Field::Type::Float:
+        return QStringLiteral("floating point");
+    case Field::Type::DateTime:
+        return QStringLiteral("date-time");
+    case Field::Type::Boolean:
+        return QStringLiteral("Boolean");
+    }
+    return {};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+Field::Field(Dataset *dataset, int index, const QString &name, Type type, Kind kind, int size)
+    : m_dataset(dataset), m_index(index), m_name(name), m_utf8Name(toUtf8(name)), m_type(type), m_kind(kind),
+      m_size(size)
+{}
+
+void Field::setDisplayFormat(const QString &format)
+{
+    if (m_displayFormat == format)
+        return;
+    m_displayFormat = format;
+    // Views show display texts: redraw them.
+    if (m_dataset->isOpen() && !m_dataset->controlsDisabled())
+        emit m_dataset->reset();
+}
+
+bool Field::isNull() const
+{
+    return std::holds_alternative<std::monostate>(m_dataset->currentValue(m_index));
+}
+
+QString Field::text() const
+{
+    return Dataset::plainText(*this, m_dataset->currentValue(m_index));
+}
+
+QString Field::displayText() const
+{
+    return Dataset::formattedText(*this, m_dataset->currentValue(m_index), m_displayFormat);
+}
+
+QString Field::editText() const
+{
+    const QString format = m_editFormat.isEmpty() ? m_displayFormat : m_editFormat;
+    return Dataset::formattedText(*this, m_dataset->currentValue(m_index), format);
+}
+
+double Field::toDouble() const
+{
+    return Dataset::numberOf(*this, m_dataset->currentValue(m_index));
+}
+
+qint64 Field::toInteger() const
+{
+    const auto v = m_dataset->currentValue(m_index);
+    if (const auto *i = std::get_if<qint64>(&v))
+        return m_type == Type::DateTime ? 0 : *i;
+    if (const auto *d = std::get_if<double>(&v))
+        return std::isfinite(*d) ? qint64(std::nearbyint(*d)) : 0;
+    if (const auto *s = std::get_if<std::string>(&v))
+        return parseInteger(QString::fromUtf8(s->data(), qsizetype(s->size()))).value_or(0);
+    return 0;
+}
+
+bool Field::toBool() const
+{
+    const auto v = m_dataset->currentValue(m_index);
+    if (const auto *i = std::get_if<qint64>(&v))
+        return m_type != Type::DateTime && *i != 0;
+    if (const auto *d = std::get_if<double>(&v))
+        return *d != 0;
+    if (const auto *s = std::get_if<std::string>(&v))
+        return parseBool(QString::fromUtf8(s->data(), qsizetype(s->size()))).value_or(false);
+    return false;
+}
+
+QDateTime Field::toDateTime() const
+{
+    const auto v = m_dataset->currentValue(m_index);
+    if (m_type == Type::DateTime) {
+        if (const auto *i = std::get_if<qint64>(&v))
+            return fromStoredTime(*i);
+    } else if (const auto *s = std::get_if<std::string>(&v)) {
+        if (const auto ms = parseDateTime(QString::fromUtf8(s->data(), qsizetype(s->size()))))
+            return fromStoredTime(*ms);
+    }
+    return {};
+}
+
+void Field::clear()
+{
+    m_dataset->setPending(m_index, std::monostate());
+}
+
+void Field::setText(const QString &text)
+{
+    Dataset::Value value;
+    if (!Dataset::parseText(*this, text, value))
+        throw DatasetError(QStringLiteral("\"%1\" is not a valid %2 value for field \"%3\"")
+                               .arg(text, typeName(m_type), m_name)
+                               .toStdString());
+    m_dataset->setPending(m_index, std::move(value));
+}
+
+void Field::setTextOrNull(const QString &text)
+{
+    Dataset::Value value;
+    if (!Dataset::parseText(*this, text, value))
+        value = std::monostate();
+    m_dataset->setPending(m_index, std::move(value));
+}
+
+void Field::setTextOrNull(std::string_view utf8)
+{
+    if (m_type == Type::Text) {
+        m_dataset->setPending(m_index, std::string(utf8));
+        return;
+    }
+    setTextOrNull(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+void Field::setDouble(double value)
+{
+    switch (m_type) {
+    case Type::Float:
+        m_dataset->setPending(m_index, value);
+        return;
+    case Type::Integer:
+        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+            throw DatasetError(QStringLiteral("%1 does not fit the integer field \"%2\"")
+                                   .arg(floatToStr(value), m_name)
+                                   .toStdString());
+        m_dataset->setPending(m_index, qint64(std::nearbyint(value)));
+        return;
+    case Type::Boolean:
+        m_dataset->setPending(m_index, qint64(value != 0));
+        return;
+    case Type::Text:
+        m_dataset->setPending(m_index, toUtf8(floatToStr(value)));
+        return;
+    case Type::DateTime:
+        break;
+    }
+    throw DatasetError(
+        QStringLiteral("a number cannot be put into the date-time field \"%1\"").arg(m_name).toStdString());
+}
+
+void Field::setInteger(qint64 value)
+{
+    switch (m_type) {
+    case Type::Float:
+        m_dataset->setPending(m_index, double(value));
+        return;
+    case Type::Integer:
+        m_dataset->setPending(m_index, value);
+        return;
+    case Type::Boolean:
+        m_dataset->setPending(m_index, qint64(value != 0));
+        return;
+    case Type::Text:
+        m_dataset->setPending(m_index, std::to_string(value));
+        return;
+    case Type::DateTime:
+        break;
+    }
+    throw DatasetError(
+        QStringLiteral("a number cannot be put into the date-time field \"%1\"").arg(m_name).toStdString());
+}
+
+void Field::setBool(bool value)
+{
+    if (m_type == Type::Text) {
+        m_dataset->setPending(m_index, std::string(value ? "True" : "False"));
+        return;
+    }
+    if (m_type == Type::DateTime)
+        throw DatasetError(QStringLiteral("a Boolean cannot be put into the date-time field \"%1\"")
+                               .arg(m_name)
+                               .toStdString());
+    setInteger(value ? 1 : 0);
+}
+
+void Field::setDateTime(const QDateTime &value)
+{
+    if (!value.isValid()) {
+        clear();
+        return;
+    }
+    const qint64 ms = toStoredTime(value.date(), value.time());
+    if (m_type == Type::DateTime)
+        m_dataset->setPending(m_index, ms);
+    else if (m_type == Type::Text)
+        m_dataset->setPending(m_index, toUtf8(dateTimeText(ms)));
+    else
+        throw DatasetError(
+            QStringLiteral("a date cannot be put into the field \"%1\"").arg(m_name).toStdString());
+}
+
+QString Field::cutToSize(const QString &text) const
+{
+    if (m_type != Type::Text || m_size <= 0)
+        return text;
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + width > m_size)
+            return text.left(i);
+        bytes += width;
+        i += pair ? 2 : 1;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- RowView
+
+bool RowView::isNull(int field) const
+{
+    return m_dataset->cellIsNull(m_slot, field);
+}
+
+QString RowView::text(int field) const
+{
+    return m_dataset->cellText(m_slot, field);
+}
+
+QString RowView::text(const QString &fieldName) const
+{
+    return text(m_dataset->field(fieldName).index());
+}
+
+double RowView::toDouble(int field) const
+{
+    return Dataset::numberOf(m_dataset->field(field), m_dataset->read(m_slot, field));
+}
+
+// ---------------------------------------------------------------- Dataset
+
+Dataset::Dataset(QObject *parent) : QObject(parent) {}
+
+Dataset::~Dataset() = default;
+
+Field &Dataset::addField(const QString &name, Field::Type type, int size)
+{
+    if (isOpen())
+        throw DatasetError("fields are defined while the dataset is closed");
+    if (findField(name))
+        throw DatasetError(QStringLiteral("duplicate field \"%1\"").arg(name).toStdString());
+    m_fields.emplace_back(new Field(this, fieldCount(), name, type, Field::Kind::Data, size));
+    m_columns.emplace_back();
+    return *m_fields.back();
+}
+
+Field &Dataset::addCalculatedField(const QString &name, Field::Type type, int size)
+{
+    Field &f = addField(name, type, size);
+    f.m_kind = Field::Kind::Calculated;
+    return f;
+}
+
+Field &Dataset::field(const QString &name)
+{
+    if (Field *f = findField(name))
+        return *f;
+    throw DatasetError(QStringLiteral("%1: field \"%2\" not found").arg(objectName(), name).toStdString());
+}
+
+const Field &Dataset::field(const QString &name) const
+{
+    return const_cast<Dataset *>(this)->field(name);
+}
+
+Field *Dataset::findField(const QString &name)
+{
+    for (const auto &f : m_fields)
+        if (f->m_name == name)
+            return f.get();
+    return nullptr;
+}
+
+const Field *Dataset::findField(const QString &name) const
+{
+    return const_cast<Dataset *>(this)->findField(name);
+}
+
+int Dataset::fieldIndex(std::string_view utf8Name) const
+{
+    for (const auto &f : m_fields)
+        if (f->m_utf8Name == utf8Name)
+            return f->m_index;
+    return -1;
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    m_pending.assign(m_fields.size(), PendingValue());
+    setState(State::Browse);
+    m_row = -1;
+    m_eof = m_bof = true;
+    if (!controlsDisabled()) {
+        emit reset();
+        emit currentRowChanged(m_row);
+    }
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    resetRows();
+    setState(State::Inactive);
+    if (!controlsDisabled()) {
+        emit reset();
+        emit currentRowChanged(m_row);
+    }
+}
+
+void Dataset::resetRows()
+{
+    for (Column &c : m_columns)
+        c = Column();
+    std::vector<quint32>().swap(m_generations);
+    std::vector<quint32>().swap(m_freeSlots);
+    std::vector<quint32>().swap(m_order);
+    std::vector<quint32>().swap(m_visible);
+    m_row = -1;
+    m_eof = m_bof = true;
+}
+
+void Dataset::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    if (!controlsDisabled())
+        emit stateChanged(state);
+}
+
+void Dataset::requireOpen() const
+{
+    if (!isOpen())
+        throw DatasetError(QStringLiteral("%1: the dataset is closed").arg(objectName()).toStdString());
+}
+
+void Dataset::requireEditing() const
+{
+    if (!isEditing())
+        throw DatasetError(QStringLiteral("%1: not in edit or insert mode").arg(objectName()).toStdString());
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (isEditing())
+        post();
+}
+
+void Dataset::emitIfEnabled(void (Dataset::*signal)(int), int arg)
+{
+    if (!controlsDisabled())
+        (this->*signal)(arg);
+}
+
+void Dataset::moveTo(int row)
+{
+    const int count = recordCount();
+    row = count == 0 ? -1 : std::clamp(row, 0, count - 1);
+    if (row == m_row)
+        return;
+    m_row = row;
+    emitIfEnabled(&Dataset::currentRowChanged, m_row);
+}
+
+void Dataset::setRow(int row)
+{
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    moveTo(row);
+    m_eof = m_bof = isEmpty();
+}
+
+void Dataset::first()
+{
+    setRow(0);
+    m_bof = true;
+}
+
+void Dataset::last()
+{
+    setRow(recordCount() - 1);
+    m_eof = true;
+}
+
+void Dataset::next()
+{
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    if (m_row + 1 < recordCount()) {
+        moveTo(m_row + 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    if (m_row > 0) {
+        moveTo(m_row - 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+quint32 Dataset::allocateSlot()
+{
+    quint32 slot;
+    if (!m_freeSlots.empty()) {
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        if (m_generations.size() >= RowHandle::kNone)
+            throw DatasetError("too many rows");
+        slot = quint32(m_generations.size());
+        m_generations.push_back(0);
+        for (Column &c : m_columns) {
+            c.cells.emplace_back();
+            c.nulls.push_back(1);
+        }
+    }
+    for (Column &c : m_columns)
+        c.nulls[slot] = 1;
+    return slot;
+}
+
+void Dataset::freeSlot(quint32 slot)
+{
+    ++m_generations[slot];
+    m_freeSlots.push_back(slot);
+}
+
+void Dataset::insertRowAt(int row)
+{
+    const quint32 slot = allocateSlot();
+    if (m_filter) {
+        // Keep the full order in step: the new row goes before the row it displaces.
+        if (row < int(m_visible.size())) {
+            const quint32 before = m_visible[size_t(row)];
+            m_order.insert(std::find(m_order.begin(), m_order.end(), before), slot);
+        } else {
+            m_order.push_back(slot);
+        }
+        m_visible.insert(m_visible.begin() + row, slot);
+    } else {
+        m_order.insert(m_order.begin() + row, slot);
+    }
+    if (!controlsDisabled())
+        emit rowsInserted(row, 1);
+}
+
+void Dataset::removeRowAt(int row)
+{
+    const quint32 slot = slotAt(row);
+    if (m_filter)
+        m_visible.erase(m_visible.begin() + row);
+    m_order.erase(std::find(m_order.begin(), m_order.end(), slot));
+    freeSlot(slot);
+    if (!controlsDisabled())
+        emit rowsRemoved(row, 1);
+}
+
+void Dataset::append()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = recordCount();
+    insertRowAt(row);
+    m_pending.assign(m_fields.size(), PendingValue());
+    setState(State::Insert);
+    m_row = -1; // make the move below report the new row
+    moveTo(row);
+    m_eof = m_bof = false;
+}
+
+void Dataset::insert()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = std::max(m_row, 0);
+    insertRowAt(row);
+    m_pending.assign(m_fields.size(), PendingValue());
+    setState(State::Insert);
+    m_row = -1;
+    moveTo(row);
+    m_eof = m_bof = false;
+}
+
+void Dataset::edit()
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    m_pending.assign(m_fields.size(), PendingValue());
+    setState(State::Edit);
+}
+
+void Dataset::post()
+{
+    requireEditing();
+    if (m_calculation)
+        m_calculation(*this);
+    const quint32 slot = slotAt(m_row);
+    for (int f = 0; f < fieldCount(); ++f) {
+        PendingValue &p = m_pending[size_t(f)];
+        if (p.set) {
+            write(slot, f, p.value);
+            p = PendingValue();
+        }
+    }
+    setState(State::Browse);
+    emitIfEnabled(&Dataset::rowChanged, m_row);
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    const bool inserted = m_state == State::Insert;
+    m_pending.assign(m_fields.size(), PendingValue());
+    setState(State::Browse);
+    if (inserted) {
+        const int row = m_row;
+        removeRowAt(row);
+        m_row = -1;
+        moveTo(row);
+    } else {
+        emitIfEnabled(&Dataset::rowChanged, m_row);
+    }
+}
+
+void Dataset::remove()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (isEmpty())
+        throw DatasetError(QStringLiteral("%1: no row to delete").arg(objectName()).toStdString());
+    m_pending.assign(m_fields.size(), PendingValue());
+    setState(State::Browse);
+    const int row = m_row;
+    removeRowAt(row);
+    m_row = -1;
+    moveTo(row);
+    m_eof = m_bof = isEmpty();
+}
+
+RowHandle Dataset::handle(int row) const
+{
+    if (row < 0 || row >= recordCount())
+        return {};
+    const quint32 slot = slotAt(row);
+    return RowHandle(slot, m_generations[slot]);
+}
+
+int Dataset::rowOf(RowHandle handle) const
+{
+    if (handle.isNull() || handle.m_slot >= m_generations.size() ||
+        m_generations[handle.m_slot] != handle.m_generation)
+        return -1;
+    const auto &r = rows();
+    const auto it = std::find(r.begin(), r.end(), handle.m_slot);
+    return it == r.end() ? -1 : int(it - r.begin());
+}
+
+bool Dataset::locate(RowHandle handle)
+{
+    const int row = rowOf(handle);
+    if (row < 0)
+        return false;
+    setRow(row);
+    return true;
+}
+
+void Dataset::setFilter(Filter filter)
+{
+    checkBrowseMode();
+    m_filter = std::move(filter);
+    m_visible.clear();
+    if (m_filter) {
+        for (const quint32 slot : m_order)
+            if (m_filter(RowView(this, slot)))
+                m_visible.push_back(slot);
+    }
+    m_row = isEmpty() ? -1 : 0;
+    m_eof = m_bof = true;
+    if (!controlsDisabled()) {
+        emit reset();
+        emit currentRowChanged(m_row);
+    }
+}
+
+void Dataset::enableControls()
+{
+    if (m_disabled == 0 || --m_disabled > 0)
+        return;
+    emit reset();
+    emit currentRowChanged(m_row);
+}
+
+// ---------------------------------------------------------------- values
+
+Dataset::Value Dataset::read(quint32 slot, int field) const
+{
+    const Column &c = m_columns[size_t(field)];
+    if (c.nulls[slot])
+        return std::monostate();
+    const Cell &cell = c.cells[slot];
+    switch (m_fields[size_t(field)]->m_type) {
+    case Field::Type::Text:
+        return std::string(c.texts.data() + cell.text.offset, cell.text.size);
+    case Field::Type::Float:
+        return cell.real;
+    default:
+        return cell.integer;
+    }
+}
+
+Dataset::Value Dataset::currentValue(int field) const
+{
+    if (m_row < 0)
+        return std::monostate();
+    if (isEditing() && m_pending[size_t(field)].set)
+        return m_pending[size_t(field)].value;
+    return read(slotAt(m_row), field);
+}
+
+void Dataset::write(quint32 slot, int field, const Value &value)
+{
+    Column &c = m_columns[size_t(field)];
+    if (std::holds_alternative<std::monostate>(value)) {
+        c.nulls[slot] = 1;
+        return;
+    }
+    Cell &cell = c.cells[slot];
+    if (const auto *s = std::get_if<std::string>(&value)) {
+        if (c.texts.size() + s->size() > std::numeric_limits<quint32>::max())
+            throw DatasetError("text storage of a field is full");
+        cell.text = TextRef{quint32(c.texts.size()), quint32(s->size())};
+        c.texts.append(*s);
+    } else if (const auto *d = std::get_if<double>(&value)) {
+        cell.real = *d;
+    } else {
+        cell.integer = std::get<qint64>(value);
+    }
+    c.nulls[slot] = 0;
+}
+
+void Dataset::setPending(int field, Value value)
+{
+    requireEditing();
+    PendingValue &p = m_pending[size_t(field)];
+    p.set = true;
+    p.value = std::move(value);
+}
+
+bool Dataset::cellIsNull(quint32 slot, int field) const
+{
+    return m_columns[size_t(field)].nulls[slot] != 0;
+}
+
+QString Dataset::cellText(quint32 slot, int field) const
+{
+    const Column &c = m_columns[size_t(field)];
+    if (c.nulls[slot])
+        return {};
+    const Field &f = *m_fields[size_t(field)];
+    if (f.m_type == Field::Type::Text) {
+        const TextRef &t = c.cells[slot].text;
+        return QString::fromUtf8(c.texts.data() + t.offset, qsizetype(t.size));
+    }
+    return plainText(f, read(slot, field));
+}
+
+QString Dataset::plainText(const Field &field, const Value &value)
+{
+    if (std::holds_alternative<std::monostate>(value))
+        return {};
+    if (const auto *s = std::get_if<std::string>(&value))
+        return QString::fromUtf8(s->data(), qsizetype(s->size()));
+    if (const auto *d = std::get_if<double>(&value))
+        return floatToStr(*d);
+    const qint64 i = std::get<qint64>(value);
+    switch (field.m_type) {
+    case Field::Type::Boolean:
+        return i ? QStringLiteral("True") : QStringLiteral("False");
+    case Field::Type::DateTime:
+        return dateTimeText(i);
+    default:
+        return QString::number(i);
+    }
+}
+
+QString Dataset::formattedText(const Field &field, const Value &value, const QString &format)
+{
+    if (format.isEmpty() || std::holds_alternative<std::monostate>(value))
+        return plainText(field, value);
+    switch (field.m_type) {
+    case Field::Type::Float:
+    case Field::Type::Integer:
+        return formatFloat(format, numberOf(field, value));
+    case Field::Type::DateTime:
+        return fromStoredTime(std::get<qint64>(value)).toString(format);
+    default:
+        return plainText(field, value);
+    }
+}
+
+double Dataset::numberOf(const Field &field, const Value &value)
+{
+    if (const auto *d = std::get_if<double>(&value))
+        return *d;
+    if (const auto *i = std::get_if<qint64>(&value))
+        return field.m_type == Field::Type::DateTime ? 0 : double(*i);
+    if (const auto *s = std::get_if<std::string>(&value))
+        return strToFloat(QString::fromUtf8(s->data(), qsizetype(s->size()))).value_or(0);
+    return 0;
+}
+
+bool Dataset::parseText(const Field &field, QStringView text, Value &out)
+{
+    switch (field.m_type) {
+    case Field::Type::Text:
+        out = toUtf8(text);
+        return true;
+    case Field::Type::Float:
+        if (const auto v = strToFloat(text.toString())) {
+            out = *v;
+            return true;
+        }
+        return false;
+    case Field::Type::Integer:
+        if (const auto v = parseInteger(text)) {
+            out = *v;
+            return true;
+        }
+        return false;
+    case Field::Type::Boolean:
+        if (const auto v = parseBool(text)) {
+            out = qint64(*v);
+            return true;
+        }
+        return false;
+    case Field::Type::DateTime:
+        if (const auto v = parseDateTime(text)) {
+            out = *v;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- rows by position
+
+bool Dataset::isNull(int row, int field) const
+{
+    if (row == m_row && isEditing() && m_pending[size_t(field)].set)
+        return std::holds_alternative<std::monostate>(m_pending[size_t(field)].value);
+    return cellIsNull(slotAt(row), field);
+}
+
+QString Dataset::text(int row, int field) const
+{
+    if (row == m_row && isEditing())
+        return plainText(*m_fields[size_t(field)], currentValue(field));
+    return cellText(slotAt(row), field);
+}
+
+QString Dataset::displayText(int row, int field) const
+{
+    const Field &f = *m_fields[size_t(field)];
+    if (f.m_displayFormat.isEmpty())
+        return text(row, field);
+    const Value v = row == m_row && isEditing() ? currentValue(field) : read(slotAt(row), field);
+    return formattedText(f, v, f.m_displayFormat);
+}
+
+QString Dataset::editText(int row, int field) const
+{
+    const Field &f = *m_fields[size_t(field)];
+    const QString &format = f.m_editFormat.isEmpty() ? f.m_displayFormat : f.m_editFormat;
+    const Value v = row == m_row && isEditing() ? currentValue(field) : read(slotAt(row), field);
+    return formattedText(f, v, format);
+}
+
+double Dataset::toDouble(int row, int field) const
+{
+    const Value v = row == m_row && isEditing() ? currentValue(field) : read(slotAt(row), field);
+    return numberOf(*m_fields[size_t(field)], v);
+}
+
+qint64 Dataset::memoryUsed() const
+{
+    qint64 bytes = qint64(sizeof(Dataset));
+    for (const Column &c : m_columns)
+        bytes += qint64(c.cells.capacity() * sizeof(Cell) + c.nulls.capacity() + c.texts.capacity());
+    bytes += qint64(
+        (m_generations.capacity() + m_freeSlots.capacity() + m_order.capacity() + m_visible.capacity()) *
+        sizeof(quint32));
+    return bytes;
+}

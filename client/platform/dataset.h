@@ -1,0 +1,323 @@
+#pragma once
+
+// The in-memory table behind every list, picker and document of the client: a
+// fixed set of typed fields, rows that the service sent or the user typed, a
+// cursor, and the signals that views (the data grid, sum lists) follow.
+//
+// Values are stored per field in typed columns (8 bytes a cell, texts as UTF-8 in
+// one buffer per field), so a reply of 100,000 products costs little more than its
+// own text. Rows live in slots that never move; a RowHandle names a slot and stays
+// valid until that row is deleted, whatever is inserted, deleted or filtered around it.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+class Dataset;
+
+// A misuse of a dataset (a missing field, a write outside edit mode) or a text
+// that a field cannot take in strict mode.
+class DatasetError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A row that stays findable while other rows come and go.
+class RowHandle
+{
+public:
+    RowHandle() = default;
+    bool isNull() const { return m_slot == kNone; }
+    bool operator==(const RowHandle &o) const { return m_slot == o.m_slot && m_generation == o.m_generation; }
+    bool operator!=(const RowHandle &o) const { return !(*this == o); }
+
+private:
+    friend class Dataset;
+    static constexpr quint32 kNone = 0xFFFFFFFFu;
+    RowHandle(quint32 slot, quint32 generation) : m_slot(slot), m_generation(generation) {}
+    quint32 m_slot = kNone;
+    quint32 m_generation = 0;
+};
+
+// One field of a dataset. Its value accessors act on the dataset's current row
+// (while the row is being edited, on the edited values).
+class Field
+{
+public:
+    enum class Type
+    {
+        Text,
+        Integer,
+        Float,
+        DateTime,
+        Boolean
+    };
+    enum class Kind
+    {
+        Data,
+        Calculated
+    };
+
+    QString name() const { return m_name; }
+    Type type() const { return m_type; }
+    Kind kind() const { return m_kind; }
+    bool isCalculated() const { return m_kind == Kind::Calculated; }
+    bool isNumeric() const { return m_type == Type::Integer || m_type == Type::Float; }
+    int index() const { return m_index; }
+    // Size of a text field in bytes of UTF-8; only imports cut to it (cutToSize).
+    int size() const { return m_size; }
+
+    // Number fields: a formatFloat pattern ("#0.00"); date-time fields: a Qt date
+    // format ("yyyy-MM-dd"). Empty: the plain text.
+    QString displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString &format);
+    // The pattern used while editing; empty falls back to the display format.
+    QString editFormat() const { return m_editFormat; }
+    void setEditFormat(const QString &format) { m_editFormat = format; }
+
+    bool isNull() const;
+    // The plain text form: floats as floatToStr (12.5), dates "yyyy-MM-dd" with
+    // " hh:mm:ss" when the time is not midnight, Booleans "True"/"False", Null "".
+    QString text() const;
+    QString displayText() const;
+    QString editText() const;
+    // Null reads as 0 / false / an invalid date; a text that is not a number as 0.
+    double toDouble() const;
+    qint64 toInteger() const;
+    bool toBool() const;
+    QDateTime toDateTime() const;
+
+    // Writes need the dataset in edit or insert mode. Values convert to the field's
+    // type: a number into a text field becomes its plain text.
+    void clear();
+    // Strict: a text the field cannot take (the empty text or a word into a
+    // number, date or Boolean field) throws DatasetError. Numbers are read in the C locale.
+    void setText(const QString &text);
+    // Lenient: a text the field cannot take makes it Null.
+    void setTextOrNull(const QString &text);
+    void setTextOrNull(std::string_view utf8);
+    void setDouble(double value);
+    void setInteger(qint64 value);
+    void setBool(bool value);
+    void setDateTime(const QDateTime &value);
+
+    // `text` cut to the field's size at a whole character (imports only).
+    QString cutToSize(const QString &text) const;
+
+private:
+    friend class Dataset;
+    Field(Dataset *dataset, int index, const QString &name, Type type, Kind kind, int size);
+
+    Dataset *m_dataset;
+    int m_index;
+    QString m_name;
+    std::string m_utf8Name;
+    Type m_type;
+    Kind m_kind;
+    int m_size;
+    QString m_displayFormat;
+    QString m_editFormat;
+};
+
+// Read access to one row, for filter predicates.
+class RowView
+{
+public:
+    bool isNull(int field) const;
+    QString text(int field) const;
+    QString text(const QString &fieldName) const;
+    double toDouble(int field) const;
+
+private:
+    friend class Dataset;
+    RowView(const Dataset *dataset, quint32 slot) : m_dataset(dataset), m_slot(slot) {}
+    const Dataset *m_dataset;
+    quint32 m_slot;
+};
+
+class Dataset : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
+    using Calculation = std::function<void(Dataset &)>;
+    using Filter = std::function<bool(const RowView &)>;
+
+    explicit Dataset(QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // Fields are defined while the dataset is closed, in the order they keep.
+    Field &addField(const QString &name, Field::Type type, int size = 0);
+    Field &addTextField(const QString &name, int size) { return addField(name, Field::Type::Text, size); }
+    Field &addCalculatedField(const QString &name, Field::Type type, int size = 0);
+    // Runs on every post, with the row still in edit or insert mode: it sets the
+    // calculated fields (and may set data fields) from the row's values.
+    void setCalculation(Calculation calculation) { m_calculation = std::move(calculation); }
+
+    int fieldCount() const { return int(m_fields.size()); }
+    Field &field(int index) { return *m_fields.at(size_t(index)); }
+    const Field &field(int index) const { return *m_fields.at(size_t(index)); }
+    // Throws DatasetError when there is no such field (names match exactly).
+    Field &field(const QString &name);
+    const Field &field(const QString &name) const;
+    Field *findField(const QString &name);
+    const Field *findField(const QString &name) const;
+    int fieldIndex(std::string_view utf8Name) const;
+
+    // Opening a closed dataset gives an open, empty one; closing drops every row.
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // Rows seen through the filter.
+    int recordCount() const { return int(rows().size()); }
+    bool isEmpty() const { return rows().empty(); }
+    // 0-based current row, -1 when there is none.
+    int row() const { return m_row; }
+    // 1-based record number, 0 when there is none.
+    int recNo() const { return m_row + 1; }
+    void setRecNo(int recNo) { setRow(recNo - 1); }
+    // Moving posts a pending edit first.
+    void setRow(int row);
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+
+    // New row after the last one / before the current one, in insert mode.
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    // Deletes the current row; the cursor goes to the row that took its place.
+    void remove();
+
+    RowHandle currentHandle() const { return handle(m_row); }
+    RowHandle handle(int row) const;
+    // Position of the row, -1 when it was deleted or is filtered out.
+    int rowOf(RowHandle handle) const;
+    bool locate(RowHandle handle);
+
+    // Only rows for which the predicate holds are seen. Rows added or changed
+    // while a filter is set stay visible until the filter is set again.
+    void setFilter(Filter filter);
+    bool isFiltered() const { return bool(m_filter); }
+
+    // Views stop following while controls are disabled; the last enableControls
+    // tells them the whole dataset changed.
+    void disableControls() { ++m_disabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    // Values of any row, without moving the cursor.
+    bool isNull(int row, int field) const;
+    QString text(int row, int field) const;
+    QString displayText(int row, int field) const;
+    QString editText(int row, int field) const;
+    double toDouble(int row, int field) const;
+
+    // Bytes held by the rows (cells, texts, bookkeeping), for memory budgets.
+    qint64 memoryUsed() const;
+
+signals:
+    void rowsInserted(int row, int count);
+    void rowsRemoved(int row, int count);
+    void rowChanged(int row);
+    // Every row may have changed (open, close, filter, enableControls).
+    void reset();
+    void currentRowChanged(int row);
+    void stateChanged(Dataset::State state);
+
+private:
+    friend class Field;
+    friend class RowView;
+
+    struct TextRef
+    {
+        quint32 offset;
+        quint32 size;
+    };
+    union Cell {
+        double real;
+        qint64 integer;
+        TextRef text;
+    };
+    struct Column
+    {
+        std::vector<Cell> cells; // by slot
+        std::vector<quint8> nulls;
+        std::string texts; // UTF-8 of a text field's cells
+    };
+    // A value on its way into a cell: Null, a whole number (integers, Booleans,
+    // date-times in ms), a float or UTF-8 text.
+    using Value = std::variant<std::monostate, qint64, double, std::string>;
+    struct PendingValue
+    {
+        bool set = false;
+        Value value;
+    };
+
+    const std::vector<quint32> &rows() const { return m_filter ? m_visible : m_order; }
+    quint32 slotAt(int row) const { return rows()[size_t(row)]; }
+    void requireOpen() const;
+    void requireEditing() const;
+    void checkBrowseMode();
+    quint32 allocateSlot();
+    void freeSlot(quint32 slot);
+    void insertRowAt(int row);
+    void removeRowAt(int row);
+    void moveTo(int row);
+    void setState(State state);
+    void resetRows();
+
+    Value read(quint32 slot, int field) const;
+    Value currentValue(int field) const;
+    void write(quint32 slot, int field, const Value &value);
+    void setPending(int field, Value value);
+    bool cellIsNull(quint32 slot, int field) const;
+    QString cellText(quint32 slot, int field) const;
+
+    static QString plainText(const Field &field, const Value &value);
+    static QString formattedText(const Field &field, const Value &value, const QString &format);
+    static double numberOf(const Field &field, const Value &value);
+    static bool parseText(const Field &field, QStringView text, Value &out);
+
+    void emitIfEnabled(void (Dataset::*signal)(int), int arg);
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<Column> m_columns;
+    std::vector<quint32> m_generations; // by slot
+    std::vector<quint32> m_freeSlots;
+    std::vector<quint32> m_order;   // every row, in order
+    std::vector<quint32> m_visible; // rows through the filter
+    std::vector<PendingValue> m_pending;
+    Calculation m_calculation;
+    Filter m_filter;
+    State m_state = State::Inactive;
+    int m_row = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_disabled = 0;
+};

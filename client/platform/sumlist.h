@@ -1,0 +1,49 @@
+#pragma once
+
+// Running sums of dataset fields over all rows seen through the filter, kept
+// current on every change. Sums are fixed-point values with four decimals, so that
+// adding thousands of amounts never drifts (0.1 + 0.2 is 0.3).
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class Dataset;
+
+class SumList : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SumList(Dataset *dataset, QObject *parent = nullptr);
+
+    // Adds a sum of the field; returns its item number (0, 1, ...).
+    int addItem(const QString &fieldName);
+    int count() const { return int(m_items.size()); }
+    QString fieldName(int item) const { return m_items.at(size_t(item)).fieldName; }
+
+    // The sum in units of 1/10000.
+    qint64 fixedValue(int item) const { return m_items.at(size_t(item)).sum; }
+    double value(int item) const { return double(fixedValue(item)) / kScale; }
+
+    // Sums again now; the dataset's changes do it by themselves.
+    void recalc();
+
+    static constexpr qint64 kScale = 10000;
+    // A value in units of 1/10000, rounded half away from zero.
+    static qint64 toFixed(double value);
+
+signals:
+    void sumListChanged();
+
+private:
+    struct Item
+    {
+        QString fieldName;
+        qint64 sum = 0;
+    };
+    QPointer<Dataset> m_dataset;
+    std::vector<Item> m_items;
+};
