@@ -1,0 +1,114 @@
+#include "form.h"
+
+#include "crypto.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::string Empty;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> decodeComponent(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= text.size())
+                return std::nullopt;
+            int high = hexValue(text[i + 1]);
+            int low = hexValue(text[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            out += char(high << 4 | low);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : char(c); });
+    return out;
+}
+
+} // namespace
+
+std::optional<Form> Form::decode(std::string_view body)
+{
+    std::vector<Field> fields;
+    while (!body.empty()) {
+        std::size_t end = body.find('&');
+        std::string_view pair = body.substr(0, end);
+        body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
+        if (pair.empty())
+            continue;
+        std::size_t eq = pair.find('=');
+        std::optional<std::string> name = decodeComponent(pair.substr(0, eq));
+        std::optional<std::string> value =
+            decodeComponent(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        if (!name || !value)
+            return std::nullopt;
+        fields.emplace_back(std::move(*name), std::move(*value));
+    }
+    return Form(std::move(fields));
+}
+
+bool Form::has(std::string_view name) const
+{
+    return std::any_of(m_fields.begin(), m_fields.end(), [&](const Field &f) { return f.first == name; });
+}
+
+const std::string &Form::value(std::string_view name) const
+{
+    for (const Field &field : m_fields) {
+        if (field.first == name)
+            return field.second;
+    }
+    return Empty;
+}
+
+std::string Form::signedText() const
+{
+    // Sort keys: (lower-cased key, lower-cased value), like the client's sort of whole lines.
+    std::vector<std::pair<std::pair<std::string, std::string>, const std::string *>> lines;
+    for (const Field &field : m_fields) {
+        if (field.first != "sign")
+            lines.push_back({{lower(field.first), lower(field.second)}, &field.second});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::string text;
+    for (const auto &line : lines)
+        text += *line.second;
+    return text;
+}
+
+std::string Form::expectedSign() const
+{
+    return crypto::md5Hex(signedText());
+}
+
+bool Form::signatureValid() const
+{
+    return has("sign") && value("sign") == expectedSign();
+}

@@ -1,0 +1,261 @@
+#include "localservice.h"
+
+#include "accounts.h"
+#include "crypto.h"
+#include "dispatcher.h"
+#include "modules.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// The demo ledger of a local trial run; nothing else has a built-in password.
+const char DemoLogin[] = "demo01";
+const char DemoPassword[] = "demo123";
+const char DemoName[] = "演示账号";
+const char DemoLedger[] = "演示账套";
+
+const char UpdatePath[] = "/down/notejet.fmy";
+
+// Templates and imports are the largest posts; far above them, far below harm.
+constexpr std::size_t MaxBodyBytes = 16 * 1024 * 1024;
+
+bool isLoopback(const std::string &host)
+{
+    if (host == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+bool parseListen(const std::string &text, ServiceOptions &options)
+{
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    std::string port = text.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    int number = std::stoi(port);
+    if (number > 65535)
+        return false;
+    options.host = host;
+    options.port = number;
+    return true;
+}
+
+std::optional<std::string> readFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+void seedDemo(Database &db)
+{
+    Transaction transaction(db);
+    if (!accounts::loginExists(db, DemoLogin)) {
+        accounts::createLedger(
+            db, DemoLedger, {DemoLogin, DemoName, crypto::md5Hex(DemoPassword), accounts::MainRights, true});
+    }
+    transaction.commit();
+    std::fprintf(stderr, "localservice: demo ledger: login %s, password %s\n", DemoLogin, DemoPassword);
+}
+
+} // namespace
+
+const char ServiceOptions::Usage[] =
+    "usage: localservice --cert FILE --key FILE --db FILE [--listen HOST:PORT] [--demo]\n"
+    "                    [--update-file FILE] [--update-notes TEXT]\n"
+    "  --listen        loopback address to serve on (default 127.0.0.1:8443; port 0 picks a free one)\n"
+    "  --cert, --key   PEM server certificate (with its chain) and private key\n"
+    "  --db            SQLite database, created when missing\n"
+    "  --demo          add the demo ledger (login demo01, password demo123)\n"
+    "  --update-file   file served at "
+    "/down/notejet.fmy\n"
+    "  --update-notes  announce an update with these notes at login\n";
+
+std::optional<ServiceOptions> ServiceOptions::parse(const std::vector<std::string> &args, std::string &error)
+{
+    ServiceOptions options;
+    struct Valued
+    {
+        const char *name;
+        std::string ServiceOptions::*member;
+    };
+    static const Valued valued[] = {
+        {"--cert", &ServiceOptions::certFile},
+        {"--key", &ServiceOptions::keyFile},
+        {"--db", &ServiceOptions::dbFile},
+        {"--update-file", &ServiceOptions::updateFile},
+        {"--update-notes", &ServiceOptions::updateNotes},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--demo") {
+            options.demo = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = "missing value or unknown option: " + arg;
+            return std::nullopt;
+        }
+        const std::string &value = args[++i];
+        if (arg == "--listen") {
+            if (!parseListen(value, options)) {
+                error = "--listen wants HOST:PORT, got " + value;
+                return std::nullopt;
+            }
+            continue;
+        }
+        auto option = std::find_if(std::begin(valued), std::end(valued),
+                                   [&](const Valued &v) { return arg == v.name; });
+        if (option == std::end(valued)) {
+            error = "unknown option: " + arg;
+            return std::nullopt;
+        }
+        options.*(option->member) = value;
+    }
+    if (options.certFile.empty() || options.keyFile.empty() || options.dbFile.empty()) {
+        error = "--cert, --key and --db are required";
+        return std::nullopt;
+    }
+    // The demo account has a published password: never offer it beyond this machine.
+    if (!isLoopback(options.host)) {
+        error = "only loopback addresses are served, not " + options.host;
+        return std::nullopt;
+    }
+    return options;
+}
+
+struct LocalService::Private
+{
+    ServiceOptions options;
+    int port = 0;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> finished{false};
+    std::unique_ptr<ConnectionPool> pool;
+    std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<httplib::SSLServer> server;
+
+    bool loadCertificate(SSL_CTX &context) const
+    {
+        return SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION) == 1 &&
+               SSL_CTX_use_certificate_chain_file(&context, options.certFile.c_str()) == 1 &&
+               SSL_CTX_use_PrivateKey_file(&context, options.keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
+               SSL_CTX_check_private_key(&context) == 1;
+    }
+
+    void serveUpdate(httplib::Response &response) const
+    {
+        std::optional<std::string> content =
+            options.updateFile.empty() ? std::nullopt : readFile(options.updateFile);
+        if (!content) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(*content, "application/octet-stream");
+    }
+};
+
+LocalService::LocalService(ServiceOptions options) : d(std::make_unique<Private>())
+{
+    d->options = std::move(options);
+}
+
+LocalService::~LocalService() = default;
+
+bool LocalService::start(std::string &error)
+{
+    try {
+        d->pool = std::make_unique<ConnectionPool>(d->options.dbFile);
+        {
+            ConnectionPool::Lease db = d->pool->acquire();
+            Dispatcher::createSchema(*db, serviceModules());
+            if (d->options.demo)
+                seedDemo(*db);
+        }
+    } catch (const std::exception &e) {
+        error = e.what();
+        return false;
+    }
+
+    d->server = std::make_unique<httplib::SSLServer>(
+        [this](SSL_CTX &context) { return d->loadCertificate(context); });
+    if (!d->server->is_valid()) {
+        error = "cannot load the certificate " + d->options.certFile + " with the key " + d->options.keyFile;
+        return false;
+    }
+    d->server->set_payload_max_length(MaxBodyBytes);
+    // The body is read here rather than by the library, which would refuse any form post over 8 KiB.
+    d->server->Post("/", [this](const httplib::Request &, httplib::Response &response,
+                                const httplib::ContentReader &reader) {
+        std::string body;
+        reader([&body](const char *data, std::size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        response.set_content(d->dispatcher->handle(body), "application/json; charset=utf-8");
+    });
+    d->server->Get(UpdatePath, [this](const httplib::Request &, httplib::Response &response) {
+        d->serveUpdate(response);
+    });
+
+    if (d->options.port == 0) {
+        d->port = d->server->bind_to_any_port(d->options.host);
+    } else {
+        d->port = d->server->bind_to_port(d->options.host, d->options.port) ? d->options.port : -1;
+    }
+    if (d->port <= 0) {
+        error = "cannot listen on " + d->options.host + ":" + std::to_string(d->options.port);
+        return false;
+    }
+    d->dispatcher = std::make_unique<Dispatcher>(*d->pool, ServiceConfig{baseUrl(), d->options.updateNotes},
+                                                 serviceModules());
+    return true;
+}
+
+std::string LocalService::baseUrl() const
+{
+    bool v6 = d->options.host.find(':') != std::string::npos;
+    std::string host = v6 ? "[" + d->options.host + "]" : d->options.host;
+    return "https://" + host + ":" + std::to_string(d->port);
+}
+
+void LocalService::run()
+{
+    if (!d->stopRequested)
+        d->server->listen_after_bind();
+    d->finished = true;
+}
+
+void LocalService::stop()
+{
+    d->stopRequested = true;
+    if (!d->server)
+        return;
+    // The server only stops once it runs: a stop that comes just before run() waits for it.
+    while (!d->finished && !d->server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d->server->stop();
+}

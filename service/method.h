@@ -1,0 +1,73 @@
+#pragma once
+
+// What a module of the service is made of: its tables and its methods.
+//
+// A module is one handler file that defines a Module value (its CREATE TABLE IF
+// NOT EXISTS statements and one Method per spelling the client sends) and one
+// line in the module table (modules.cpp). The dispatcher does the rest: form
+// decoding, the sign, the method lookup, the caller's identity, one transaction
+// per request and the reply envelope.
+
+#include "database.h"
+#include "form.h"
+#include "reply.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Who sends the request, as found from its token (or from its login name and password).
+struct Caller
+{
+    std::int64_t ledger = 0;
+    std::int64_t user = 0;
+    std::string login;
+    std::string name;
+    std::string rights; // codes separated by ","; "99" is the ledger's main account
+    bool isMain = false;
+
+    // Rights are split on "," only: " 1" is not "1".
+    bool hasRight(std::string_view code) const;
+};
+
+struct ServiceConfig
+{
+    std::string baseUrl;     // "https://127.0.0.1:8443", no trailing slash
+    std::string updateNotes; // empty: no update announced
+};
+
+struct Request
+{
+    const Form &form;
+    const Caller &caller; // empty (ledger 0) for methods open to anyone
+    Database &db;         // inside the request's transaction
+    const ServiceConfig &config;
+
+    const std::string &field(std::string_view name) const { return form.value(name); }
+};
+
+// The "data" object of the reply: reply::done(...) with the method's members, or reply::failed(...).
+// A failed method's writes are rolled back.
+using Handler = Json (*)(Request &request);
+
+enum class Access
+{
+    Open,     // anyone: sign-up, password recovery
+    Password, // the login: fields "u" (login name) and "p" (md5hex of the password)
+    Token,    // a signed-in caller: field "token"
+};
+
+struct Method
+{
+    const char *name; // module, ".", method, spelled exactly as the client sends it
+    Access access;
+    Handler handler;
+};
+
+struct Module
+{
+    const char *name;
+    std::vector<Sql> schema;
+    std::vector<Method> methods;
+};

@@ -1,0 +1,14 @@
+#include "modules.h"
+
+#include "accounts.h"
+#include "wkuser.h"
+
+const std::vector<const Module *> &serviceModules()
+{
+    // One line per module. Accounts comes first: the other modules' tables refer to its tables.
+    static const std::vector<const Module *> modules = {
+        &accounts::module(),
+        &wkuser::module(),
+    };
+    return modules;
+}

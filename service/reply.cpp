@@ -1,0 +1,136 @@
+#include "reply.h"
+
+namespace reply {
+
+namespace {
+
+const char Replacement[] = "\xEF\xBF\xBD";
+
+bool keptControl(unsigned char c)
+{
+    return c == '\t' || c == '\n' || c == '\r';
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t sequenceLength(std::string_view text, std::size_t i)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    std::size_t length;
+    unsigned int minimum;
+    unsigned int code;
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+Json status(int code, std::string_view msg)
+{
+    Json data = Json::object();
+    data["code"] = code;
+    data["msg"] = std::string(msg);
+    return data;
+}
+
+Json envelope(int ret, const Json &data)
+{
+    Json body = Json::object();
+    body["ret"] = ret;
+    body["data"] = data;
+    body["msg"] = data.value("msg", "");
+    return body;
+}
+
+} // namespace
+
+Json done(std::string_view msg)
+{
+    return status(Accepted, msg);
+}
+
+Json failed(std::string_view msg, int code)
+{
+    return status(code, msg);
+}
+
+bool succeeded(const Json &data)
+{
+    auto code = data.find("code");
+    return code != data.end() && code->is_number_integer() && code->get<int>() == Accepted;
+}
+
+std::string accepted(const Json &data)
+{
+    return serialise(envelope(Accepted, data));
+}
+
+std::string refused(Ret ret, std::string_view msg)
+{
+    return serialise(envelope(ret, status(ret, msg)));
+}
+
+std::string cleanText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && !keptControl(c)) {
+            ++i;
+            continue;
+        }
+        std::size_t length = sequenceLength(text, i);
+        if (length == 0) {
+            out += Replacement;
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+Json cleanJson(const Json &value)
+{
+    if (value.is_string())
+        return cleanText(value.get_ref<const std::string &>());
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json &item : value)
+            out.push_back(cleanJson(item));
+        return out;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto &[key, item] : value.items())
+            out[cleanText(key)] = cleanJson(item);
+        return out;
+    }
+    return value;
+}
+
+std::string serialise(const Json &value)
+{
+    return cleanJson(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace reply

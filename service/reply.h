@@ -1,0 +1,49 @@
+#pragma once
+
+// Replies as the client reads them: {"ret":...,"data":{"code":...,"msg":...,...},"msg":...},
+// "ret" and "code" JSON numbers, the body starting with {"ret" and ending with }.
+//
+// The client turns every \uXXXX of the body into its character before it parses
+// the JSON, so an escaped quote, backslash or control character would break the
+// reply. Bodies are written in raw UTF-8, and control characters other than tab,
+// line feed and carriage return (which have short escapes) never reach them.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+using Json = nlohmann::ordered_json;
+
+namespace reply {
+
+enum Ret
+{
+    Accepted = 200,
+    BadRequest = 400,
+    NotSignedIn = 401,
+    BadSign = 403,
+    UnknownMethod = 404,
+    ServerError = 500,
+};
+
+// The "data" of a method that succeeded; the handler adds its members.
+Json done(std::string_view msg);
+// The "data" of a method that refused: "code" other than 200 with the user's message.
+Json failed(std::string_view msg, int code = 400);
+bool succeeded(const Json &data);
+
+// A whole reply body for accepted requests and for refused ones.
+std::string accepted(const Json &data);
+std::string refused(Ret ret, std::string_view msg);
+
+// Text with the control characters removed that JSON could only write as \u00XX,
+// and invalid UTF-8 replaced. Use it on every text that is stored.
+std::string cleanText(std::string_view text);
+// The same for every key and string inside a JSON value, keeping member order.
+Json cleanJson(const Json &value);
+
+// Serialises compactly in raw UTF-8 after cleaning.
+std::string serialise(const Json &value);
+
+} // namespace reply

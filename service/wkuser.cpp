@@ -1,0 +1,131 @@
+#include "wkuser.h"
+
+#include "accounts.h"
+
+#include <ctime>
+
+namespace wkuser {
+
+namespace {
+
+// Deeper than any settings tree; keeps the recursive cleaning and writing of a stored tree shallow.
+constexpr int MaxJsonsetDepth = 16;
+
+const char *const HelpLinks[] = {
+    "使用帮助=https://www.example.com/notejet/help",
+    "常见问题=https://www.example.com/notejet/faq",
+};
+
+std::string today()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+Json storedTree(Database &db, std::int64_t ledger)
+{
+    Statement row = db.query("SELECT jsonset FROM ledgers WHERE id = ?", ledger);
+    Json tree = row.next() ? Json::parse(row.text(0), nullptr, false) : Json();
+    return tree.is_object() ? tree : Json::parse(accounts::defaultJsonset());
+}
+
+// The client reads "\u" followed by four characters as an escape wherever it stands,
+// so a text holding a backslash and a "u" could never come back to it.
+bool holdsBackslashU(const Json &value)
+{
+    auto holds = [](const std::string &text) { return text.find("\\u") != std::string::npos; };
+    if (value.is_string())
+        return holds(value.get_ref<const std::string &>());
+    if (value.is_object()) {
+        for (const auto &[key, item] : value.items()) {
+            if (holds(key) || holdsBackslashU(item))
+                return true;
+        }
+    }
+    if (value.is_array()) {
+        for (const Json &item : value) {
+            if (holdsBackslashU(item))
+                return true;
+        }
+    }
+    return false;
+}
+
+Json parseTree(const std::string &text, bool &tooDeep)
+{
+    tooDeep = false;
+    return Json::parse(
+        text,
+        [&tooDeep](int depth, Json::parse_event_t, Json &) {
+            tooDeep = tooDeep || depth > MaxJsonsetDepth;
+            return !tooDeep;
+        },
+        false);
+}
+
+Json login(Request &request)
+{
+    const Caller &caller = request.caller;
+    const std::string &notes = request.config.updateNotes;
+    Json data = reply::done("登录成功");
+    data["sname"] = caller.name;
+    data["suser"] = caller.login;
+    data["token"] = accounts::openSession(request.db, caller);
+    data["upurl"] = notes.empty() ? std::string() : request.config.baseUrl + "/down/notejet.fmy";
+    data["svermsg"] = notes.empty() ? std::string("0") : notes;
+    data["xdate"] = today();
+    data["jsonset"] = storedTree(request.db, caller.ledger);
+    data["sauth"] = caller.rights;
+    data["help"] = Json::array();
+    for (const char *link : HelpLinks)
+        data["help"].push_back(link);
+    return data;
+}
+
+Json jsonset(Request &request)
+{
+    const std::string &text = request.field("jsonstr");
+    if (text.size() > MaxJsonsetBytes)
+        return reply::failed("设置内容太长，不能超过64KB");
+    bool tooDeep = false;
+    Json tree = parseTree(text, tooDeep);
+    if (tooDeep || !tree.is_object())
+        return reply::failed("设置内容格式不正确");
+    if (holdsBackslashU(tree))
+        return reply::failed("设置内容不能包含“\\u”");
+
+    Json stored = reply::cleanJson(tree);
+    // The decimal places are the main account's to change.
+    if (!request.caller.isMain) {
+        Json current = storedTree(request.db, request.caller.ledger);
+        if (current.contains("mainset"))
+            stored["mainset"] = current["mainset"];
+        else
+            stored.erase("mainset");
+    }
+    // Kept as sent, unless something had to be taken out of it.
+    request.db.run("UPDATE ledgers SET jsonset = ? WHERE id = ?",
+                   stored == tree ? text : reply::serialise(stored), request.caller.ledger);
+    return reply::done("设置成功");
+}
+
+} // namespace
+
+const Module &module()
+{
+    static const Module wkuser{
+        "wkuser",
+        {},
+        {
+            {"wkuser.login", Access::Password, login},
+            {"wkuser.jsonset", Access::Token, jsonset},
+        },
+    };
+    return wkuser;
+}
+
+} // namespace wkuser

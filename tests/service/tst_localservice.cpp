@@ -1,0 +1,395 @@
+// The stand-in service over real HTTPS: login, the settings tree, refusals and the reply body.
+
+#include "accounts.h"
+#include "crypto.h"
+#include "database.h"
+#include "servicefixture.h"
+
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QString Demo = QStringLiteral("demo01");
+const QString DemoPassword = QStringLiteral("demo123");
+const QString Other = QStringLiteral("other01");
+const QString OtherPassword = QStringLiteral("other123");
+const QString Clerk = QStringLiteral("clerk01");
+const QString ClerkPassword = QStringLiteral("clerk123");
+
+QStringList loginFields(const QString &user, const QString &password)
+{
+    return {"s=wkuser.login", "ver=17", "u=" + user, "p=" + ServiceFixture::md5Hex(password), "t=1700000000"};
+}
+
+QStringList jsonsetFields(const QString &token, const QString &tree)
+{
+    return {"s=wkuser.jsonset", "jsonstr=" + tree, "token=" + token, "t=1700000000"};
+}
+
+bool hasChinese(const QString &text)
+{
+    return text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
+}
+
+// The "jsonset" member exactly as the reply body writes it, members in their order.
+QByteArray jsonsetText(const QByteArray &body)
+{
+    return QByteArray::fromStdString(Json::parse(body.toStdString())["data"]["jsonset"].dump());
+}
+
+} // namespace
+
+class TestLocalService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void loginReplyMembers_data();
+    void loginReplyMembers();
+    void loginRefused_data();
+    void loginRefused();
+    void updateAnnounced();
+
+    void signRule_data();
+    void signRule();
+    void refusalsChangeNothing_data();
+    void refusalsChangeNothing();
+    void tokenReachesOnlyItsLedger();
+
+    void jsonsetStoredAsSent_data();
+    void jsonsetStoredAsSent();
+    void jsonsetRefused_data();
+    void jsonsetRefused();
+    void jsonsetStripsControlCharacters();
+    void jsonsetKeepsDecimalsOfSubAccount();
+
+    void replyBodyShape_data();
+    void replyBodyShape();
+
+private:
+    QString token(const QString &user, const QString &password) const;
+    QByteArray storedTree(const QString &user, const QString &password) const;
+
+    ServiceFixture m_service;
+    QJsonObject m_login;
+};
+
+void TestLocalService::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_login = m_service.post(loginFields(Demo, DemoPassword));
+    QCOMPARE(m_login.value("ret").toInt(), 200);
+
+    // A second ledger, and a sub-account in the demo ledger, made the way the service makes them.
+    Database db(m_service.dbFile().toStdString());
+    Transaction transaction(db);
+    accounts::createLedger(db, "第二账套",
+                           {Other.toStdString(), "其他账号", crypto::md5Hex(OtherPassword.toStdString()),
+                            accounts::MainRights, true});
+    Statement demo = db.query("SELECT ledger FROM users WHERE login = ?", Demo.toStdString());
+    QVERIFY(demo.next());
+    accounts::addUser(
+        db, demo.integer(0),
+        {Clerk.toStdString(), "店员", crypto::md5Hex(ClerkPassword.toStdString()), "0,1", false});
+    transaction.commit();
+}
+
+void TestLocalService::cleanupTestCase()
+{
+    QVERIFY2(m_service.stop(), "localservice did not end cleanly on SIGTERM");
+}
+
+QString TestLocalService::token(const QString &user, const QString &password) const
+{
+    return m_service.post(loginFields(user, password)).value("data").toObject().value("token").toString();
+}
+
+QByteArray TestLocalService::storedTree(const QString &user, const QString &password) const
+{
+    return jsonsetText(m_service.postBody(ServiceFixture::signedBody(loginFields(user, password))));
+}
+
+void TestLocalService::loginReplyMembers_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("expected"); // invalid: only the type is checked
+
+    QTest::newRow("code") << "code" << int(QJsonValue::Double) << QVariant(200.0);
+    QTest::newRow("msg") << "msg" << int(QJsonValue::String) << QVariant();
+    QTest::newRow("sname") << "sname" << int(QJsonValue::String) << QVariant("演示账号");
+    QTest::newRow("suser") << "suser" << int(QJsonValue::String) << QVariant(Demo);
+    QTest::newRow("token") << "token" << int(QJsonValue::String) << QVariant();
+    QTest::newRow("upurl") << "upurl" << int(QJsonValue::String) << QVariant("");
+    QTest::newRow("svermsg") << "svermsg" << int(QJsonValue::String) << QVariant("0");
+    QTest::newRow("xdate") << "xdate" << int(QJsonValue::String)
+                           << QVariant(QDate::currentDate().toString(Qt::ISODate));
+    QTest::newRow("jsonset") << "jsonset" << int(QJsonValue::Object) << QVariant();
+    QTest::newRow("sauth") << "sauth" << int(QJsonValue::String) << QVariant("0,1,2,3,4,5,6,7,8,99");
+    QTest::newRow("help") << "help" << int(QJsonValue::Array) << QVariant();
+}
+
+void TestLocalService::loginReplyMembers()
+{
+    QFETCH(QString, member);
+    QFETCH(int, type);
+    QFETCH(QVariant, expected);
+
+    const QJsonObject data = m_login.value("data").toObject();
+    QVERIFY2(data.contains(member), qPrintable(member));
+    QCOMPARE(int(data.value(member).type()), type);
+    if (expected.isValid())
+        QCOMPARE(data.value(member).toVariant(), expected);
+}
+
+void TestLocalService::loginRefused_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("wrong password") << Demo << "demo124";
+    QTest::newRow("unknown user") << "nobody01" << DemoPassword;
+    QTest::newRow("name in other case") << "DEMO01" << DemoPassword;
+    QTest::newRow("empty name") << "" << DemoPassword;
+}
+
+void TestLocalService::loginRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    const QJsonObject reply = m_service.post(loginFields(user, password));
+    QCOMPARE(reply.value("ret").toInt(), 200);
+    const QJsonObject data = reply.value("data").toObject();
+    QVERIFY(data.value("code").isDouble());
+    QVERIFY(data.value("code").toInt() != 200);
+    QVERIFY(hasChinese(data.value("msg").toString()));
+    QVERIFY(!data.contains("token"));
+}
+
+void TestLocalService::updateAnnounced()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("notejet.exe");
+    const QByteArray content("new client\0\x01\xff", 14);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+
+    ServiceFixture service({"--update-notes", "修复了打印的问题", "--update-file", file});
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    const QJsonObject data = service.post(loginFields(Demo, DemoPassword)).value("data").toObject();
+    QCOMPARE(data.value("svermsg").toString(), "修复了打印的问题");
+    QCOMPARE(data.value("upurl").toString(), service.url() + "down/notejet.fmy");
+
+    int status = 0;
+    QCOMPARE(service.get("/down/notejet.fmy", &status), content);
+    QCOMPARE(status, 200);
+    m_service.get("/down/notejet.fmy", &status);
+    QCOMPARE(status, 404);
+}
+
+void TestLocalService::signRule_data()
+{
+    QTest::addColumn<QStringList>("extra");
+
+    QTest::newRow("prefix keys") << QStringList{"perpage=20", "page=1", "p2=x"};
+    QTest::newRow("= in a value") << QStringList{"xkey1=fname=张三", "xkey2=="};
+    QTest::newRow("empty values") << QStringList{"token=", "xlike="};
+    QTest::newRow("reserved characters") << QStringList{"xlike=a+b&c=d%20 e"};
+    QTest::newRow("upper-case key") << QStringList{"Qd=pc", "qe=1"};
+    QTest::newRow("chinese and emoji") << QStringList{"fname=王小二😀"};
+}
+
+// Extra fields in any order are signed like the client signs them and accepted.
+void TestLocalService::signRule()
+{
+    QFETCH(QStringList, extra);
+
+    QStringList fields = loginFields(Demo, DemoPassword);
+    fields = extra + fields;
+    QCOMPARE(m_service.post(fields).value("ret").toInt(), 200);
+    std::reverse(fields.begin(), fields.end());
+    QCOMPARE(m_service.post(fields).value("ret").toInt(), 200);
+}
+
+void TestLocalService::refusalsChangeNothing_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("ret");
+
+    const QString demoToken = token(Demo, DemoPassword);
+    const QString tree = R"({"refused":true})";
+    const QByteArray good = ServiceFixture::signedBody(jsonsetFields(demoToken, tree));
+    QByteArray badSign = good;
+    badSign.chop(1);
+    badSign += good.endsWith('0') ? '1' : '0';
+    // A signer that sorts "token" before "t" (the prefix rule broken).
+    const QByteArray unsortedSign =
+        good.left(good.indexOf("sign=")) +
+        "sign=" + ServiceFixture::md5Hex(tree + "wkuser.jsonset" + demoToken + "1700000000").toLatin1();
+
+    QTest::newRow("bad sign") << badSign << 403;
+    QTest::newRow("prefix rule broken") << unsortedSign << 403;
+    QTest::newRow("no sign") << good.left(good.indexOf("&sign=")) << 400;
+    QTest::newRow("no t") << ServiceFixture::signedBody(
+                                 {"s=wkuser.jsonset", "jsonstr=" + tree, "token=" + demoToken})
+                          << 400;
+    QTest::newRow("no s") << ServiceFixture::signedBody({"jsonstr=" + tree, "token=" + demoToken, "t=1"})
+                          << 400;
+    QTest::newRow("malformed escape") << QByteArray("s=wkuser.jsonset&jsonstr=%zz&t=1&sign=0") << 400;
+    QTest::newRow("unknown method") << ServiceFixture::signedBody({"s=wkuser.jsonsets", "jsonstr=" + tree,
+                                                                   "token=" + demoToken, "t=1"})
+                                    << 404;
+    QTest::newRow("method in wrong case")
+        << ServiceFixture::signedBody({"s=Wkuser.jsonset", "jsonstr=" + tree, "token=" + demoToken, "t=1"})
+        << 404;
+    QTest::newRow("no token") << ServiceFixture::signedBody({"s=wkuser.jsonset", "jsonstr=" + tree, "t=1"})
+                              << 401;
+    QTest::newRow("empty token") << ServiceFixture::signedBody(jsonsetFields("", tree)) << 401;
+    QTest::newRow("unknown token") << ServiceFixture::signedBody(jsonsetFields(QString(64, u'a'), tree))
+                                   << 401;
+}
+
+void TestLocalService::refusalsChangeNothing()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, ret);
+
+    const QByteArray before = storedTree(Demo, DemoPassword);
+    const QJsonObject reply = QJsonDocument::fromJson(m_service.postBody(body)).object();
+    QCOMPARE(reply.value("ret").toInt(), ret);
+    QVERIFY(hasChinese(reply.value("msg").toString()));
+    QCOMPARE(storedTree(Demo, DemoPassword), before);
+}
+
+void TestLocalService::tokenReachesOnlyItsLedger()
+{
+    const QByteArray demoBefore = storedTree(Demo, DemoPassword);
+    const QString tree = R"({"mainset":{"num_dj":3},"owner":"other"})";
+    const QJsonObject reply = m_service.post(jsonsetFields(token(Other, OtherPassword), tree));
+    QCOMPARE(reply.value("data").toObject().value("code").toInt(), 200);
+
+    QCOMPARE(storedTree(Other, OtherPassword), tree.toUtf8());
+    QCOMPARE(storedTree(Demo, DemoPassword), demoBefore);
+}
+
+void TestLocalService::jsonsetStoredAsSent_data()
+{
+    QTest::addColumn<QString>("tree");
+
+    QTest::newRow("members in their own order")
+        << QStringLiteral(R"({"spbase":{"b_spno":{"title":"货号","visible":false},)"
+                          R"("b_spother1":{"title":"","visible":true}},)"
+                          R"("zeta":[1,2.5,"三"],"mainset":{"num_sl":0,"num_dj":4},"alpha":null})");
+    QTest::newRow("just under 64 KiB") << R"({"note":")" + QString(int(64 * 1024) - 12, u'x') + R"("})";
+}
+
+void TestLocalService::jsonsetStoredAsSent()
+{
+    QFETCH(QString, tree);
+
+    const QJsonObject reply = m_service.post(jsonsetFields(token(Other, OtherPassword), tree));
+    QCOMPARE(reply.value("ret").toInt(), 200);
+    QCOMPARE(reply.value("data").toObject().value("msg").toString(), "设置成功");
+    QCOMPARE(storedTree(Other, OtherPassword), tree.toUtf8());
+}
+
+void TestLocalService::jsonsetRefused_data()
+{
+    QTest::addColumn<QString>("tree");
+
+    const QString filler = QString(int(64 * 1024), u'x');
+    QTest::newRow("array") << "[1,2]";
+    QTest::newRow("string") << R"("mainset")";
+    QTest::newRow("number") << "2";
+    QTest::newRow("broken") << R"({"mainset":)";
+    QTest::newRow("empty") << "";
+    QTest::newRow("two objects") << "{}{}";
+    QTest::newRow("over 64 KiB") << R"({"a":")" + filler + R"("})";
+    QTest::newRow("nested too deep") << QString(40, u'[').prepend(R"({"a":)") + QString(40, u']') + "}";
+    QTest::newRow("backslash u in a title") << R"({"spbase":{"b_spno":{"title":"C:\\user"}}})";
+}
+
+void TestLocalService::jsonsetRefused()
+{
+    QFETCH(QString, tree);
+
+    const QByteArray before = storedTree(Demo, DemoPassword);
+    const QJsonObject reply = m_service.post(jsonsetFields(token(Demo, DemoPassword), tree));
+    QCOMPARE(reply.value("ret").toInt(), 200);
+    const QJsonObject data = reply.value("data").toObject();
+    QVERIFY(data.value("code").toInt() != 200);
+    QVERIFY(hasChinese(data.value("msg").toString()));
+    QCOMPARE(storedTree(Demo, DemoPassword), before);
+}
+
+void TestLocalService::jsonsetStripsControlCharacters()
+{
+    const QString tree =
+        QStringLiteral(R"({"spbase":{"b_spother1":{"title":"颜\u0001色\u001f","visible":true}},)"
+                       R"("note":"tab\tline\nend\r","k\u0007ey":"\u0000"})");
+    QCOMPARE(m_service.post(jsonsetFields(token(Other, OtherPassword), tree)).value("ret").toInt(), 200);
+
+    const QByteArray body = m_service.postBody(ServiceFixture::signedBody(loginFields(Other, OtherPassword)));
+    QVERIFY2(!body.contains("\\u"), body.constData());
+    for (char c : body)
+        QVERIFY2(static_cast<unsigned char>(c) >= 0x20, "raw control character in the body");
+    QCOMPARE(jsonsetText(body), QByteArray(R"({"spbase":{"b_spother1":{"title":"颜色","visible":true}},)"
+                                           R"("note":"tab\tline\nend\r","key":""})"));
+}
+
+void TestLocalService::jsonsetKeepsDecimalsOfSubAccount()
+{
+    const Json before = Json::parse(storedTree(Demo, DemoPassword).toStdString());
+    Json tree = before;
+    tree["mainset"]["num_dj"] = 4;
+    tree["chuku"]["fother1"]["title"] = "车牌号";
+
+    const QJsonObject reply =
+        m_service.post(jsonsetFields(token(Clerk, ClerkPassword), QString::fromStdString(tree.dump())));
+    QCOMPARE(reply.value("data").toObject().value("code").toInt(), 200);
+
+    Json expected = before;
+    expected["chuku"]["fother1"]["title"] = "车牌号";
+    QCOMPARE(storedTree(Demo, DemoPassword), QByteArray::fromStdString(expected.dump()));
+}
+
+void TestLocalService::replyBodyShape_data()
+{
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("login") << ServiceFixture::signedBody(loginFields(Demo, DemoPassword));
+    QTest::newRow("wrong password") << ServiceFixture::signedBody(loginFields(Demo, "wrong1"));
+    QTest::newRow("unknown method") << ServiceFixture::signedBody({"s=wkuser.nothing", "t=1"});
+    QTest::newRow("bad sign") << QByteArray("s=wkuser.login&t=1&sign=00");
+    QTest::newRow("empty body") << QByteArray();
+}
+
+void TestLocalService::replyBodyShape()
+{
+    QFETCH(QByteArray, body);
+
+    const QByteArray reply = m_service.postBody(body);
+    QVERIFY2(reply.startsWith(R"({"ret":)"), reply.constData());
+    QVERIFY(reply.endsWith('}'));
+    QVERIFY(!reply.contains("\\u"));
+    QVERIFY(!reply.contains('\n'));
+
+    const Json parsed = Json::parse(reply.toStdString());
+    QVERIFY(parsed["ret"].is_number_integer());
+    QVERIFY(parsed["data"]["code"].is_number_integer());
+    QVERIFY(parsed["msg"].is_string());
+}
+
+QTEST_GUILESS_MAIN(TestLocalService)
+#include "tst_localservice.moc"
