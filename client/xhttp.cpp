@@ -1,0 +1,501 @@
+#include "xhttp.h"
+
+#include "json.h"
+#include "usermessage.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+const QString kNetworkMessage = QStringLiteral("网络可能开小差了，请检查一下网络1009");
+const QString kAdminHint = QStringLiteral("【部分用户可以尝试 鼠标右键 以管理员权限运行软件】");
+
+// The service reads these six lines as they are spelled here.
+const struct
+{
+    const char *name;
+    const char *value;
+} kRequestHeaders[] = {
+    {"content-type", "application/x-www-form-urlencoded"},
+    {"Connection", "keep-alive"},
+    {"User-Agent", "winapi"},
+    {"Accept", "application/json,"},
+    {"AcceptCharSet", "UTF-8"},
+    {"Accept-Language", "zh-cn,zh;q=0.5"},
+};
+
+constexpr int kPauseBeforePost = 100;
+constexpr int kStackSize = 4 * 1024 * 1024;
+
+std::atomic<int> s_running{0};
+std::atomic<bool> s_closing{false};
+std::atomic<int> s_connectTimeout{23000};
+
+// Aborts the replies of all workers at exit; each worker connects its reply to it, so
+// the abort runs queued on that worker's own thread.
+class Canceller : public QObject
+{
+    Q_OBJECT
+signals:
+    void cancelAll();
+};
+
+Canceller &canceller()
+{
+    static Canceller *instance = [] {
+        auto *c = new Canceller;
+        c->moveToThread(QCoreApplication::instance()->thread());
+        return c;
+    }();
+    return *instance;
+}
+
+struct TlsSettings
+{
+    QMutex mutex;
+    bool ready = false;
+    QSslConfiguration configuration;
+};
+
+TlsSettings &tlsSettings()
+{
+    static TlsSettings settings;
+    return settings;
+}
+
+// Loads the TLS backend once per process; later calls find it ready.
+QSslConfiguration requestTls()
+{
+    TlsSettings &tls = tlsSettings();
+    QMutexLocker lock(&tls.mutex);
+    if (!tls.ready) {
+        QSslSocket::supportsSsl();
+        tls.configuration = QSslConfiguration::defaultConfiguration();
+        tls.ready = true;
+    }
+    return tls.configuration;
+}
+
+// Windows' locale comparison, as far as this protocol's lines need it: punctuation in
+// this order, then digits, then letters without case, then everything else.
+constexpr char kPunctuation[] = " '-!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
+
+uint sortWeight(char16_t unit)
+{
+    if (unit < 0x20)
+        return unit;
+    if (unit < 0x80) {
+        const char c = char(unit);
+        if (c >= '0' && c <= '9')
+            return 0x200 + uint(c - '0');
+        if (c >= 'a' && c <= 'z')
+            return 0x300 + uint(c - 'a');
+        if (c >= 'A' && c <= 'Z')
+            return 0x300 + uint(c - 'A');
+        const char *at = std::char_traits<char>::find(kPunctuation, sizeof kPunctuation - 1, c);
+        return 0x100 + uint(at ? at - kPunctuation : sizeof kPunctuation);
+    }
+    // Code point order from UTF-16: surrogates stand for the planes above U+FFFF.
+    const char16_t folded = QChar(unit).toCaseFolded().unicode();
+    if (folded >= 0xD800 && folded < 0xE000)
+        return 0x10000 + folded + 0x2000;
+    if (folded >= 0xE000)
+        return 0x10000 + folded - 0x800;
+    return 0x10000 + folded;
+}
+
+QString valueOf(const QString &line)
+{
+    const qsizetype at = line.indexOf(QLatin1Char('='));
+    return at < 0 ? QString() : line.mid(at + 1);
+}
+
+bool isUnreserved(uchar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// The four characters after "\u" as one UTF-16 unit.
+char16_t escapedUnit(const QString &text, qsizetype from)
+{
+    const QString digits = text.mid(from, 4);
+    bool valid = digits.size() == 4;
+    int unit = 0;
+    for (const QChar c : digits) {
+        const int digit = hexDigit(c);
+        valid = valid && digit >= 0;
+        unit = unit * 16 + digit;
+    }
+    if (!valid)
+        throw xhttp::EscapeError(("\"\\u" + digits + "\" is not a valid escape").toStdString());
+    return char16_t(unit);
+}
+
+// A character that may not stand raw inside a JSON string.
+bool mustStayEscaped(char16_t unit)
+{
+    return unit < 0x20 || unit == u'"' || unit == u'\\';
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- signing and body
+
+namespace xhttp {
+
+bool lineLessThan(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint wa = sortWeight(a.at(i).unicode());
+        const uint wb = sortWeight(b.at(i).unicode());
+        if (wa != wb)
+            return wa < wb;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    // Lines equal but for case: any fixed order keeps the body independent of the caller's.
+    return a < b;
+}
+
+QString md5Hex(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+QString signature(const QStringList &sortedLines)
+{
+    QString values;
+    for (const QString &line : sortedLines)
+        values += valueOf(line);
+    return md5Hex(values.toUtf8());
+}
+
+QStringList signedCopy(const QStringList &params)
+{
+    QStringList copy = params;
+    std::stable_sort(copy.begin(), copy.end(), lineLessThan);
+    copy.append(QStringLiteral("sign=") + signature(copy));
+    return copy;
+}
+
+QByteArray formEncode(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray encoded;
+    encoded.reserve(utf8.size() * 3);
+    for (const char byte : utf8) {
+        const uchar c = uchar(byte);
+        if (isUnreserved(c)) {
+            encoded += byte;
+        } else {
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 0xF];
+        }
+    }
+    return encoded;
+}
+
+QByteArray formBody(const QStringList &lines)
+{
+    QByteArray body;
+    for (const QString &line : lines) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        if (!body.isEmpty())
+            body += '&';
+        body += formEncode(at < 0 ? line : line.left(at));
+        body += '=';
+        body += formEncode(valueOf(line));
+    }
+    return body;
+}
+
+bool passesReplyTest(const QByteArray &body)
+{
+    return body.size() >= 6 && body.left(6).compare("{\"ret\"", Qt::CaseInsensitive) == 0 &&
+           body.endsWith('}');
+}
+
+QString networkErrorReply(const QString &message)
+{
+    Json reply = Json::object();
+    reply["ret"] = 404;
+    reply["data"] = Json::object();
+    reply["msg"] = json::toStd(kNetworkMessage + message);
+    return json::dump(reply);
+}
+
+QString networkErrorMessage(const QString &message)
+{
+    return kNetworkMessage + QLatin1Char('\r') + message + QLatin1Char('\r') + kAdminHint;
+}
+
+void setExtraCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    requestTls();
+    TlsSettings &tls = tlsSettings();
+    QMutexLocker lock(&tls.mutex);
+    tls.configuration = QSslConfiguration::defaultConfiguration();
+    // Setting a CA list ends Qt's on-demand loading of the system roots, so they are
+    // read here, once, and kept beside the extra ones.
+    if (!certificates.isEmpty())
+        tls.configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
+}
+
+void setConnectTimeout(int msecs)
+{
+    s_connectTimeout = msecs;
+}
+int connectTimeout()
+{
+    return s_connectTimeout;
+}
+
+int runningRequests()
+{
+    return s_running;
+}
+
+bool finishRunningRequests(int msecs)
+{
+    s_closing = true;
+    emit canceller().cancelAll();
+    const QDeadlineTimer deadline(msecs);
+    while (s_running > 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (s_running > 0)
+            QThread::msleep(2);
+    }
+    const bool finished = s_running == 0;
+    if (finished)
+        s_closing = false;
+    return finished;
+}
+
+} // namespace xhttp
+
+// ---------------------------------------------------------------- HttpPost
+
+QString UnescapeUnicode(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype slash = text.indexOf(QLatin1Char('\\'), i);
+        if (slash < 0 || slash + 1 >= text.size()) {
+            result += QStringView(text).mid(i);
+            break;
+        }
+        result += QStringView(text).mid(i, slash - i);
+        if (text.at(slash + 1) != QLatin1Char('u')) {
+            // "\\", "\"" and the like stay whole, so "\\u" is never read as an escape.
+            result += QStringView(text).mid(slash, 2);
+            i = slash + 2;
+            continue;
+        }
+        const char16_t unit = escapedUnit(text, slash + 2);
+        if (mustStayEscaped(unit))
+            result += QStringView(text).mid(slash, 6);
+        else
+            result += QChar(unit);
+        i = slash + 6;
+    }
+    return result;
+}
+
+void HttpPost(const QString &url, const QStringList &headers, const QStringList &params, HttpCallback OnDone,
+              HttpCallback OnState)
+{
+    auto *thread = new TSearchThread(url, headers, xhttp::signedCopy(params));
+    thread->OnDone = std::move(OnDone);
+    thread->OnState = std::move(OnState);
+    thread->start();
+}
+
+// ---------------------------------------------------------------- TSearchThread
+
+TSearchThread::TSearchThread(const QString &url, const QStringList &headers, const QStringList &params)
+    : m_tls(requestTls())
+{
+    canceller();
+    this->url = url;
+    this->headers = headers;
+    this->params = params;
+    ++s_running;
+    // Callbacks are queued to this object, so it must belong to the main thread.
+    moveToThread(QCoreApplication::instance()->thread());
+    setStackSize(kStackSize);
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TSearchThread::~TSearchThread()
+{
+    --s_running;
+}
+
+void TSearchThread::run()
+{
+    Work();
+}
+
+void TSearchThread::Work()
+{
+    DoState(QStringLiteral("star"));
+    try {
+        const QByteArray body = post(xhttp::formBody(params));
+        if (xhttp::passesReplyTest(body)) {
+            DoDone(UnescapeUnicode(QString::fromUtf8(body)));
+        } else {
+            showMessage(QString::fromUtf8(body));
+        }
+        DoState(QStringLiteral("end"));
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        const bool wanted = replyWanted();
+        // "end" comes first so that the busy window is gone before the message box.
+        DoState(QStringLiteral("end"));
+        if (wanted) {
+            DoDone(xhttp::networkErrorReply(message));
+            showMessage(xhttp::networkErrorMessage(message));
+        }
+    }
+    params.clear();
+}
+
+QByteArray TSearchThread::post(const QByteArray &body)
+{
+    const QUrl address(url);
+    if (address.scheme() != QLatin1String("https"))
+        throw std::runtime_error(("Only https addresses are allowed: " + url).toStdString());
+
+    QNetworkAccessManager http;
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // "Connection: keep-alive" is an HTTP/1.1 header.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setSslConfiguration(m_tls);
+    for (const auto &header : kRequestHeaders)
+        request.setRawHeader(header.name, header.value);
+    for (const QString &line : std::as_const(headers)) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        request.setRawHeader((at < 0 ? line : line.left(at)).toUtf8(), valueOf(line).toUtf8());
+    }
+    headers.clear();
+
+    QThread::msleep(kPauseBeforePost);
+
+    QNetworkReply *answer = http.post(request, body);
+    QEventLoop loop;
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(answer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A connect time-out only: once the request is out, the reply may take as long as it takes.
+    QObject::connect(answer, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    QObject::connect(&connectTimer, &QTimer::timeout, answer, [&] {
+        timedOut = true;
+        answer->abort();
+    });
+    QObject::connect(&canceller(), &Canceller::cancelAll, answer, &QNetworkReply::abort);
+    if (s_closing)
+        answer->abort();
+    connectTimer.start(xhttp::connectTimeout());
+    if (!answer->isFinished())
+        loop.exec();
+
+    if (timedOut)
+        throw std::runtime_error(
+            QStringLiteral("Connection timed out after %1 ms").arg(xhttp::connectTimeout()).toStdString());
+    // The HTTP status is not examined: any body the server sent is the reply. Errors
+    // below the HTTP range are the transport's own (refused, TLS, reset, aborted).
+    const QNetworkReply::NetworkError error = answer->error();
+    const bool answered = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (error != QNetworkReply::NoError && (!answered || error < QNetworkReply::ContentAccessDenied))
+        throw std::runtime_error(answer->errorString().toStdString());
+    return answer->readAll();
+}
+
+template <class Function> void TSearchThread::onMainThread(Function &&function)
+{
+    if (s_closing)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [&function] {
+            if (s_closing)
+                return;
+            // Nothing a callback throws may cross the event loop.
+            try {
+                function();
+            } catch (...) {
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+bool TSearchThread::replyWanted()
+{
+    bool wanted = false;
+    onMainThread([&] { wanted = OnDone.isBound(); });
+    return wanted;
+}
+
+void TSearchThread::DoDone(const QString &text)
+{
+    reply = text;
+    onMainThread([this] { SyncDone(); });
+}
+
+void TSearchThread::SyncDone()
+{
+    OnDone(reply);
+}
+
+void TSearchThread::DoState(const QString &text)
+{
+    state = text;
+    onMainThread([this] { SyncState(); });
+}
+
+void TSearchThread::SyncState()
+{
+    OnState(state);
+}
+
+void TSearchThread::showMessage(const QString &text)
+{
+    onMainThread([&text] { usermessage::show(text); });
+}
+
+#include "xhttp.moc"

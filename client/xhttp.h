@@ -1,0 +1,150 @@
+#pragma once
+
+// The only road from the client to the service: one signed form POST per request,
+// each on a worker thread of its own, with the reply and the busy states handed
+// back to the main thread.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <stdexcept>
+#include <type_traits>
+
+class QSslCertificate;
+
+// A reply or state callback bound to the lifetime of its receiver. Once the receiver
+// is gone (a form closed while its request ran) the callback is never called again.
+class HttpCallback
+{
+public:
+    using Function = std::function<void(const QString &text)>;
+
+    HttpCallback() = default;
+    HttpCallback(QObject *context, Function function)
+        : m_context(context), m_function(context ? std::move(function) : Function())
+    {}
+    template <class Receiver, class Base>
+    HttpCallback(Receiver *receiver, void (Base::*method)(const QString &))
+        : HttpCallback(receiver, [receiver, method](const QString &text) { (receiver->*method)(text); })
+    {
+        static_assert(std::is_base_of_v<Base, Receiver> && std::is_base_of_v<QObject, Receiver>);
+    }
+
+    // True while the callback was given and its receiver still exists. Main thread only.
+    bool isBound() const { return m_function && !m_context.isNull(); }
+    // Calls the callback when it is bound; exceptions of the callback pass through.
+    void operator()(const QString &text) const
+    {
+        if (isBound())
+            m_function(text);
+    }
+
+private:
+    QPointer<QObject> m_context;
+    Function m_function;
+};
+
+// Signs a sorted copy of `params` and posts it to `url` on a new TSearchThread; returns
+// at once. `OnState` receives "star" before the post and "end" when the request is over;
+// `OnDone` the reply text, or the network-error reply when the transport failed.
+// `headers` are extra name=value header lines; every caller passes none. Main thread only.
+void HttpPost(const QString &url, const QStringList &headers, const QStringList &params, HttpCallback OnDone,
+              HttpCallback OnState);
+
+// Replaces each "\u" escape of a reply by the UTF-16 unit it stands for (a surrogate pair
+// gives one character). Escaped backslashes are skipped, and escapes of a quote, a
+// backslash or a control character stay for the JSON reader, which would fail on the
+// raw character. Throws xhttp::EscapeError when the four characters are not hexadecimal.
+QString UnescapeUnicode(const QString &text);
+
+// One request: created by HttpPost, runs Work on its own thread with a 4 MiB stack,
+// deletes itself when done.
+class TSearchThread : public QThread
+{
+public:
+    TSearchThread(const QString &url, const QStringList &headers, const QStringList &params);
+    ~TSearchThread() override;
+
+    HttpCallback OnDone;
+    HttpCallback OnState;
+
+protected:
+    void run() override;
+
+private:
+    void Work();
+    QByteArray post(const QByteArray &body);
+    void DoDone(const QString &text);
+    void SyncDone();
+    void DoState(const QString &text);
+    void SyncState();
+    void showMessage(const QString &text);
+    bool replyWanted();
+    template <class Function> void onMainThread(Function &&function);
+
+    QString url;
+    QStringList params;
+    QStringList headers;
+    QString reply;
+    QString state;
+    QSslConfiguration m_tls;
+};
+
+namespace xhttp {
+
+// "\u" followed by four characters that are not a hexadecimal number.
+class EscapeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The order of the signed copy: whole lines ignoring case, punctuation (with "=") before
+// digits before letters, other characters after them by code point. So a key that begins
+// another key comes first: "p=" < "page=" < "perpage=".
+bool lineLessThan(const QString &a, const QString &b);
+
+// The sorted copy of `params` with "sign=" + MD5 of the concatenated values as last line.
+QStringList signedCopy(const QStringList &params);
+
+// MD5 of the UTF-8 bytes of the values of `sortedLines`, in order, as lower-case hex.
+QString signature(const QStringList &sortedLines);
+
+// Lower-case hexadecimal MD5 digest (RFC 1321) of `data`.
+QString md5Hex(const QByteArray &data);
+
+// Percent-encodes the UTF-8 bytes of `text`; only A-Z a-z 0-9 - . _ ~ stay as they are.
+QByteArray formEncode(const QString &text);
+
+// The application/x-www-form-urlencoded body of `lines`, in list order.
+QByteArray formBody(const QStringList &lines);
+
+// A reply begins with {"ret" (letters in any case) and ends with }, nothing trimmed.
+bool passesReplyTest(const QByteArray &body);
+
+// What the asking form receives, and what the user is shown, when the transport failed.
+QString networkErrorReply(const QString &message);
+QString networkErrorMessage(const QString &message);
+
+// CA certificates trusted besides the system's roots (the product setting `cafile`).
+// Certificate and host-name checks always stay on.
+void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
+
+// The connect time-out of every request, 23000 ms unless changed.
+void setConnectTimeout(int msecs);
+int connectTimeout();
+
+// Requests whose thread has not yet been deleted.
+int runningRequests();
+
+// At exit: cancels the running requests, drops their remaining callbacks and messages,
+// and lets their threads end. Returns false when some are still running after `msecs`.
+bool finishRunningRequests(int msecs);
+
+} // namespace xhttp

@@ -1,0 +1,517 @@
+#include "json.h"
+#include "usermessage.h"
+#include "xhttp.h"
+#include "xhttp_testserver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QStringList kParams = {QStringLiteral("s=Wspbase.getlist"), QStringLiteral("xlike=螺丝 M8"),
+                             QStringLiteral("t=1700000000"), QStringLiteral("token=tk")};
+
+const QString kNetworkPrefix = QStringLiteral("网络可能开小差了，请检查一下网络1009");
+
+// Certificates beside the ones scripts/make-certs.sh makes: a server certificate from a
+// CA nobody trusts, and one from the trusted CA for another host name.
+const char kExtraCerts[] = R"(set -e
+bash "$1/scripts/make-certs.sh" "$2"
+cd "$2"
+ec="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -sha256"
+openssl req -x509 $ec -days 30 -subj "/CN=Other CA" -keyout other-ca.key -out other-ca.pem \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+sign() { # name CN SAN CA
+  openssl req $ec -subj "/CN=$2" -keyout "$1.key" -out "$1.csr" 2>/dev/null
+  printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=%s\n' "$3" > "$1.ext"
+  openssl x509 -req -in "$1.csr" -CA "$4.pem" -CAkey "$4.key" -CAcreateserial -days 30 -sha256 \
+    -extfile "$1.ext" -out "$1.pem" 2>/dev/null
+}
+sign untrusted 127.0.0.1 "IP:127.0.0.1,DNS:localhost" other-ca
+sign wronghost wrong.example "DNS:wrong.example" ca
+)";
+
+// A form whose replies must stop once it is deleted.
+class FormStub : public QObject
+{
+public:
+    static inline int replies = 0;
+    void onReply(const QString &) { ++replies; }
+};
+
+// Expected events ending in "*" match any event that begins with the rest.
+QStringList matchedAgainst(QStringList actual, const QStringList &expected)
+{
+    for (qsizetype i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+        const QString &want = expected.at(i);
+        if (want.endsWith(QLatin1Char('*')) && actual.at(i).startsWith(want.chopped(1)))
+            actual[i] = want;
+    }
+    return actual;
+}
+
+QList<QPair<QString, QString>> nameValuePairs(const QStringList &lines)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QString &line : lines) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        pairs.append({line.left(at), line.mid(at + 1)});
+    }
+    return pairs;
+}
+
+// Decodes a form body with Python's standard decoder.
+QList<QPair<QString, QString>> decodedByPython(const QByteArray &body)
+{
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QStringLiteral("import sys, json, urllib.parse\n"
+                                              "body = sys.stdin.buffer.read().decode('ascii')\n"
+                                              "pairs = urllib.parse.parse_qsl(body, keep_blank_values=True, "
+                                              "strict_parsing=True, errors='strict')\n"
+                                              "sys.stdout.write(json.dumps(pairs))\n")});
+    python.write(body);
+    python.closeWriteChannel();
+    python.waitForFinished(20000);
+    QList<QPair<QString, QString>> pairs;
+    const QJsonArray decoded = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    for (const QJsonValue &pair : decoded)
+        pairs.append({pair[0].toString(), pair[1].toString()});
+    return pairs;
+}
+
+} // namespace
+
+class TestXhttp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void md5Vectors_data();
+    void md5Vectors();
+    void sortOrder_data();
+    void sortOrder();
+    void signedCopy_data();
+    void signedCopy();
+    void bodyDecodesAsStandardForm();
+    void unescapeUnicode_data();
+    void unescapeUnicode();
+
+    void replyEnds_data();
+    void replyEnds();
+    void transportFailures_data();
+    void transportFailures();
+    void requestOnTheWire();
+    void redirectIsFollowed();
+    void callbackExceptionIsDropped();
+    void lateReplyForClosedFormIsDropped();
+    void networkErrorForClosedFormShowsNothing();
+    void exitCancelsRunningRequests();
+
+private:
+    QString cert(const QString &name) const { return m_certs.filePath(name); }
+    std::unique_ptr<CannedHttpsServer> startServer(const QString &name = QStringLiteral("server"));
+    void post(const QString &url, QObject *form, const QStringList &headers = {});
+    void waitForRequests();
+
+    QTemporaryDir m_certs;
+    QObject m_dataModule;
+    QObject m_form;
+    QStringList m_events;
+    usermessage::Sink m_previousSink;
+};
+
+void TestXhttp::initTestCase()
+{
+    QVERIFY(m_certs.isValid());
+    QProcess shell;
+    shell.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QString::fromLatin1(kExtraCerts), QStringLiteral("certs"),
+                 QStringLiteral(ZEPO_SOURCE_DIR), m_certs.path()});
+    QVERIFY(shell.waitForFinished(60000));
+    QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(cert(QStringLiteral("ca.pem")));
+    QCOMPARE(ca.size(), 1);
+    xhttp::setExtraCaCertificates(ca);
+    m_previousSink = usermessage::setSink([this](const QString &text) { m_events << "msg:" + text; });
+}
+
+void TestXhttp::cleanupTestCase()
+{
+    usermessage::setSink(std::move(m_previousSink));
+}
+
+void TestXhttp::cleanup()
+{
+    waitForRequests();
+    m_events.clear();
+    xhttp::setConnectTimeout(23000);
+}
+
+std::unique_ptr<CannedHttpsServer> TestXhttp::startServer(const QString &name)
+{
+    auto server = std::make_unique<CannedHttpsServer>(cert(name + ".pem"), cert(name + ".key"));
+    if (!server->start())
+        qFatal("test server does not listen");
+    return server;
+}
+
+void TestXhttp::post(const QString &url, QObject *form, const QStringList &headers)
+{
+    HttpPost(url, headers, kParams,
+             HttpCallback(form, [this](const QString &text) { m_events << "done:" + text; }),
+             HttpCallback(&m_dataModule, [this](const QString &text) { m_events << "state:" + text; }));
+}
+
+void TestXhttp::waitForRequests()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(xhttp::runningRequests(), 0, 30000);
+}
+
+// ---------------------------------------------------------------- signing and body
+
+void TestXhttp::md5Vectors_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("digest");
+    QTest::newRow("empty") << QByteArray("") << "d41d8cd98f00b204e9800998ecf8427e";
+    QTest::newRow("a") << QByteArray("a") << "0cc175b9c0f1b6a831c399e269772661";
+    QTest::newRow("abc") << QByteArray("abc") << "900150983cd24fb0d6963f7d28e17f72";
+    QTest::newRow("message digest") << QByteArray("message digest") << "f96b697d7cb7938d525a2f31aaf161d0";
+    QTest::newRow("alphabet") << QByteArray("abcdefghijklmnopqrstuvwxyz")
+                              << "c3fcd3d76192e4007dfb496cca67e13b";
+    QTest::newRow("alphanumeric") << QByteArray(
+                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+                                  << "d174ab98d277d9f5a5611c2c9f419d9f";
+    QTest::newRow("digits") << QByteArray("1234567890").repeated(8) << "57edf4a22be3c955ac49da2e2107b67a";
+}
+
+void TestXhttp::md5Vectors()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, digest);
+    QCOMPARE(xhttp::md5Hex(input), digest);
+}
+
+void TestXhttp::sortOrder_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("a key that begins another comes first")
+        << QStringList{"perpage=20", "page=1", "p=x"} << QStringList{"p=x", "page=1", "perpage=20"};
+    QTest::newRow("case ignored") << QStringList{"Zeta=1", "alpha=2", "Beta=3"}
+                                  << QStringList{"alpha=2", "Beta=3", "Zeta=1"};
+    QTest::newRow("digits before letters")
+        << QStringList{"fothera=1", "fother1=2"} << QStringList{"fother1=2", "fothera=1"};
+    QTest::newRow("underscore before digits")
+        << QStringList{"b1=1", "b_spno=2"} << QStringList{"b_spno=2", "b1=1"};
+    QTest::newRow("other characters after letters")
+        << QStringList{"名称=a", "zz=b"} << QStringList{"zz=b", "名称=a"};
+    QTest::newRow("values order equal keys")
+        << QStringList{"xkey1=b", "xkey1=a"} << QStringList{"xkey1=a", "xkey1=b"};
+}
+
+void TestXhttp::sortOrder()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, sorted);
+    QStringList copy = xhttp::signedCopy(lines);
+    copy.removeLast();
+    QCOMPARE(copy, sorted);
+}
+
+void TestXhttp::signedCopy_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("sign");
+    // Digests of the values in key order, made with md5sum.
+    QTest::newRow("paged list") << QStringList{"t=1700000000", "s=Wspbase.getlist", "token=abc",
+                                               "page=1",       "perpage=20",        "p=x"}
+                                << "d5ad640be219946a853e8c35f7cd3ec8";
+    QTest::newRow("= inside a value")
+        << QStringList{"s=Wstock.getListson", "xkey1=d_spname=螺丝", "t=1", "token=tk"}
+        << "6933db259e8cad2d7e55e58d5fff094f";
+    QTest::newRow("empty value") << QStringList{"s=Wkuser.lost", "token=", "t=5", "email=a@b.c"}
+                                 << "4eac8a3c1ac5ee13c3c2e88026e35354";
+}
+
+void TestXhttp::signedCopy()
+{
+    QFETCH(QStringList, params);
+    QFETCH(QString, sign);
+    const QStringList copy = xhttp::signedCopy(params);
+    QCOMPARE(copy.size(), params.size() + 1);
+    QCOMPARE(copy.last(), "sign=" + sign);
+    QVERIFY(xhttp::formBody(copy).endsWith("&sign=" + sign.toLatin1()));
+
+    QStringList reversed = params;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(xhttp::signedCopy(reversed), copy);
+}
+
+void TestXhttp::bodyDecodesAsStandardForm()
+{
+    const QStringList lines = {"s=Wspbase.insert", "plus=1+1",      "blank=a b",      "amp=x&y=z",
+                               "percent=100%",     "text=螺丝钉 😀", "marks=~-._*'()", "lines=one\r\ntwo",
+                               "empty=",           "t=1700000000",  "token=tk"};
+    const QStringList copy = xhttp::signedCopy(lines);
+    const QByteArray body = xhttp::formBody(copy);
+    QVERIFY2(QRegularExpression(QStringLiteral("^([A-Za-z0-9._~-]|%[0-9A-F]{2}|[=&])*$"))
+                 .match(QString::fromLatin1(body))
+                 .hasMatch(),
+             body.constData());
+    QCOMPARE(decodedByPython(body), nameValuePairs(copy));
+}
+
+void TestXhttp::unescapeUnicode_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("Chinese character") << R"({"msg":"\u4e2d\u6587"})"
+                                       << R"({"msg":"中文"})" << false;
+    QTest::newRow("upper-case digits") << R"("\u4E2D")"
+                                       << R"("中")" << false;
+    QTest::newRow("surrogate pair") << R"("\ud83d\ude00!")" << QStringLiteral("\"😀!\"") << false;
+    QTest::newRow("ASCII letter") << R"("a\u0041b")"
+                                  << R"("aAb")" << false;
+    QTest::newRow("other escapes stay") << R"("\"\/\n\t")"
+                                        << R"("\"\/\n\t")" << false;
+    QTest::newRow("escaped backslash before u") << R"("C:\\users\\u4e2d")"
+                                                << R"("C:\\users\\u4e2d")" << false;
+    QTest::newRow("escaped quote stays") << R"("\u0022\u005c\u000a")"
+                                         << R"("\u0022\u005c\u000a")" << false;
+    QTest::newRow("no escape") << "plain 文字"
+                               << "plain 文字" << false;
+    QTest::newRow("non-hex digits") << R"("\uzzzz")" << QString() << true;
+    QTest::newRow("short escape at end") << R"("\u4e")" << QString() << true;
+}
+
+void TestXhttp::unescapeUnicode()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(bool, fails);
+    if (fails) {
+        QVERIFY_THROWS_EXCEPTION(xhttp::EscapeError, UnescapeUnicode(input));
+    } else {
+        QCOMPARE(UnescapeUnicode(input), output);
+    }
+}
+
+// ---------------------------------------------------------------- requests
+
+void TestXhttp::replyEnds_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("events");
+
+    const QByteArray ok = R"({"ret":200,"data":{"code":200,"msg":""},"msg":""})";
+    const auto delivered = [](const QString &text) {
+        return QStringList{"state:star", "done:" + text, "state:end"};
+    };
+    const auto shown = [](const QByteArray &raw) {
+        return QStringList{"state:star", "msg:" + QString::fromUtf8(raw), "state:end"};
+    };
+    const QStringList networkError = {"state:star", "state:end",
+                                      R"(done:{"ret":404,"data":{},"msg":")" + kNetworkPrefix + "*",
+                                      "msg:" + kNetworkPrefix + "\r*"};
+
+    QTest::newRow("reply delivered") << 200 << ok << delivered(QString::fromUtf8(ok));
+    QTest::newRow("RET in capitals") << 200 << QByteArray(R"({"RET":200})") << delivered(R"({"RET":200})");
+    QTest::newRow("status not examined")
+        << 500 << QByteArray(R"({"ret":500})") << delivered(R"({"ret":500})");
+    QTest::newRow("escaped Chinese") << 200 << QByteArray(R"({"ret":200,"msg":"\u4e2d"})")
+                                     << delivered(R"({"ret":200,"msg":"中"})");
+    QTest::newRow("leading blank") << 200 << " " + ok << shown(" " + ok);
+    QTest::newRow("byte-order mark") << 200 << "\xEF\xBB\xBF" + ok << shown("\xEF\xBB\xBF" + ok);
+    QTest::newRow("trailing newline") << 200 << ok + "\n" << shown(ok + "\n");
+    QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>")
+                                     << shown("<html><body>Bad Gateway</body></html>");
+    QTest::newRow("empty body") << 200 << QByteArray() << shown(QByteArray());
+    QTest::newRow("non-hex escape") << 200 << QByteArray(R"({"ret":200,"msg":"\uzzzz"})") << networkError;
+}
+
+void TestXhttp::replyEnds()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, events);
+    const auto server = startServer();
+    server->addResponse(status, body);
+    post(server->url(), &m_form);
+    waitForRequests();
+    QCOMPARE(matchedAgainst(m_events, events), events);
+}
+
+void TestXhttp::transportFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("refused port") << "refused"
+                                  << "refused";
+    QTest::newRow("untrusted certificate") << "untrusted"
+                                           << "issuer certificate";
+    QTest::newRow("wrong host name") << "wronghost"
+                                     << "host name did not match";
+    QTest::newRow("no TLS answer") << "silent"
+                                   << "timed out";
+    QTest::newRow("plain http address") << "http"
+                                        << "https";
+}
+
+void TestXhttp::transportFailures()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, detail);
+    std::unique_ptr<CannedHttpsServer> server;
+    QTcpServer silent;
+    QString url;
+    if (kind == "refused") {
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        url = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
+        silent.close();
+    } else if (kind == "silent") {
+        // Accepts the connection and never answers the TLS hello.
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        url = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
+        xhttp::setConnectTimeout(300);
+    } else {
+        server = startServer(kind == "http" ? QStringLiteral("server") : kind);
+        server->addResponse(200, R"({"ret":200})");
+        url = server->url();
+        if (kind == "http")
+            url.replace("https:", "http:");
+    }
+
+    post(url, &m_form);
+    waitForRequests();
+    const QStringList expected = {"state:star", "state:end", "done:*", "msg:" + kNetworkPrefix + "\r*"};
+    QCOMPARE(matchedAgainst(m_events, expected), expected);
+
+    const Json reply = json::parse(m_events.at(2).mid(5));
+    QCOMPARE(QString::fromStdString(reply.dump()).left(22), R"({"ret":404,"data":{},")");
+    const QString msg = json::text(reply, "msg");
+    QVERIFY2(msg.startsWith(kNetworkPrefix) && msg.contains(detail, Qt::CaseInsensitive), qPrintable(msg));
+    QCOMPARE(m_events.at(3), "msg:" + xhttp::networkErrorMessage(msg.mid(kNetworkPrefix.size())));
+    if (server)
+        QVERIFY(server->requests().isEmpty());
+}
+
+void TestXhttp::requestOnTheWire()
+{
+    const auto server = startServer();
+    server->addResponse(200, R"({"ret":200})");
+    post(server->url(QStringLiteral("localhost")), &m_form, {QStringLiteral("X-Extra=yes")});
+    QVERIFY2(m_events.isEmpty(), "HttpPost must return before the request starts");
+    waitForRequests();
+    QCOMPARE(m_events, QStringList({"state:star", R"(done:{"ret":200})", "state:end"}));
+
+    QCOMPARE(server->requests().size(), 1);
+    const RecordedRequest request(server->requests().first());
+    QCOMPARE(request.requestLine, QByteArray("POST / HTTP/1.1"));
+    QCOMPARE(request.body, xhttp::formBody(xhttp::signedCopy(kParams)));
+    const QList<QByteArray> expected = {"content-type: application/x-www-form-urlencoded",
+                                        "Connection: keep-alive",
+                                        "User-Agent: winapi",
+                                        "Accept: application/json,",
+                                        "AcceptCharSet: UTF-8",
+                                        "Accept-Language: zh-cn,zh;q=0.5",
+                                        "X-Extra: yes"};
+    QList<QByteArray> seen;
+    for (const QByteArray &line : request.headerLines) {
+        if (expected.contains(line))
+            seen.append(line);
+        if (line.toLower().startsWith("content-type:") || line.toLower().startsWith("connection:"))
+            QVERIFY2(expected.contains(line), line.constData());
+    }
+    QCOMPARE(seen, expected);
+}
+
+void TestXhttp::redirectIsFollowed()
+{
+    const auto server = startServer();
+    server->addResponse(307, {}, "Location: " + server->url().toLatin1() + "next\r\n");
+    server->addResponse(200, R"({"ret":200,"at":"next"})");
+    post(server->url(), &m_form);
+    waitForRequests();
+    QCOMPARE(m_events, QStringList({"state:star", R"(done:{"ret":200,"at":"next"})", "state:end"}));
+    QCOMPARE(server->requests().size(), 2);
+    const RecordedRequest second(server->requests().at(1));
+    QCOMPARE(second.requestLine, QByteArray("POST /next HTTP/1.1"));
+    QCOMPARE(second.body, RecordedRequest(server->requests().at(0)).body);
+}
+
+void TestXhttp::callbackExceptionIsDropped()
+{
+    const auto server = startServer();
+    server->addResponse(200, R"({"ret":200})");
+    HttpPost(server->url(), {}, kParams,
+             HttpCallback(&m_form,
+                          [](const QString &text) {
+                              usermessage::show(QStringLiteral("form saw it"));
+                              json::member(json::parse(text), "data");
+                          }),
+             HttpCallback(&m_dataModule, [this](const QString &text) { m_events << "state:" + text; }));
+    waitForRequests();
+    QCOMPARE(m_events, QStringList({"state:star", "msg:form saw it", "state:end"}));
+}
+
+void TestXhttp::lateReplyForClosedFormIsDropped()
+{
+    const auto server = startServer();
+    server->addResponse(200, R"({"ret":200})");
+    server->setHolding(true);
+    auto *form = new FormStub;
+    FormStub::replies = 0;
+    HttpPost(server->url(), {}, kParams, HttpCallback(form, &FormStub::onReply),
+             HttpCallback(&m_dataModule, [this](const QString &text) { m_events << "state:" + text; }));
+    QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 1, 20000);
+    delete form;
+    server->release();
+    waitForRequests();
+    QCOMPARE(FormStub::replies, 0);
+    QCOMPARE(m_events, QStringList({"state:star", "state:end"}));
+}
+
+void TestXhttp::networkErrorForClosedFormShowsNothing()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+    auto form = std::make_unique<QObject>();
+    post(url, form.get());
+    form.reset();
+    waitForRequests();
+    QCOMPARE(m_events, QStringList({"state:star", "state:end"}));
+}
+
+void TestXhttp::exitCancelsRunningRequests()
+{
+    const auto server = startServer();
+    server->setHolding(true);
+    post(server->url(), &m_form);
+    QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 1, 20000);
+    QVERIFY(xhttp::finishRunningRequests(10000));
+    QCOMPARE(xhttp::runningRequests(), 0);
+    QCOMPARE(m_events, QStringList({"state:star"}));
+}
+
+QTEST_GUILESS_MAIN(TestXhttp)
+#include "tst_xhttp.moc"

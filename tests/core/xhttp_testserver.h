@@ -1,0 +1,61 @@
+#pragma once
+
+// A tiny HTTPS server for the request client's tests: it records every request and
+// answers with canned responses, in order (the last one repeats), or holds them back
+// until released.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSslServer>
+#include <QString>
+
+class QSslSocket;
+
+class CannedHttpsServer : public QSslServer
+{
+    Q_OBJECT
+public:
+    struct Response
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray extraHeaders; // complete "Name: value\r\n" lines
+    };
+
+    CannedHttpsServer(const QString &certificateFile, const QString &keyFile, QObject *parent = nullptr);
+
+    bool start();
+    QString url(const QString &host = QStringLiteral("127.0.0.1")) const;
+
+    void addResponse(int status, const QByteArray &body, const QByteArray &extraHeaders = {});
+    // While holding, requests are recorded but not answered until release().
+    void setHolding(bool holding) { m_holding = holding; }
+    void release();
+
+    // Each request as received: request line, header lines and body.
+    const QList<QByteArray> &requests() const { return m_requests; }
+
+signals:
+    void requestReceived();
+
+private:
+    void readFrom(QSslSocket *socket);
+    void answer(QSslSocket *socket);
+
+    QList<Response> m_responses;
+    QList<QByteArray> m_requests;
+    QHash<QSslSocket *, QByteArray> m_buffers;
+    QList<QSslSocket *> m_held;
+    int m_answered = 0;
+    bool m_holding = false;
+};
+
+// Splits a recorded request into its header part and its body.
+struct RecordedRequest
+{
+    explicit RecordedRequest(const QByteArray &raw);
+    QByteArray requestLine;
+    QList<QByteArray> headerLines;
+    QByteArray body;
+};
