@@ -1,0 +1,87 @@
+#include "productsettings.h"
+
+#include "inifile.h"
+#include "programfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace productsettings {
+namespace {
+
+const char section[] = "product";
+
+struct Key
+{
+    const char *name;
+    QString ProductSettings::*field;
+};
+
+const Key keys[] = {
+    {"url", &ProductSettings::url},
+    {"cafile", &ProductSettings::cafile},
+    {"upurl", &ProductSettings::upurl},
+    {"website", &ProductSettings::website},
+    {"websitecaption", &ProductSettings::websiteCaption},
+    {"chat", &ProductSettings::chat},
+    {"chatcaption", &ProductSettings::chatCaption},
+    {"chatpicture", &ProductSettings::chatPicture},
+    {"templateowner", &ProductSettings::templateOwner},
+};
+
+ProductSettings &loaded()
+{
+    static ProductSettings settings = read(programfolder::file(QStringLiteral("product.ini")));
+    return settings;
+}
+
+} // namespace
+
+ProductSettings defaults()
+{
+    ProductSettings s;
+    s.url = QStringLiteral("https://127.0.0.1:8443/");
+    s.upurl = QStringLiteral("https://127.0.0.1:8443/down/notejet.fmy");
+    s.website = QStringLiteral("https://127.0.0.1:8443/");
+    s.websiteCaption = QStringLiteral("官方网站");
+    s.chat = QStringLiteral("https://127.0.0.1:8443/chat");
+    s.chatCaption = QStringLiteral("在线客服");
+    s.templateOwner = QStringLiteral("sysq5079");
+    return s;
+}
+
+ProductSettings read(const QString &iniFile)
+{
+    ProductSettings s = defaults();
+    const IniFile ini(iniFile);
+    for (const Key &key : keys)
+        s.*key.field = ini.readString(QLatin1String(section), QLatin1String(key.name), s.*key.field);
+    return s;
+}
+
+const ProductSettings &current()
+{
+    return loaded();
+}
+
+void reload()
+{
+    loaded() = read(programfolder::file(QStringLiteral("product.ini")));
+}
+
+QString filePath(const QString &setting)
+{
+    if (setting.isEmpty() || QDir::isAbsolutePath(setting))
+        return setting;
+    return programfolder::file(setting);
+}
+
+QList<QSslCertificate> caCertificates(const ProductSettings &settings)
+{
+    const QString path = filePath(settings.cafile);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    return QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+}
+
+} // namespace productsettings

@@ -1,0 +1,277 @@
+#include "u_data.h"
+
+#include "clock.h"
+#include "numberformat.h"
+#include "productsettings.h"
+#include "programfolder.h"
+#include "usermessage.h"
+#include "xhttp.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+Tf_data *f_data = nullptr;
+Tsysmain sysmain;
+Tspbase CurSpbase;
+Tpeople CurPeople;
+StringGrid PrintMaster;
+StringGrid PrintDetail;
+IniFile HddSetIni;
+
+QString CurId;
+QString DocType;
+QString PeopleType;
+QString MoneyType;
+QPointer<QObject> MainWindow;
+QStringList HelpList;
+int MainWidth = 0;
+int MainHeight = 0;
+int PageWidth = 0;
+int PageHeight = 0;
+double ScaleRate = 1;
+int JsonsetPage = 0;
+
+namespace {
+
+const DateFormats programFormats{QStringLiteral("yyyy-MM-dd"),
+                                 QStringLiteral("yyyy-MM-dd"),
+                                 QStringLiteral("hh:mm:ss"),
+                                 QStringLiteral("hh:mm:ss"),
+                                 QLatin1Char('-'),
+                                 QLatin1Char(':')};
+
+DateFormats &currentFormats()
+{
+    static DateFormats formats = programFormats;
+    return formats;
+}
+
+RandomDraw &randomDraw()
+{
+    static RandomDraw draw;
+    return draw;
+}
+
+int drawBetween(int lowest, int highest)
+{
+    if (randomDraw())
+        return randomDraw()(lowest, highest);
+    return int(QRandomGenerator::global()->bounded(lowest, highest + 1));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- data module
+
+Tf_data::Tf_data(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("f_data"));
+    if (!f_data)
+        f_data = this;
+    DataModuleCreate();
+}
+
+Tf_data::~Tf_data()
+{
+    if (f_data == this)
+        f_data = nullptr;
+}
+
+void Tf_data::DataModuleCreate()
+{
+    SetDateFormats();
+    ScaleRate = 1;
+    PrintMaster = StringGrid(5, 5, 1, 1);
+    PrintDetail = StringGrid(5, 5, 1, 1);
+
+    sysmain = Tsysmain();
+    CurSpbase = Tspbase();
+    CurPeople = Tpeople();
+
+    const ProductSettings &product = productsettings::current();
+    sysmain.url = product.url;
+    sysmain.sauth.clear();
+    sysmain.charset = 134;
+    sysmain.fontsize = 9;
+    sysmain.font = QStringLiteral("微软雅黑");
+    sysmain.frmbig = false;
+    xhttp::setExtraCaCertificates(productsettings::caCertificates(product));
+
+    HddSetIni = IniFile(programfolder::file(QStringLiteral("hdd_set.ini")));
+    sysmain.date_set = HddSetIni.readInteger(QStringLiteral("myset"), QStringLiteral("date_set"), 2);
+    sysmain.fontsize = HddSetIni.readInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 10);
+    sysmain.frmbig = HddSetIni.readBool(QStringLiteral("myset"), QStringLiteral("frmbig"), false);
+    sysmain.qd = HddSetIni.readString(QStringLiteral("sys"), QStringLiteral("qd"), QStringLiteral("pc"));
+    sysmain.perpage =
+        HddSetIni.readString(QStringLiteral("myset"), QStringLiteral("perpage"), QStringLiteral("20"));
+    sysmain.font =
+        HddSetIni.readString(QStringLiteral("myset"), QStringLiteral("font"), QStringLiteral("default"));
+}
+
+// ---------------------------------------------------------------- time and numbers
+
+QString UnixTimeStr()
+{
+    const QDateTime local = Clock::now();
+    const qint64 days = QDate(1970, 1, 1).daysTo(local.date());
+    const qint64 seconds = days * 86400 + local.time().msecsSinceStartOfDay() / 1000;
+    return QString::number(seconds - 28800);
+}
+
+void SetDateFormats()
+{
+    currentFormats() = programFormats;
+}
+
+const DateFormats &dateFormats()
+{
+    return currentFormats();
+}
+
+QString DateToStr(const QDate &date)
+{
+    return date.toString(dateFormats().shortDate);
+}
+
+QString TimeToStr(const QTime &time)
+{
+    return time.toString(dateFormats().longTime);
+}
+
+QString DateTimeToStr(const QDateTime &moment)
+{
+    return DateToStr(moment.date()) + QLatin1Char(' ') + TimeToStr(moment.time());
+}
+
+QDate StrToDate(const QString &text)
+{
+    return QDate::fromString(text, dateFormats().shortDate);
+}
+
+QString NewBillNo(const QString &)
+{
+    // Each part reads the clock on its own, as the number has always been made.
+    const int r = drawBetween(10, 38);
+    QString number = Clock::now().date().toString(QStringLiteral("yyyyMMdd"));
+    number += QLatin1Char('-');
+    number += Clock::now().time().toString(QStringLiteral("hhmm"));
+    number += QString::number(r + Clock::now().time().second());
+    return number;
+}
+
+void setRandomDrawForTesting(RandomDraw draw)
+{
+    randomDraw() = std::move(draw);
+}
+
+double RoundDec(int decimals, double value)
+{
+    if (value == 0)
+        return 0;
+    if (!std::isfinite(value))
+        return value;
+    const double cut = strToFloat(floatToStr(value)).value_or(value);
+    const QString pattern =
+        decimals > 0 ? QStringLiteral("#.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("#");
+    // "#" writes nothing for a value that rounds to zero: that is 0, not a failure.
+    return strToFloat(formatFloat(pattern, cut)).value_or(0.0);
+}
+
+// ---------------------------------------------------------------- replies
+
+namespace {
+
+const char networkText[] = "网络开小差啦！请换电脑测试一下，是不是网络不好用！";
+
+const Json *findMember(const Json &object, const char *name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+bool numberIs200(const Json *value)
+{
+    return value && value->is_number() && value->get<double>() == 200;
+}
+
+QString textOr(const Json *value, const QString &fallback)
+{
+    return value ? json::text(*value) : fallback;
+}
+
+} // namespace
+
+bool ReplyOk(const Json &reply)
+{
+    if (json::text(reply, "ret") != QLatin1String("200")) {
+        usermessage::show(json::text(reply, "msg"));
+        return false;
+    }
+    const Json &data = json::object(reply, "data");
+    if (json::text(data, "code") != QLatin1String("200")) {
+        usermessage::show(json::text(data, "msg"));
+        return false;
+    }
+    return true;
+}
+
+bool ReplyOkNumeric(const Json &reply, bool retAsNumber)
+{
+    if (retAsNumber) {
+        if (!numberIs200(findMember(reply, "ret"))) {
+            usermessage::show(textOr(findMember(reply, "msg"), QString::fromUtf8(networkText)));
+            return false;
+        }
+    } else if (json::text(reply, "ret") != QLatin1String("200")) {
+        usermessage::show(json::text(reply, "msg"));
+        return false;
+    }
+    const Json *data = findMember(reply, "data");
+    const Json none;
+    if (!numberIs200(findMember(data ? *data : none, "code"))) {
+        usermessage::show(textOr(findMember(data ? *data : none, "msg"), QString()));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- rights
+
+QStringList SplitRights(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char(','));
+}
+
+bool HasRight(const QString &code)
+{
+    return sysmain.sauth.contains(code);
+}
+
+// ---------------------------------------------------------------- tests
+
+void resetSharedStateForTesting()
+{
+    sysmain = Tsysmain();
+    CurSpbase = Tspbase();
+    CurPeople = Tpeople();
+    PrintMaster = StringGrid();
+    PrintDetail = StringGrid();
+    HddSetIni = IniFile();
+    CurId.clear();
+    DocType.clear();
+    PeopleType.clear();
+    MoneyType.clear();
+    MainWindow = nullptr;
+    HelpList.clear();
+    MainWidth = MainHeight = PageWidth = PageHeight = 0;
+    ScaleRate = 1;
+    JsonsetPage = 0;
+    currentFormats() = programFormats;
+    randomDraw() = RandomDraw();
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+// Unit u_data: what the whole client shares. The data module f_data, the session
+// sysmain, the hand-over records and values through which one form tells the next
+// what to open, the local settings file hdd_set.ini, the settings tree and the small
+// helpers most forms use. All of it is plain shared state of the main thread.
+//
+// The window-free part lives in u_data.cpp (library zepocore); the busy-window state
+// callback Tf_data::HttpState lives in u_data_ui.cpp (library zepogui).
+
+#include "inifile.h"
+#include "json.h"
+#include "stringgrid.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <functional>
+
+class TF_pop;
+
+// The session: one per run, filled with defaults by the data module and by the login.
+class Tsysmain
+{
+public:
+    int num_sl = 0;      // decimal places of quantities
+    QString slformat;    // display format of quantities, "#0." + num_sl zeros
+    QString djformat;    // display format of prices, "#0." + num_dj zeros
+    int num_dj = 0;      // decimal places of prices
+    int num_je = 0;      // decimal places of amounts, written back unchanged
+    int date_set = 0;    // 2: date filters start 30 days ago; else on the 1st of the month
+    QString perpage;     // rows per page of the paged lists
+    QString font;        // form font name; "default" is the system's font
+    int fontsize = 0;    // applied by the settings and price history dialogs
+    int charset = 0;     // font character set (134, GB2312)
+    QString qd;          // channel code
+    bool frmbig = false; // whether the main window may be maximised
+    QString url;         // base address of the service
+    QString upurl;       // download address handed to the updater
+    QString token;       // login token
+    Json jsonset;        // the ledger's settings tree; null until the login
+    QString sname;       // display name of the user
+    QString suser;       // login name
+    QStringList sauth;   // rights codes, split on "," only
+    QString svermsg;     // update notes; "0": no update waiting
+    QString xdate;       // the service's date, yyyy-mm-dd
+};
+
+// The product handed between the product forms and the product editor.
+class Tspbase
+{
+public:
+    QString id;
+    QString b_spno;     // product number
+    QString b_spname;   // name
+    QString b_cbprice;  // cost price
+    QString b_cgprice;  // inbound price
+    QString b_fenlei;   // category
+    QString b_sp2num;   // bar code
+    QString b_spxh;     // model and specification
+    QString b_spdw;     // unit
+    QString b_spprice;  // sale price
+    QString b_kunum;    // stock quantity
+    QString b_spother1; // custom fields
+    QString b_spother2;
+    QString b_spother3;
+};
+
+// The customer or supplier handed between forms.
+class Tpeople
+{
+public:
+    QString id;
+    QString pname;    // name
+    QString pclass;   // category
+    QString ppeople;  // contact person
+    QString ptel;     // telephone
+    QString paddress; // address
+    QString pother2;  // custom fields, pother2 before pother1
+    QString pother1;
+};
+
+// The data module. Creating it fills the session defaults from the product
+// settings and hdd_set.ini (DataModuleCreate).
+class Tf_data : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Tf_data(QObject *parent = nullptr);
+    ~Tf_data() override;
+
+    void DataModuleCreate();
+
+    // State callback of every request: "star" shows the busy window, "end" hides it.
+    // Bind it as HttpCallback(f_data, &Tf_data::HttpState). Defined in the widget layer.
+    void HttpState(const QString &state);
+};
+
+// The program's own date and time formats (Qt patterns), set by SetDateFormats.
+// Every date the client shows, parses or sends uses them.
+struct DateFormats
+{
+    QString shortDate;
+    QString longDate;
+    QString shortTime;
+    QString longTime;
+    QChar dateSeparator;
+    QChar timeSeparator;
+};
+
+// The shared objects, made by the data module and alive for the whole run.
+extern Tf_data *f_data;
+extern Tsysmain sysmain;
+extern Tspbase CurSpbase;
+extern Tpeople CurPeople;
+extern StringGrid PrintMaster; // header print grid "主表"
+extern StringGrid PrintDetail; // line print grid "明细表"
+extern IniFile HddSetIni;      // hdd_set.ini in the program folder
+
+// Hand-over values: the opener writes them before it creates the next form.
+extern QString CurId;      // "" new document, product or party; "0" new receipt, payable or sub-account
+extern QString DocType;    // "ck" outbound (customers), "rk" inbound (suppliers)
+extern QString PeopleType; // "ck" customers, "rk" suppliers
+extern QString MoneyType;  // "ys" receivables and receipts, "yf" payables and payments
+extern QPointer<QObject> MainWindow;
+extern QStringList HelpList; // "title=address" lines from the login
+extern int MainWidth;
+extern int MainHeight;
+extern int PageWidth;
+extern int PageHeight;
+extern double ScaleRate;
+extern QPointer<TF_pop> PopForm; // the one busy window, made on the first "star"
+extern int JsonsetPage;          // tab of the settings dialog: 0 products .. 4 receipts
+
+// Request time stamp: seconds from 1970 to the local wall-clock time read as if it
+// were UTC, minus 28800 (the current Unix time on a PC set to UTC+8).
+QString UnixTimeStr();
+
+// Sets the program's own date and time formats; the desktop's stay as they are.
+void SetDateFormats();
+const DateFormats &dateFormats();
+QString DateToStr(const QDate &date);
+QString TimeToStr(const QTime &time);
+QString DateTimeToStr(const QDateTime &moment);
+// A date in the short date format; an invalid date when the text is not one.
+QDate StrToDate(const QString &text);
+
+// A new document number: yyyymmdd-hhnn followed by r + the second, r drawn from 10..38.
+QString NewBillNo(const QString &unused = QString());
+// Tests fix the draw; an empty function goes back to the random generator.
+using RandomDraw = std::function<int(int lowest, int highest)>;
+void setRandomDrawForTesting(RandomDraw draw);
+
+// `value` rounded to `decimals` places, halves away from zero, after cutting it to
+// 15 significant digits (2.675 gives 2.68).
+double RoundDec(int decimals, double value);
+
+// The reply rule every handler applies first: "ret", then "data"."code", each read as
+// text and compared with "200" (the number 200 and the text "200" both pass). On a
+// failure the reply's "msg" or "data"."msg" is shown and false returned. A member the
+// reply lacks throws ReplyError, which ends the handler without a message:
+//     const Json reply = json::parse(text);
+//     if (!ReplyOk(reply))
+//         return;
+bool ReplyOk(const Json &reply);
+// The template manager's reading: "data"."code" as a number, missing or not a number
+// counting as not 200; "ret" as a number too when `retAsNumber`, else as text. A
+// failing numeric "ret" shows "msg", or the network text when the reply has none;
+// a failing code shows "data"."msg" (empty when missing).
+bool ReplyOkNumeric(const Json &reply, bool retAsNumber);
+
+// Rights: the text split on "," only (blanks stay part of a code); an empty text has none.
+QStringList SplitRights(const QString &text);
+// Whether the session's rights hold `code` as a whole item.
+bool HasRight(const QString &code);
+
+// Puts the shared state back to how it is before the data module exists.
+void resetSharedStateForTesting();
