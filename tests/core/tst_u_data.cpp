@@ -16,6 +16,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+// JSON in the cases is written with ' for " so that it needs no escapes.
+QString quoted(QString text)
+{
+    return text.replace(QLatin1Char('\''), QLatin1Char('"'));
+}
+
+Json parsed(const QString &text)
+{
+    return json::parse(quoted(text));
+}
 } // namespace
 
 class TestUData : public QObject
@@ -203,14 +213,12 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("passes");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("numbers 200") << R"({"ret":200,"data":{"code":200,"msg":""}})" << true
-                                     << QStringList();
-        QTest::newRow("texts 200") << R"({"ret":"200","data":{"code":"200"}})" << true << QStringList();
-        QTest::newRow("code 500") << R"({"ret":200,"data":{"code":500,"msg":"单号重复"}})" << false
+        QTest::newRow("numbers 200") << "{'ret':200,'data':{'code':200,'msg':''}}" << true << QStringList();
+        QTest::newRow("texts 200") << "{'ret':'200','data':{'code':'200'}}" << true << QStringList();
+        QTest::newRow("code 500") << "{'ret':200,'data':{'code':500,'msg':'单号重复'}}" << false
                                   << QStringList{"单号重复"};
-        QTest::newRow("network error")
-            << R"({"ret":404,"msg":"网络异常"})" << false << QStringList{"网络异常"};
-        QTest::newRow("text 200 with blank") << R"({"ret":" 200","msg":"x"})" << false << QStringList{"x"};
+        QTest::newRow("network error") << "{'ret':404,'msg':'网络异常'}" << false << QStringList{"网络异常"};
+        QTest::newRow("text 200 with blank") << "{'ret':' 200','msg':'x'}" << false << QStringList{"x"};
     }
 
     void replyRule()
@@ -218,24 +226,24 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(bool, passes);
         QFETCH(QStringList, shown);
-        QCOMPARE(ReplyOk(json::parse(reply)), passes);
+        QCOMPARE(ReplyOk(parsed(reply)), passes);
         QCOMPARE(m_shown, shown);
     }
 
     void replyRuleMissingMemberEndsSilently_data()
     {
         QTest::addColumn<QString>("reply");
-        QTest::newRow("no ret") << R"({"data":{"code":200}})";
-        QTest::newRow("no data") << R"({"ret":200})";
-        QTest::newRow("data not an object") << R"({"ret":200,"data":[]})";
-        QTest::newRow("no msg on failure") << R"({"ret":500})";
-        QTest::newRow("ret null") << R"({"ret":null,"msg":"x"})";
+        QTest::newRow("no ret") << "{'data':{'code':200}}";
+        QTest::newRow("no data") << "{'ret':200}";
+        QTest::newRow("data not an object") << "{'ret':200,'data':[]}";
+        QTest::newRow("no msg on failure") << "{'ret':500}";
+        QTest::newRow("ret null") << "{'ret':null,'msg':'x'}";
     }
 
     void replyRuleMissingMemberEndsSilently()
     {
         QFETCH(QString, reply);
-        QVERIFY_THROWS_EXCEPTION(ReplyError, ReplyOk(json::parse(reply)));
+        QVERIFY_THROWS_EXCEPTION(ReplyError, ReplyOk(parsed(reply)));
         QVERIFY(m_shown.isEmpty());
     }
 
@@ -245,17 +253,17 @@ private slots:
         QTest::addColumn<bool>("retAsNumber");
         QTest::addColumn<bool>("passes");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("numbers") << R"({"ret":200,"data":{"code":200}})" << true << true << QStringList();
+        QTest::newRow("numbers") << "{'ret':200,'data':{'code':200}}" << true << true << QStringList();
         QTest::newRow("text code fails")
-            << R"({"ret":200,"data":{"code":"200","msg":"m"}})" << true << false << QStringList{"m"};
+            << "{'ret':200,'data':{'code':'200','msg':'m'}}" << true << false << QStringList{"m"};
         QTest::newRow("text ret fails")
-            << R"({"ret":"200","msg":"r","data":{"code":200}})" << true << false << QStringList{"r"};
+            << "{'ret':'200','msg':'r','data':{'code':200}}" << true << false << QStringList{"r"};
         QTest::newRow("text ret read as text")
-            << R"({"ret":"200","data":{"code":200}})" << false << true << QStringList();
-        QTest::newRow("no ret, no msg") << R"({"data":{"code":200}})" << true << false
+            << "{'ret':'200','data':{'code':200}}" << false << true << QStringList();
+        QTest::newRow("no ret, no msg") << "{'data':{'code':200}}" << true << false
                                         << QStringList{"网络开小差啦！请换电脑测试一下，是不是网络不好用！"};
-        QTest::newRow("no code, no msg") << R"({"ret":200,"data":{}})" << true << false << QStringList{""};
-        QTest::newRow("no data") << R"({"ret":200})" << true << false << QStringList{""};
+        QTest::newRow("no code, no msg") << "{'ret':200,'data':{}}" << true << false << QStringList{""};
+        QTest::newRow("no data") << "{'ret':200}" << true << false << QStringList{""};
     }
 
     void numericReplyRule()
@@ -264,8 +272,163 @@ private slots:
         QFETCH(bool, retAsNumber);
         QFETCH(bool, passes);
         QFETCH(QStringList, shown);
-        QCOMPARE(ReplyOkNumeric(json::parse(reply), retAsNumber), passes);
+        QCOMPARE(ReplyOkNumeric(parsed(reply), retAsNumber), passes);
         QCOMPARE(m_shown, shown);
+    }
+
+    void loadJsonset_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<int>("num_dj");
+        QTest::addColumn<int>("num_sl");
+        QTest::addColumn<int>("num_je");
+        QTest::addColumn<QString>("djformat");
+        QTest::addColumn<QString>("slformat");
+        QTest::newRow("all given") << "{'mainset':{'num_dj':3,'num_sl':1,'num_je':4}}" << 3 << 1 << 4
+                                   << "#0.000"
+                                   << "#0.0";
+        QTest::newRow("num_dj 0") << "{'mainset':{'num_dj':0,'num_sl':2,'num_je':2}}" << 0 << 2 << 2 << "#0."
+                                  << "#0.00";
+        QTest::newRow("num_dj 4") << "{'mainset':{'num_dj':4}}" << 4 << 2 << 2 << "#0.0000"
+                                  << "#0.00";
+        QTest::newRow("num_dj text") << "{'mainset':{'num_dj':'3','num_sl':3}}" << 2 << 3 << 2 << "#0.00"
+                                     << "#0.000";
+        QTest::newRow("num_sl Boolean") << "{'mainset':{'num_dj':1,'num_sl':true}}" << 1 << 2 << 2 << "#0.0"
+                                        << "#0.00";
+        QTest::newRow("num_dj whole float") << "{'mainset':{'num_dj':3.0}}" << 3 << 2 << 2 << "#0.000"
+                                            << "#0.00";
+        QTest::newRow("num_dj missing") << "{'mainset':{'num_sl':0}}" << 2 << 0 << 2 << "#0.00"
+                                        << "#0.";
+        QTest::newRow("no mainset") << "{'spbase':{}}" << 2 << 2 << 2 << "#0.00"
+                                    << "#0.00";
+        QTest::newRow("mainset not an object") << "{'mainset':[1]}" << 2 << 2 << 2 << "#0.00"
+                                               << "#0.00";
+    }
+
+    void loadJsonset()
+    {
+        QFETCH(QString, tree);
+        Tf_data data;
+        LoadJsonset(parsed(tree));
+        SetDisplayFormats();
+        QTEST(sysmain.num_dj, "num_dj");
+        QTEST(sysmain.num_sl, "num_sl");
+        QTEST(sysmain.num_je, "num_je");
+        QTEST(sysmain.djformat, "djformat");
+        QTEST(sysmain.slformat, "slformat");
+        QCOMPARE(json::dump(sysmain.jsonset), json::dump(parsed(tree)));
+    }
+
+    void loadJsonsetRefusesNonObject()
+    {
+        QVERIFY_THROWS_EXCEPTION(ReplyError, LoadJsonset(json::parse(QString("[]"))));
+        QVERIFY_THROWS_EXCEPTION(ReplyError, LoadJsonset(json::parse(QString("\"x\""))));
+    }
+
+    void treeReaders()
+    {
+        LoadJsonset(parsed(QString("{'spbase':{'b_spother1':{'title':'颜色','visible':false},"
+                                   "'b_spother2':{'title':'','visible':true},"
+                                   "'b_spother3':{'title':7,'visible':'1'},'b_spno':{}}}")));
+        QVERIFY(JsonsetHasSection("spbase"));
+        QVERIFY(!JsonsetHasSection("ruku"));
+        QVERIFY(JsonsetHasMember("spbase", "b_spno"));
+        QVERIFY(!JsonsetHasMember("ruku", "fother1"));
+        QCOMPARE(JsonsetTitle("spbase", "b_spother1"), QString("颜色"));
+        QCOMPARE(JsonsetTitle("spbase", "b_spother2"), QString(""));
+        QCOMPARE(JsonsetTitle("spbase", "b_spother3"), QString(""));
+        QCOMPARE(JsonsetTitle("spbase", "b_spno"), QString(""));
+        QCOMPARE(JsonsetTitle("ruku", "fother1"), QString(""));
+        QCOMPARE(JsonsetVisible("spbase", "b_spother1"), false);
+        QCOMPARE(JsonsetVisible("spbase", "b_spother2", false), true);
+        QCOMPARE(JsonsetVisible("spbase", "b_spother3", false), false);
+        QCOMPARE(JsonsetVisible("money", "mother1", true), true);
+    }
+
+    void saveTree_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("jsonstr");
+        const QString mainset =
+            "'mainset':{'num_dj':2,'num_sl':2,'num_je':2,'sys_djformat':'#0.00','sys_slformat':'#0.00'}";
+        const QString spbase = "'spbase':{'b_spother1':{'title':'颜色','visible':true},"
+                               "'b_spother2':{'title':'','visible':false},"
+                               "'b_spother3':{'title':'a\\'b','visible':true},"
+                               "'b_spno':{'title':'货号','visible':true}}";
+        const QString defaultRuku =
+            "'ruku':{'fother1':{'title':'','visible':true},"
+            "'fother2':{'title':'','visible':true},'fother3':{'title':'','visible':true}}";
+        const QString defaultSpbase = "'spbase':{'b_spother1':{'title':'','visible':true},"
+                                      "'b_spother2':{'title':'','visible':true},"
+                                      "'b_spother3':{'title':'','visible':true},"
+                                      "'b_spno':{'title':'货号','visible':true}}";
+        const QString money = "'money':{'mother1':{'title':'经手人','visible':true}}";
+
+        QTest::newRow("inbound without ruku") << "{" + mainset + "," + spbase + "}"
+                                              << "inbound"
+                                              << "{" + mainset + "," + spbase + "," + defaultRuku + "}";
+        QTest::newRow("inbound without ruku and spbase")
+            << "{" + mainset + "," + money + "}"
+            << "inbound"
+            << "{" + mainset + "," + money + "," + defaultRuku + "," + defaultSpbase + "}";
+        QTest::newRow("inbound keeps unknown members")
+            << "{'later':[1,{'b':null}]," + mainset + "}"
+            << "inbound"
+            << "{'later':[1,{'b':null}]," + mainset + "," + defaultRuku + "," + defaultSpbase + "}";
+        QTest::newRow("general drops extra mainset member")
+            << "{'spbase':{},'mainset':{'extra':'x','num_je':3,'num_dj':2,'num_sl':1},'money':{}}"
+            << "general"
+            << "{'spbase':{},'mainset':{'num_dj':2,'num_sl':1,'num_je':3,'sys_djformat':'#0.00',"
+               "'sys_slformat':'#0.0'},'money':{}}";
+        QTest::newRow("general writes num_je as read")
+            << "{'money':{},'mainset':{'num_dj':'3','num_sl':0}}"
+            << "general"
+            << "{'money':{},'mainset':{'num_dj':2,'num_sl':0,'num_je':2,'sys_djformat':'#0.00','sys_slformat'"
+               ":'#0.'}}";
+        QTest::newRow("general without mainset appends it") << "{" + money + "}"
+                                                            << "general"
+                                                            << "{" + money + "," + mainset + "}";
+        QTest::newRow("write in place") << "{" + spbase + "," + money + "}"
+                                        << "write"
+                                        << "{'spbase':{'b_spother1':{'title':'颜色','visible':true},"
+                                           "'b_spother2':{'title':'尺寸 \\'大\\'','visible':true},"
+                                           "'b_spother3':{'title':'a\\'b','visible':true},"
+                                           "'b_spno':{'title':'货号','visible':false}}," +
+                                               money + "}";
+    }
+
+    void saveTree()
+    {
+        QFETCH(QString, tree);
+        QFETCH(QString, action);
+        QFETCH(QString, jsonstr);
+        Tf_data data;
+        sysmain.token = "tok123";
+        Clock::setFixed(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+        LoadJsonset(parsed(tree));
+        SetDisplayFormats();
+        if (action == "inbound") {
+            JsonsetAddMissing("ruku");
+            JsonsetAddMissing("spbase");
+        } else if (action == "general") {
+            JsonsetReplaceMainset();
+        } else {
+            JsonsetWrite("spbase", "b_spother2", "尺寸 \"大\"", true);
+            JsonsetWrite("spbase", "b_spno", "货号", false);
+        }
+        const QStringList fields = JsonsetSaveFields();
+        QCOMPARE(fields, QStringList({"s=wkuser.jsonset", "jsonstr=" + quoted(jsonstr), "token=tok123",
+                                      "t=1714536000"}));
+    }
+
+    void writeMakesMissingPartsObjects()
+    {
+        LoadJsonset(parsed(QString("{'ruku':5,'chuku':{'fother1':'x'}}")));
+        JsonsetWrite("ruku", "fother1", "批次", true);
+        JsonsetWrite("chuku", "fother1", "", false);
+        QCOMPARE(json::dump(sysmain.jsonset), quoted("{'ruku':{'fother1':{'title':'批次','visible':true}},"
+                                                     "'chuku':{'fother1':{'title':'','visible':false}}}"));
     }
 
     void rights_data()
