@@ -128,6 +128,26 @@ Json cleanJson(const Json &value)
     return value;
 }
 
+bool clientReadable(const Json &value)
+{
+    auto readable = [](const std::string &text) { return text.find("\\u") == std::string::npos; };
+    if (value.is_string())
+        return readable(value.get_ref<const std::string &>());
+    if (value.is_object()) {
+        for (const auto &[key, item] : value.items()) {
+            if (!readable(key) || !clientReadable(item))
+                return false;
+        }
+    }
+    if (value.is_array()) {
+        for (const Json &item : value) {
+            if (!clientReadable(item))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::string serialise(const Json &value)
 {
     return cleanJson(value).dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -43,6 +43,10 @@ std::string cleanText(std::string_view text);
 // The same for every key and string inside a JSON value, keeping member order.
 Json cleanJson(const Json &value);
 
+// False when a key or a text holds a backslash followed by "u": the client would
+// read it as an escape, so such a text can never reach it intact. Refuse it on input.
+bool clientReadable(const Json &value);
+
 // Serialises compactly in raw UTF-8 after cleaning.
 std::string serialise(const Json &value);
 

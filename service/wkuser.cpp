@@ -33,28 +33,6 @@ Json storedTree(Database &db, std::int64_t ledger)
     return tree.is_object() ? tree : Json::parse(accounts::defaultJsonset());
 }
 
-// The client reads "\u" followed by four characters as an escape wherever it stands,
-// so a text holding a backslash and a "u" could never come back to it.
-bool holdsBackslashU(const Json &value)
-{
-    auto holds = [](const std::string &text) { return text.find("\\u") != std::string::npos; };
-    if (value.is_string())
-        return holds(value.get_ref<const std::string &>());
-    if (value.is_object()) {
-        for (const auto &[key, item] : value.items()) {
-            if (holds(key) || holdsBackslashU(item))
-                return true;
-        }
-    }
-    if (value.is_array()) {
-        for (const Json &item : value) {
-            if (holdsBackslashU(item))
-                return true;
-        }
-    }
-    return false;
-}
-
 Json parseTree(const std::string &text, bool &tooDeep)
 {
     tooDeep = false;
@@ -95,12 +73,12 @@ Json jsonset(Request &request)
     Json tree = parseTree(text, tooDeep);
     if (tooDeep || !tree.is_object())
         return reply::failed("设置内容格式不正确");
-    if (holdsBackslashU(tree))
-        return reply::failed("设置内容不能包含“\\u”");
-
     Json stored = reply::cleanJson(tree);
+    if (!reply::clientReadable(stored))
+        return reply::failed("设置内容不能包含反斜杠紧跟字母u");
+
     // The decimal places are the main account's to change.
-    if (!request.caller.isMain) {
+    if (!request.caller.hasRight("99")) {
         Json current = storedTree(request.db, request.caller.ledger);
         if (current.contains("mainset"))
             stored["mainset"] = current["mainset"];

@@ -318,6 +318,7 @@ void TestLocalService::jsonsetRefused_data()
     QTest::newRow("over 64 KiB") << R"({"a":")" + filler + R"("})";
     QTest::newRow("nested too deep") << QString(40, u'[').prepend(R"({"a":)") + QString(40, u']') + "}";
     QTest::newRow("backslash u in a title") << R"({"spbase":{"b_spno":{"title":"C:\\user"}}})";
+    QTest::newRow("backslash u once cleaned") << R"({"note":"C:\\\u0001user"})";
 }
 
 void TestLocalService::jsonsetRefused()
@@ -325,7 +326,10 @@ void TestLocalService::jsonsetRefused()
     QFETCH(QString, tree);
 
     const QByteArray before = storedTree(Demo, DemoPassword);
-    const QJsonObject reply = m_service.post(jsonsetFields(token(Demo, DemoPassword), tree));
+    const QByteArray body =
+        m_service.postBody(ServiceFixture::signedBody(jsonsetFields(token(Demo, DemoPassword), tree)));
+    QVERIFY2(!body.contains("\\u"), body.constData());
+    const QJsonObject reply = QJsonDocument::fromJson(body).object();
     QCOMPARE(reply.value("ret").toInt(), 200);
     const QJsonObject data = reply.value("data").toObject();
     QVERIFY(data.value("code").toInt() != 200);
