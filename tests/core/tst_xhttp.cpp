@@ -1,4 +1,5 @@
 #include "json.h"
+#include "servicefixture.h"
 #include "usermessage.h"
 #include "xhttp.h"
 #include "xhttp_testserver.h"
@@ -121,11 +122,13 @@ private slots:
     void lateReplyForClosedFormIsDropped();
     void networkErrorForClosedFormShowsNothing();
     void exitCancelsRunningRequests();
+    void loginRoundTrip();
 
 private:
     QString cert(const QString &name) const { return m_certs.filePath(name); }
     std::unique_ptr<CannedHttpsServer> startServer(const QString &name = QStringLiteral("server"));
     void post(const QString &url, QObject *form, const QStringList &headers = {});
+    Json postToService(const QString &url, const QStringList &params);
     void waitForRequests();
 
     QTemporaryDir m_certs;
@@ -175,6 +178,19 @@ void TestXhttp::post(const QString &url, QObject *form, const QStringList &heade
     HttpPost(url, headers, kParams,
              HttpCallback(form, [this](const QString &text) { m_events << "done:" + text; }),
              HttpCallback(&m_dataModule, [this](const QString &text) { m_events << "state:" + text; }));
+}
+
+// Posts through HttpPost, waits, and gives the delivered reply (null when none came).
+Json TestXhttp::postToService(const QString &url, const QStringList &params)
+{
+    m_events.clear();
+    QString delivered;
+    HttpPost(url, {}, params, HttpCallback(&m_form, [&delivered](const QString &text) { delivered = text; }),
+             HttpCallback(&m_dataModule, [this](const QString &text) { m_events << "state:" + text; }));
+    waitForRequests();
+    if (m_events != QStringList{"state:star", "state:end"} || delivered.isEmpty())
+        return Json();
+    return json::parse(delivered);
 }
 
 void TestXhttp::waitForRequests()
@@ -511,6 +527,43 @@ void TestXhttp::exitCancelsRunningRequests()
     QVERIFY(xhttp::finishRunningRequests(10000));
     QCOMPARE(xhttp::runningRequests(), 0);
     QCOMPARE(m_events, QStringList({"state:star"}));
+}
+
+void TestXhttp::loginRoundTrip()
+{
+    ServiceFixture service;
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    xhttp::setExtraCaCertificates(QSslCertificate::fromPath(cert(QStringLiteral("ca.pem"))) +
+                                  service.caCertificates());
+    const QString t = QString::number(QDateTime::currentSecsSinceEpoch());
+    const QStringList login = {"s=wkuser.login", "ver=17", "u=demo01", "p=" + xhttp::md5Hex("demo123"),
+                               "t=" + t};
+
+    const Json first = postToService(service.url(), login);
+    QVERIFY2(!first.is_null(), qPrintable(m_events.join(QLatin1Char('|'))));
+    QCOMPARE(json::text(first, "ret"), "200");
+    const Json &data = json::object(first, "data");
+    QCOMPARE(json::text(data, "code"), "200");
+    QCOMPARE(json::text(data, "suser"), "demo01");
+    const QString token = json::text(data, "token");
+    QVERIFY(!token.isEmpty());
+
+    // The stand-in decodes the body and checks the sign: a tree with reserved
+    // characters and Chinese comes back unchanged in the next login.
+    Json tree = json::object(data, "jsonset");
+    tree["note"] = "1+1 = 2 & 100% 螺丝钉";
+    const Json saved = postToService(
+        service.url(), {"s=wkuser.jsonset", "jsonstr=" + json::dump(tree), "token=" + token, "t=" + t});
+    QVERIFY(!saved.is_null());
+    QCOMPARE(json::text(json::object(saved, "data"), "code"), "200");
+    const Json again = postToService(service.url(), login);
+    QVERIFY(!again.is_null());
+    QCOMPARE(json::object(json::object(again, "data"), "jsonset"), tree);
+
+    const Json refused = postToService(
+        service.url(), {"s=wkuser.login", "ver=17", "u=demo01", "p=" + xhttp::md5Hex("wrong"), "t=" + t});
+    QVERIFY(!refused.is_null());
+    QVERIFY(json::text(json::object(refused, "data"), "code") != "200");
 }
 
 QTEST_GUILESS_MAIN(TestXhttp)
