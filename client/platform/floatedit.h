@@ -1,0 +1,31 @@
+#pragma once
+
+// An edit for prices, quantities and amounts (Cindy's float edit): it takes only
+// digits and one decimal point, whether typed or pasted; anything else is refused
+// as a whole. value() reads the text in the C locale.
+
+#include <QLineEdit>
+#include <QValidator>
+
+#include <optional>
+
+class FloatValidator : public QValidator
+{
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
+
+class FloatEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit FloatEdit(QWidget *parent = nullptr);
+
+    // The number typed, or nothing when the text is empty or only a point.
+    std::optional<double> value() const;
+    void setValue(double value);
+};

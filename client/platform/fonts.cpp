@@ -1,0 +1,86 @@
+#include "fonts.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStringList>
+#include <QWidget>
+
+namespace fonts {
+namespace {
+
+const QStringList &windowsChineseFonts()
+{
+    static const QStringList names{QStringLiteral("宋体"),   QStringLiteral("新宋体"),
+                                   QStringLiteral("黑体"),   QStringLiteral("微软雅黑"),
+                                   QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                                   QStringLiteral("SimHei"), QStringLiteral("Microsoft YaHei")};
+    return names;
+}
+
+QFont &desktopDefault()
+{
+    static QFont font;
+    return font;
+}
+
+QFont withCjkFallback(QFont font)
+{
+    const QString cjk = cjkFamily();
+    if (cjk.isEmpty())
+        return font;
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families.append(font.family());
+    if (!families.contains(cjk))
+        families.append(cjk);
+    font.setFamilies(families);
+    return font;
+}
+
+} // namespace
+
+QString cjkFamily()
+{
+    static const QString family = [] {
+        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        const QString preferred = QStringLiteral("WenQuanYi Micro Hei");
+        if (chinese.contains(preferred))
+            return preferred;
+        return chinese.isEmpty() ? QString() : chinese.first();
+    }();
+    return family;
+}
+
+void install()
+{
+    const QString cjk = cjkFamily();
+    if (!cjk.isEmpty())
+        for (const QString &name : windowsChineseFonts())
+            QFont::insertSubstitution(name, cjk);
+    desktopDefault() = withCjkFallback(QApplication::font());
+    QApplication::setFont(desktopDefault());
+}
+
+QFont sessionFont(const QString &name, const QFont &designFont)
+{
+    QFont font = designFont;
+    if (name.isEmpty() || name.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0) {
+        const QFont base = desktopDefault().families().isEmpty() ? QApplication::font() : desktopDefault();
+        font.setFamilies(base.families().isEmpty() ? QStringList{base.family()} : base.families());
+        return font;
+    }
+    if (windowsChineseFonts().contains(name) && !cjkFamily().isEmpty()) {
+        font.setFamilies({cjkFamily()});
+        return font;
+    }
+    font.setFamilies({name});
+    return withCjkFallback(font);
+}
+
+void applySessionFont(QWidget *form, const QString &name)
+{
+    if (form)
+        form->setFont(sessionFont(name, form->font()));
+}
+
+} // namespace fonts

@@ -1,0 +1,42 @@
+#pragma once
+
+// One copy of the client per user. The first copy holds a lock file and listens on
+// a local socket, both named from the instance key and the user; a later copy
+// finds the lock taken, asks the first copy over the socket to come forward, and
+// ends without creating anything. A lock left by a crashed copy is taken over.
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SingleInstance(const QString &key, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this is the first copy (it now holds the lock and listens). False
+    // when another copy runs: it has been asked to come forward.
+    bool claim();
+
+    // The socket name made from the key and the user: safe characters only.
+    QString serverName() const { return m_name; }
+
+signals:
+    // A later copy was started: restore the window and bring it to the front.
+    void activationRequested();
+
+private:
+    bool notifyFirstCopy();
+    void readRequests();
+
+    QString m_name;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};

@@ -1,0 +1,344 @@
+#include "borderlessdialog.h"
+#include "buttonedit.h"
+#include "findbyname.h"
+#include "floatedit.h"
+#include "fonts.h"
+#include "hotspotimage.h"
+#include "linklabel.h"
+#include "menustyle.h"
+#include "pagehost.h"
+#include "urlopener.h"
+#include "xhttp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+class TestWidgetKit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void floatEditTakesDigitsAndOnePoint_data();
+    void floatEditTakesDigitsAndOnePoint();
+    void floatEditRefusesPastedText();
+    void webAddressesOnly_data();
+    void webAddressesOnly();
+    void linkLabelOpensItsAddress();
+    void pressByNameIgnoresCase_data();
+    void pressByNameIgnoresCase();
+    void menuItemsMeasuredAndDrawn();
+    void hotSpotHighlightsWithPartner();
+    void pageHostReplacesAndDropsLateReplies();
+    void pageMayCloseItselfFromItsHandler();
+    void dialogCentresOnOpenerAndDrawsFrame();
+    void closeButtonRejects();
+    void buttonEditButtonIsSquare();
+    void sessionFontMapping_data();
+    void sessionFontMapping();
+};
+
+void TestWidgetKit::initTestCase()
+{
+    fonts::install();
+    urlopener::setTestMode(true);
+}
+
+void TestWidgetKit::floatEditTakesDigitsAndOnePoint_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("digits") << "1234"
+                            << "1234";
+    QTest::newRow("one point") << "12.50"
+                               << "12.50";
+    QTest::newRow("second point refused") << "1.2.3"
+                                          << "1.23";
+    QTest::newRow("letters refused") << "a1b2"
+                                     << "12";
+    QTest::newRow("minus refused") << "-5"
+                                   << "5";
+    QTest::newRow("leading point") << ".5"
+                                   << ".5";
+}
+
+void TestWidgetKit::floatEditTakesDigitsAndOnePoint()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    FloatEdit edit;
+    QTest::keyClicks(&edit, typed);
+    QCOMPARE(edit.text(), shown);
+}
+
+void TestWidgetKit::floatEditRefusesPastedText()
+{
+    FloatEdit edit;
+    edit.setText(QStringLiteral("10"));
+    edit.end(false);
+    QApplication::clipboard()->setText(QStringLiteral("x.5"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("10"));
+    QApplication::clipboard()->setText(QStringLiteral(".75"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("10.75"));
+    QCOMPARE(edit.value(), 10.75);
+}
+
+void TestWidgetKit::webAddressesOnly_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("https") << "https://www.example.com/help?id=3" << true;
+    QTest::newRow("http upper case") << "HTTP://example.com" << true;
+    QTest::newRow("blanks around") << "  https://example.com/a  " << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("local path") << "/usr/bin/xterm" << false;
+    QTest::newRow("program name") << "calc.exe" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("ftp") << "ftp://example.com/x" << false;
+    QTest::newRow("no host") << "https://" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestWidgetKit::webAddressesOnly()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    urlopener::setTestMode(true);
+    QCOMPARE(urlopener::open(address), opens);
+    QCOMPARE(urlopener::opened().size(), opens ? 1 : 0);
+}
+
+void TestWidgetKit::linkLabelOpensItsAddress()
+{
+    urlopener::setTestMode(true);
+    LinkLabel label(QStringLiteral("官方网站"));
+    label.resize(80, 20);
+    QSignalSpy clicks(&label, &LinkLabel::clicked);
+    label.setUrl(QStringLiteral("https://zepo.example/"));
+    QTest::mouseClick(&label, Qt::LeftButton);
+    label.setUrl(QStringLiteral("file:///bin/sh"));
+    QTest::mouseClick(&label, Qt::LeftButton);
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(urlopener::opened(), QStringList{"https://zepo.example/"});
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+}
+
+void TestWidgetKit::pressByNameIgnoresCase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("pressed");
+    QTest::addColumn<QString>("which");
+    QTest::newRow("action, lower case") << "mchukulist" << true << "Mchukulist";
+    QTest::newRow("action, exact") << "Mchukulist" << true << "Mchukulist";
+    QTest::newRow("hidden button") << "CHUKU_ADDBTN" << true << "chuku_addbtn";
+    QTest::newRow("disabled action") << "mrukulist" << false << "";
+    QTest::newRow("not a button") << "pnlmain" << false << "";
+    QTest::newRow("missing") << "mnothing" << false << "";
+}
+
+void TestWidgetKit::pressByNameIgnoresCase()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, pressed);
+    QFETCH(QString, which);
+    QWidget window;
+    QString ran;
+    auto *menu = new QMenu(&window);
+    auto *list = menu->addAction(QStringLiteral("出库单管理"));
+    list->setObjectName(QStringLiteral("Mchukulist"));
+    connect(list, &QAction::triggered, &window, [&] { ran = list->objectName(); });
+    auto *disabled = menu->addAction(QStringLiteral("入库单管理"));
+    disabled->setObjectName(QStringLiteral("Mrukulist"));
+    disabled->setEnabled(false);
+    connect(disabled, &QAction::triggered, &window, [&] { ran = disabled->objectName(); });
+    auto *hidden = new QPushButton(&window);
+    hidden->setObjectName(QStringLiteral("chuku_addbtn"));
+    hidden->hide();
+    connect(hidden, &QPushButton::clicked, &window, [&] { ran = hidden->objectName(); });
+    (new QWidget(&window))->setObjectName(QStringLiteral("PnlMain"));
+
+    QCOMPARE(findbyname::press(&window, name), pressed);
+    QCOMPARE(ran, which);
+}
+
+void TestWidgetKit::menuItemsMeasuredAndDrawn()
+{
+    QMenu menu;
+    QAction *first = menu.addAction(QStringLiteral("入库开单"));
+    QAction *second = menu.addAction(QStringLiteral("入库单管理"));
+    MenuStyle::install(
+        &menu, [](const QString &, const QSize &) { return QSize(129, 31); }, [] { return 12; });
+    menu.ensurePolished();
+    menu.adjustSize();
+    QCOMPARE(menu.actionGeometry(first).size(), QSize(129, 31));
+    QCOMPARE(menu.actionGeometry(second).size(), QSize(129, 31));
+
+    menu.setActiveAction(second);
+    const QImage face = menu.grab().toImage();
+    const QRect firstRect = menu.actionGeometry(first);
+    const QRect secondRect = menu.actionGeometry(second);
+    QCOMPARE(face.pixelColor(firstRect.topLeft() + QPoint(2, 2)), QColor(253, 253, 244));
+    QCOMPARE(face.pixelColor(secondRect.topLeft() + QPoint(2, 2)), QColor(100, 149, 237));
+    QCOMPARE(menu.cursor().shape(), Qt::PointingHandCursor);
+
+    // The caption starts 5 pixels in: nothing black in the first 5 columns and rows.
+    bool inked = false;
+    for (int x = secondRect.left(); x < secondRect.left() + 5; ++x)
+        for (int y = secondRect.top(); y < secondRect.bottom(); ++y)
+            inked = inked || face.pixelColor(x, y) == QColor(Qt::black);
+    QVERIFY(!inked);
+}
+
+void TestWidgetKit::hotSpotHighlightsWithPartner()
+{
+    QWidget window;
+    auto *close = new HotSpotImage(&window);
+    auto *maximise = new HotSpotImage(&window);
+    close->setGeometry(40, 0, 38, 28);
+    maximise->setGeometry(0, 0, 38, 28);
+    close->addHoverSource(maximise);
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(maximise, &enter);
+    QVERIFY(close->isHighlighted());
+    QVERIFY(maximise->isHighlighted());
+    QApplication::sendEvent(maximise, &leave);
+    QVERIFY(!close->isHighlighted());
+    QCOMPARE(close->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestWidgetKit::pageHostReplacesAndDropsLateReplies()
+{
+    QWidget panel;
+    panel.resize(300, 200);
+    PageHost host(&panel);
+    QPointer<QWidget> first = new QWidget;
+    host.setPage(first);
+    QCOMPARE(host.page(), first.data());
+    QCOMPARE(first->parentWidget(), &panel);
+
+    int replies = 0;
+    const HttpCallback reply(PageHost::requestContext(first), [&](const QString &) { ++replies; });
+    reply(QStringLiteral("{}"));
+    QCOMPARE(replies, 1);
+
+    auto *second = new QWidget;
+    host.setPage(second);
+    QVERIFY(first); // deleted later, not yet
+    QVERIFY(first->isHidden());
+    QVERIFY(PageHost::isClosing(first));
+    QVERIFY(!PageHost::requestContext(first));
+    reply(QStringLiteral("{}")); // a reply queued for the closing page
+    QCOMPARE(replies, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QCOMPARE(host.page(), second);
+    QVERIFY(second->isVisibleTo(&panel));
+}
+
+void TestWidgetKit::pageMayCloseItselfFromItsHandler()
+{
+    QWidget panel;
+    PageHost host(&panel);
+    auto *page = new QWidget;
+    auto *button = new QPushButton(page);
+    button->setObjectName(QStringLiteral("btn_list"));
+    bool afterwards = false;
+    connect(button, &QPushButton::clicked, page, [&] {
+        host.setPage(new QWidget);
+        afterwards = true; // the page still exists while its handler runs
+    });
+    host.setPage(page);
+    QPointer<QWidget> watch = page;
+    button->click();
+    QVERIFY(afterwards);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!watch);
+}
+
+void TestWidgetKit::dialogCentresOnOpenerAndDrawsFrame()
+{
+    QWidget opener;
+    opener.setGeometry(100, 100, 600, 400);
+    opener.show();
+    BorderlessDialog dialog(&opener);
+    dialog.resize(200, 100);
+    dialog.show();
+    QCOMPARE(dialog.frameGeometry().center(), opener.frameGeometry().center());
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(dialog.isModal());
+
+    auto *cover = new QWidget(&dialog); // a child over the whole face still shows the frame
+    cover->setGeometry(dialog.rect());
+    cover->setStyleSheet(QStringLiteral("background: white;"));
+    cover->show();
+    const QImage face = dialog.grab().toImage();
+    QCOMPARE(face.pixelColor(0, 0), QColor(34, 124, 159));
+    QCOMPARE(face.pixelColor(199, 99), QColor(34, 124, 159));
+    QCOMPARE(face.pixelColor(100, 50), QColor(Qt::white));
+}
+
+void TestWidgetKit::closeButtonRejects()
+{
+    BorderlessDialog dialog;
+    auto *close = new HotSpotImage(&dialog);
+    dialog.setupTitleStrip(nullptr, nullptr, close);
+    dialog.show();
+    close->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestWidgetKit::buttonEditButtonIsSquare()
+{
+    ButtonEdit edit;
+    QSignalSpy clicks(&edit, &ButtonEdit::buttonClicked);
+    edit.resize(160, 26);
+    QCOMPARE(edit.buttonWidth(), 26);
+    edit.setButtonWidth(40);
+    QCOMPARE(edit.buttonWidth(), 40);
+    QCOMPARE(edit.lineEdit()->width(), 120);
+    edit.button()->click();
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestWidgetKit::sessionFontMapping_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cjk");
+    QTest::newRow("宋体") << "宋体" << true;
+    QTest::newRow("新宋体") << "新宋体" << true;
+    QTest::newRow("黑体") << "黑体" << true;
+    QTest::newRow("微软雅黑") << "微软雅黑" << true;
+    QTest::newRow("default") << "default" << false;
+}
+
+void TestWidgetKit::sessionFontMapping()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, cjk);
+    QFont design;
+    design.setPointSize(11);
+    const QFont font = fonts::sessionFont(name, design);
+    QCOMPARE(font.pointSize(), 11);
+    if (cjk)
+        QCOMPARE(font.families(), QStringList{fonts::cjkFamily()});
+    else
+        QCOMPARE(font.families().first(), QApplication::font().families().first());
+    // Whatever the name, Chinese text is drawn with the installed CJK font.
+    QVERIFY(font.families().contains(fonts::cjkFamily()));
+    QVERIFY(!fonts::cjkFamily().isEmpty());
+}
+
+QTEST_MAIN(TestWidgetKit)
+#include "tst_widgetkit.moc"
