@@ -3,6 +3,7 @@
 #include "crypto.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -89,17 +90,24 @@ const std::string &Form::value(std::string_view name) const
 
 std::string Form::signedText() const
 {
-    // Sort keys: (lower-cased key, lower-cased value), like the client's sort of whole lines.
-    std::vector<std::pair<std::pair<std::string, std::string>, const std::string *>> lines;
+    // Like the client's sort of whole lines ignoring case: by key, then by value.
+    struct Line
+    {
+        std::string key;
+        std::string value;
+        const std::string *original;
+    };
+    std::vector<Line> lines;
     for (const Field &field : m_fields) {
         if (field.first != "sign")
-            lines.push_back({{lower(field.first), lower(field.second)}, &field.second});
+            lines.push_back({lower(field.first), lower(field.second), &field.second});
     }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+        return std::tie(a.key, a.value) < std::tie(b.key, b.value);
+    });
     std::string text;
-    for (const auto &line : lines)
-        text += *line.second;
+    for (const Line &line : lines)
+        text += *line.original;
     return text;
 }
 

@@ -7,10 +7,10 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +26,9 @@ const char DemoPassword[] = "demo123";
 const char DemoName[] = "演示账号";
 const char DemoLedger[] = "演示账套";
 
+// Where the updater downloads the new client; the route is a regular expression.
 const char UpdatePath[] = "/down/notejet.fmy";
+const char UpdateRoute[] = R"(/down/notejet\.fmy)";
 
 // Templates and imports are the largest posts; far above them, far below harm.
 constexpr std::size_t MaxBodyBytes = 16 * 1024 * 1024;
@@ -91,8 +93,7 @@ const char ServiceOptions::Usage[] =
     "  --cert, --key   PEM server certificate (with its chain) and private key\n"
     "  --db            SQLite database, created when missing\n"
     "  --demo          add the demo ledger (login demo01, password demo123)\n"
-    "  --update-file   file served at "
-    "/down/notejet.fmy\n"
+    "  --update-file   file served at /down/notejet.fmy\n"
     "  --update-notes  announce an update with these notes at login\n";
 
 std::optional<ServiceOptions> ServiceOptions::parse(const std::vector<std::string> &args, std::string &error)
@@ -217,7 +218,7 @@ bool LocalService::start(std::string &error)
         });
         response.set_content(d->dispatcher->handle(body), "application/json; charset=utf-8");
     });
-    d->server->Get(UpdatePath, [this](const httplib::Request &, httplib::Response &response) {
+    d->server->Get(UpdateRoute, [this](const httplib::Request &, httplib::Response &response) {
         d->serveUpdate(response);
     });
 
@@ -230,8 +231,8 @@ bool LocalService::start(std::string &error)
         error = "cannot listen on " + d->options.host + ":" + std::to_string(d->options.port);
         return false;
     }
-    d->dispatcher = std::make_unique<Dispatcher>(*d->pool, ServiceConfig{baseUrl(), d->options.updateNotes},
-                                                 serviceModules());
+    const ServiceConfig config{d->options.updateNotes, baseUrl() + UpdatePath};
+    d->dispatcher = std::make_unique<Dispatcher>(*d->pool, config, serviceModules());
     return true;
 }
 

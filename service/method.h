@@ -33,8 +33,8 @@ struct Caller
 
 struct ServiceConfig
 {
-    std::string baseUrl;     // "https://127.0.0.1:8443", no trailing slash
     std::string updateNotes; // empty: no update announced
+    std::string updateUrl;   // where the updater downloads the announced client
 };
 
 struct Request

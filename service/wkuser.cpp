@@ -3,6 +3,7 @@
 #include "accounts.h"
 
 #include <ctime>
+#include <optional>
 
 namespace wkuser {
 
@@ -33,16 +34,20 @@ Json storedTree(Database &db, std::int64_t ledger)
     return tree.is_object() ? tree : Json::parse(accounts::defaultJsonset());
 }
 
-Json parseTree(const std::string &text, bool &tooDeep)
+// The tree sent, when it is a JSON object no deeper than a settings tree needs.
+std::optional<Json> parseTree(const std::string &text)
 {
-    tooDeep = false;
-    return Json::parse(
+    bool tooDeep = false;
+    Json tree = Json::parse(
         text,
         [&tooDeep](int depth, Json::parse_event_t, Json &) {
             tooDeep = tooDeep || depth > MaxJsonsetDepth;
             return !tooDeep;
         },
         false);
+    if (tooDeep || !tree.is_object())
+        return std::nullopt;
+    return tree;
 }
 
 Json login(Request &request)
@@ -53,7 +58,7 @@ Json login(Request &request)
     data["sname"] = caller.name;
     data["suser"] = caller.login;
     data["token"] = accounts::openSession(request.db, caller);
-    data["upurl"] = notes.empty() ? std::string() : request.config.baseUrl + "/down/notejet.fmy";
+    data["upurl"] = notes.empty() ? std::string() : request.config.updateUrl;
     data["svermsg"] = notes.empty() ? std::string("0") : notes;
     data["xdate"] = today();
     data["jsonset"] = storedTree(request.db, caller.ledger);
@@ -69,11 +74,10 @@ Json jsonset(Request &request)
     const std::string &text = request.field("jsonstr");
     if (text.size() > MaxJsonsetBytes)
         return reply::failed("设置内容太长，不能超过64KB");
-    bool tooDeep = false;
-    Json tree = parseTree(text, tooDeep);
-    if (tooDeep || !tree.is_object())
+    std::optional<Json> tree = parseTree(text);
+    if (!tree)
         return reply::failed("设置内容格式不正确");
-    Json stored = reply::cleanJson(tree);
+    Json stored = reply::cleanJson(*tree);
     if (!reply::clientReadable(stored))
         return reply::failed("设置内容不能包含反斜杠紧跟字母u");
 
@@ -87,7 +91,7 @@ Json jsonset(Request &request)
     }
     // Kept as sent, unless something had to be taken out of it.
     request.db.run("UPDATE ledgers SET jsonset = ? WHERE id = ?",
-                   stored == tree ? text : reply::serialise(stored), request.caller.ledger);
+                   stored == *tree ? text : reply::serialise(stored), request.caller.ledger);
     return reply::done("设置成功");
 }
 
