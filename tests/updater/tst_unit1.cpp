@@ -78,6 +78,7 @@ private slots:
     void download();
     void replacementFailureKeepsTheOldClient();
     void unwritableDownloadFailsTheDownload();
+    void closingDuringTheDownloadKeepsTheOldClient();
     void trustedKey_data();
     void trustedKey();
 
@@ -251,6 +252,21 @@ void TestUnit1::unwritableDownloadFailsTheDownload()
     QCOMPARE(press(form), std::optional<bool>(false));
     QCOMPARE(MessageBox::shownTexts(), failedMessages);
     expectOldClient(m_app->path());
+}
+
+void TestUnit1::closingDuringTheDownloadKeepsTheOldClient()
+{
+    m_server.serve(updatePath, LoopbackServer::response(200, m_update), Ending::Stall, 30000);
+    {
+        Tf_update form(m_app->path(), {m_server.url(updatePath)});
+        form.findChild<QPushButton *>("Button2")->click();
+        QTRY_VERIFY(!m_server.requestedPaths().isEmpty());
+        QTest::qWait(100);
+    }
+    QTest::qWait(50);
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+    expectOldClient(m_app->path());
+    QVERIFY(!QFile::exists(appFile("notejet.dll")));
 }
 
 void TestUnit1::trustedKey_data()
