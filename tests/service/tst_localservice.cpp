@@ -36,10 +36,15 @@ bool hasChinese(const QString &text)
     return text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
 }
 
+QByteArray jsonText(const Json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
 // The "jsonset" member exactly as the reply body writes it, members in their order.
 QByteArray jsonsetText(const QByteArray &body)
 {
-    return QByteArray::fromStdString(Json::parse(body.toStdString())["data"]["jsonset"].dump());
+    return jsonText(Json::parse(body.toStdString())["data"]["jsonset"]);
 }
 
 } // namespace
@@ -57,6 +62,7 @@ private slots:
     void loginRefused_data();
     void loginRefused();
     void updateAnnounced();
+    void newLedgerGetsDefaultTree();
 
     void signRule_data();
     void signRule();
@@ -196,6 +202,45 @@ void TestLocalService::updateAnnounced()
     QCOMPARE(status, 200);
     m_service.get("/down/notejet.fmy", &status);
     QCOMPARE(status, 404);
+}
+
+void TestLocalService::newLedgerGetsDefaultTree()
+{
+    {
+        Database db(m_service.dbFile().toStdString());
+        Transaction transaction(db);
+        accounts::createLedger(db, "新账套",
+                               {"fresh01", "新账号", crypto::md5Hex("fresh123"), accounts::MainRights, true});
+        transaction.commit();
+    }
+    const Json tree = Json::parse(storedTree("fresh01", "fresh123").toStdString());
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> sections = {
+        {"mainset", {"num_dj", "num_sl", "num_je", "sys_djformat", "sys_slformat"}},
+        {"spbase", {"b_spother1", "b_spother2", "b_spother3", "b_spno"}},
+        {"ruku", {"fother1", "fother2", "fother3"}},
+        {"chuku", {"fother1", "fother2", "fother3"}},
+        {"money", {"mother1", "mother2", "mother3", "mother4"}},
+    };
+    QCOMPARE(tree.size(), sections.size());
+    auto section = tree.begin();
+    for (const auto &[name, members] : sections) {
+        QCOMPARE(section.key(), name);
+        QCOMPARE(section->size(), members.size());
+        auto member = section->begin();
+        for (const std::string &expected : members) {
+            QCOMPARE(member.key(), expected);
+            if (name != "mainset")
+                QCOMPARE(jsonText(member->at("visible")), QByteArray("true"));
+            ++member;
+        }
+        ++section;
+    }
+    QCOMPARE(jsonText(tree["spbase"]["b_spno"]), QByteArray(R"({"title":"货号","visible":true})"));
+    QCOMPARE(jsonText(tree["chuku"]["fother1"]), QByteArray(R"({"title":"自定义1","visible":true})"));
+    QCOMPARE(
+        jsonText(tree["mainset"]),
+        QByteArray(R"({"num_dj":2,"num_sl":2,"num_je":2,"sys_djformat":"#0.00","sys_slformat":"#0.00"})"));
 }
 
 void TestLocalService::signRule_data()
@@ -365,7 +410,7 @@ void TestLocalService::jsonsetKeepsDecimalsOfSubAccount()
 
     Json expected = before;
     expected["chuku"]["fother1"]["title"] = "车牌号";
-    QCOMPARE(storedTree(Demo, DemoPassword), QByteArray::fromStdString(expected.dump()));
+    QCOMPARE(storedTree(Demo, DemoPassword), jsonText(expected));
 }
 
 void TestLocalService::replyBodyShape_data()
