@@ -88,8 +88,7 @@ Tf_update::Tf_update(const QString &appDir, const QStringList &arguments, QWidge
     setStyleSheet(QLatin1String(windowStyle));
     ui->Pnl_title->setAttribute(Qt::WA_StyledBackground);
     ui->Image1->setPixmap(titleIcon(devicePixelRatio()));
-    for (QWidget *handle : {static_cast<QWidget *>(ui->Image1), static_cast<QWidget *>(ui->img_title),
-                            static_cast<QWidget *>(ui->l_title)})
+    for (QWidget *handle : dragHandles())
         handle->installEventFilter(this);
 
     setFixedSize(size().expandedTo(sizeHint()));
@@ -112,6 +111,11 @@ QString Tf_update::addressFromArguments(const QString &defaultUrl, const QString
         if (!argument.isEmpty())
             url = argument;
     return url;
+}
+
+std::array<QWidget *, 3> Tf_update::dragHandles() const
+{
+    return {ui->Image1, ui->img_title, ui->l_title};
 }
 
 QString Tf_update::appFile(const char *name) const
@@ -234,7 +238,8 @@ void Tf_update::paintEvent(QPaintEvent *)
 
 bool Tf_update::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool dragHandle = watched == ui->Image1 || watched == ui->img_title || watched == ui->l_title;
+    const auto handles = dragHandles();
+    const bool dragHandle = std::find(handles.begin(), handles.end(), watched) != handles.end();
     const QEvent::Type type = event->type();
     if (!dragHandle ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))

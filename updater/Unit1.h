@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 #include "productsettings.h"
@@ -52,6 +53,8 @@ private:
     // Runs one step of the download road; any exception ends the road silently.
     template <typename Step> void guarded(Step step);
     QString appFile(const char *name) const;
+    // Pressing the mouse on these moves the window, as its caption would.
+    std::array<QWidget *, 3> dragHandles() const;
 
     std::unique_ptr<Ui::Tf_update> ui;
     QNetworkAccessManager *IdHTTP1;
