@@ -37,6 +37,7 @@ struct ServiceConfig
     std::string updateUrl;   // where the updater downloads the announced client
 };
 
+// What a handler gets. Every query it runs names caller.ledger: one ledger never sees another's rows.
 struct Request
 {
     const Form &form;
