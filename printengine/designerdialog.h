@@ -44,7 +44,7 @@ private:
     void refreshPreview();
     void updateTitle(bool modified);
 
-    const GridList &m_grids;
+    const GridList m_grids; // shared, not copied
     const QString m_title;
     const DesignCallback m_callback;
     QTreeWidget *m_fields = nullptr;

@@ -154,7 +154,21 @@ QString columnSum(const Grid &grid, int col)
     return formatDecimal(sum);
 }
 
-QString capitalsOfGroup(int group, const std::array<QChar, 10> &digits)
+constexpr std::array<QChar, 10> CapitalDigits = {u'零', u'壹', u'贰', u'叁', u'肆',
+                                                 u'伍', u'陆', u'柒', u'捌', u'玖'};
+
+// The magnitude in fen, rounded half away from zero.
+qint64 roundToFen(const Decimal &d)
+{
+    const qint64 magnitude = d.units < 0 ? -d.units : d.units;
+    if (d.decimals <= 2)
+        return scaleUp(magnitude, 2 - d.decimals);
+    const qint64 divisor = scaleUp(1, d.decimals - 2);
+    return (magnitude + divisor / 2) / divisor;
+}
+
+// 0 to 9999 with 仟佰拾; one 零 stands for any run of zeros between digits.
+QString capitalsOfGroup(int group)
 {
     static const QString units[] = {QString(), "拾"_text, "佰"_text, "仟"_text};
     QString text;
@@ -166,11 +180,31 @@ QString capitalsOfGroup(int group, const std::array<QChar, 10> &digits)
             continue;
         }
         if (zero)
-            text += digits[0];
+            text += CapitalDigits[0];
         zero = false;
-        text += digits[digit] + units[place];
+        text += CapitalDigits[digit] + units[place];
     }
     return text;
+}
+
+// Whole yuan followed by 元, empty for none; 12 digits at most, so up to 亿.
+QString capitalsOfYuan(qint64 yuan)
+{
+    static const QString groupUnits[] = {QString(), "万"_text, "亿"_text};
+    QString text;
+    bool zero = false;
+    for (int group = 2; group >= 0; --group) {
+        const int value = int(yuan / scaleUp(1, 4 * group) % 10000);
+        if (value == 0) {
+            zero = zero || !text.isEmpty();
+            continue;
+        }
+        if (!text.isEmpty() && (zero || value < 1000))
+            text += CapitalDigits[0];
+        zero = false;
+        text += capitalsOfGroup(value) + groupUnits[group];
+    }
+    return text.isEmpty() ? text : text + "元"_text;
 }
 
 bool parseMillimetres(const QString &text, double &value)
@@ -190,6 +224,60 @@ constexpr NamedSize NamedSizes[] = {
     {"A3", QPageSize::A3}, {"A4", QPageSize::A4}, {"A5", QPageSize::A5},
     {"A6", QPageSize::A6}, {"B5", QPageSize::B5}, {"Letter", QPageSize::Letter},
 };
+
+// "A5", or "241x140" in millimetres as the paper lies, which also gives the orientation.
+void readPageSize(const QString &value, QPageSize &size, std::optional<QPageLayout::Orientation> &shape)
+{
+    for (const NamedSize &named : NamedSizes) {
+        if (value.compare(QLatin1String(named.name), Qt::CaseInsensitive) == 0)
+            size = QPageSize(named.id);
+    }
+    static const QRegularExpression custom("^([\\d.]+)\\s*[x×*]\\s*([\\d.]+)$"_text,
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = custom.match(value);
+    double width = 0, height = 0;
+    if (!m.hasMatch() || !parseMillimetres(m.captured(1), width) || !parseMillimetres(m.captured(2), height))
+        return;
+    if (std::min(width, height) < 50 || std::max(width, height) > 2000)
+        return;
+    // QPageSize keeps sizes upright.
+    size = QPageSize(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter,
+                     QString(), QPageSize::ExactMatch);
+    shape = width > height ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+std::optional<QPageLayout::Orientation> readOrientation(const QString &value)
+{
+    if (value.compare(QLatin1String("landscape"), Qt::CaseInsensitive) == 0 || value == "横向"_text)
+        return QPageLayout::Landscape;
+    if (value.compare(QLatin1String("portrait"), Qt::CaseInsensitive) == 0 || value == "纵向"_text)
+        return QPageLayout::Portrait;
+    return std::nullopt;
+}
+
+// One to four values in millimetres, in CSS order: top, right, bottom, left.
+std::optional<QMarginsF> readMargins(const QString &value)
+{
+    QVector<double> mm;
+    for (const QString &part : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        double v = 0;
+        if (!parseMillimetres(part, v))
+            break;
+        mm.append(std::min(v, 50.0));
+    }
+    switch (mm.size()) {
+    case 1:
+        return QMarginsF(mm[0], mm[0], mm[0], mm[0]);
+    case 2:
+        return QMarginsF(mm[1], mm[0], mm[1], mm[0]);
+    case 3:
+        return QMarginsF(mm[1], mm[0], mm[1], mm[2]);
+    case 4:
+        return QMarginsF(mm[3], mm[0], mm[1], mm[2]);
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -252,55 +340,23 @@ void PrintTemplate::readPageSetup(const QString &text)
     static const QRegularExpression meta("<meta\\b[^>]*>"_text, Dotall);
     static const QRegularExpression name("\\bname\\s*=\\s*[\"']([^\"']*)[\"']"_text, Dotall);
     static const QRegularExpression content("\\bcontent\\s*=\\s*[\"']([^\"']*)[\"']"_text, Dotall);
-    std::optional<QPageLayout::Orientation> orientation;
+    std::optional<QPageLayout::Orientation> shape; // of a custom size: wins over page-orientation
     for (auto it = meta.globalMatch(text); it.hasNext();) {
         const QString tag = it.next().captured(0);
         const QString key = name.match(tag).captured(1).trimmed().toLower();
         const QString value = content.match(tag).captured(1).trimmed();
         if (key == QLatin1String("page-size")) {
-            for (const NamedSize &named : NamedSizes) {
-                if (value.compare(QLatin1String(named.name), Qt::CaseInsensitive) == 0)
-                    m_page.size = QPageSize(named.id);
-            }
-            static const QRegularExpression custom("^([\\d.]+)\\s*[x×*]\\s*([\\d.]+)$"_text,
-                                                   QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpressionMatch m = custom.match(value);
-            double width = 0, height = 0;
-            if (m.hasMatch() && parseMillimetres(m.captured(1), width) &&
-                parseMillimetres(m.captured(2), height) && width >= 50 && height >= 50 && width <= 2000 &&
-                height <= 2000) {
-                // A custom size is given as it lies; QPageSize keeps sizes upright.
-                m_page.size = QPageSize(QSizeF(std::min(width, height), std::max(width, height)),
-                                        QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-                orientation = width > height ? QPageLayout::Landscape : QPageLayout::Portrait;
-            }
-        } else if (key == QLatin1String("page-orientation") && !orientation) {
-            if (value.compare(QLatin1String("landscape"), Qt::CaseInsensitive) == 0 || value == "横向"_text)
-                m_page.orientation = QPageLayout::Landscape;
-            else if (value.compare(QLatin1String("portrait"), Qt::CaseInsensitive) == 0 ||
-                     value == "纵向"_text)
-                m_page.orientation = QPageLayout::Portrait;
+            readPageSize(value, m_page.size, shape);
+        } else if (key == QLatin1String("page-orientation")) {
+            if (const auto orientation = readOrientation(value))
+                m_page.orientation = *orientation;
         } else if (key == QLatin1String("page-margins")) {
-            QVector<double> mm;
-            for (const QString &part : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                double v = 0;
-                if (!parseMillimetres(part, v))
-                    break;
-                mm.append(std::min(v, 50.0));
-            }
-            // CSS order: top, right, bottom, left.
-            if (mm.size() == 1)
-                m_page.margins = QMarginsF(mm[0], mm[0], mm[0], mm[0]);
-            else if (mm.size() == 2)
-                m_page.margins = QMarginsF(mm[1], mm[0], mm[1], mm[0]);
-            else if (mm.size() == 3)
-                m_page.margins = QMarginsF(mm[1], mm[0], mm[1], mm[2]);
-            else if (mm.size() == 4)
-                m_page.margins = QMarginsF(mm[3], mm[0], mm[1], mm[2]);
+            if (const auto margins = readMargins(value))
+                m_page.margins = *margins;
         }
     }
-    if (orientation)
-        m_page.orientation = *orientation;
+    if (shape)
+        m_page.orientation = *shape;
 }
 
 bool PrintTemplate::resolveRef(const QString &refText, Ref &ref) const
@@ -426,44 +482,18 @@ QString chineseAmount(const QString &amount)
     const std::optional<Decimal> parsed = parseDecimal(amount.trimmed());
     if (!parsed)
         return amount;
-    // Round to fen, half away from zero.
-    qint64 fen = parsed->units < 0 ? -parsed->units : parsed->units;
-    if (parsed->decimals <= 2) {
-        fen = scaleUp(fen, 2 - parsed->decimals);
-    } else {
-        const qint64 divisor = scaleUp(1, parsed->decimals - 2);
-        fen = (fen + divisor / 2) / divisor;
-    }
-    static const std::array<QChar, 10> digits = {u'零', u'壹', u'贰', u'叁', u'肆',
-                                                 u'伍', u'陆', u'柒', u'捌', u'玖'};
-    static const QString groupUnits[] = {QString(), "万"_text, "亿"_text};
-    const qint64 yuan = fen / 100;
+    const qint64 fen = roundToFen(*parsed);
     const int jiao = int(fen / 10 % 10);
     const int cents = int(fen % 10);
-
-    QString text;
-    bool zero = false;
-    for (int group = 2; group >= 0; --group) { // 12 integer digits at most: up to 亿
-        const int value = int(yuan / scaleUp(1, 4 * group) % 10000);
-        if (value == 0) {
-            zero = zero || !text.isEmpty();
-            continue;
-        }
-        if (!text.isEmpty() && (zero || value < 1000))
-            text += digits[0];
-        zero = false;
-        text += capitalsOfGroup(value, digits) + groupUnits[group];
-    }
-    if (!text.isEmpty())
-        text += "元"_text;
+    QString text = capitalsOfYuan(fen / 100);
     if (jiao == 0 && cents == 0)
         text += text.isEmpty() ? "零元整"_text : "整"_text;
     else if (cents == 0)
-        text += digits[jiao] + "角整"_text;
+        text += CapitalDigits[jiao] + "角整"_text;
     else if (jiao == 0)
-        text += (text.isEmpty() ? QString() : QString(digits[0])) + digits[cents] + "分"_text;
+        text += (text.isEmpty() ? QString() : QString(CapitalDigits[0])) + CapitalDigits[cents] + "分"_text;
     else
-        text += digits[jiao] + "角"_text + digits[cents] + "分"_text;
+        text += CapitalDigits[jiao] + "角"_text + CapitalDigits[cents] + "分"_text;
     if (parsed->units < 0 && fen > 0)
         text.prepend("负"_text);
     return text;

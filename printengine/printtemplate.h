@@ -48,7 +48,7 @@ private:
     QString resolve(const QString &placeholder, const QString &rowGrid, int row);
     bool resolveRef(const QString &refText, Ref &ref) const;
 
-    const GridList &m_grids;
+    const GridList m_grids; // shared, not copied
     PageSetup m_page;
     QString m_html;
     QStringList m_unknown;
