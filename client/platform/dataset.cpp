@@ -919,6 +919,11 @@ bool Dataset::parseText(const Field &field, QStringView text, Value &out)
 
 // ---------------------------------------------------------------- rows by position
 
+Dataset::Value Dataset::valueAt(int row, int field) const
+{
+    return row == m_row && isEditing() ? currentValue(field) : read(slotAt(row), field);
+}
+
 bool Dataset::isNull(int row, int field) const
 {
     if (row == m_row && isEditing() && m_pending[size_t(field)].set)
@@ -935,25 +940,28 @@ QString Dataset::text(int row, int field) const
 
 QString Dataset::displayText(int row, int field) const
 {
+    return displayText(row, field, QString());
+}
+
+QString Dataset::displayText(int row, int field, const QString &format) const
+{
     const Field &f = *m_fields[size_t(field)];
-    if (f.m_displayFormat.isEmpty())
+    const QString &pattern = format.isEmpty() ? f.m_displayFormat : format;
+    if (pattern.isEmpty())
         return text(row, field);
-    const Value v = row == m_row && isEditing() ? currentValue(field) : read(slotAt(row), field);
-    return formattedText(f, v, f.m_displayFormat);
+    return formattedText(f, valueAt(row, field), pattern);
 }
 
 QString Dataset::editText(int row, int field) const
 {
     const Field &f = *m_fields[size_t(field)];
     const QString &format = f.m_editFormat.isEmpty() ? f.m_displayFormat : f.m_editFormat;
-    const Value v = row == m_row && isEditing() ? currentValue(field) : read(slotAt(row), field);
-    return formattedText(f, v, format);
+    return formattedText(f, valueAt(row, field), format);
 }
 
 double Dataset::toDouble(int row, int field) const
 {
-    const Value v = row == m_row && isEditing() ? currentValue(field) : read(slotAt(row), field);
-    return numberOf(*m_fields[size_t(field)], v);
+    return numberOf(*m_fields[size_t(field)], valueAt(row, field));
 }
 
 qint64 Dataset::memoryUsed() const

@@ -235,6 +235,9 @@ public:
     bool isNull(int row, int field) const;
     QString text(int row, int field) const;
     QString displayText(int row, int field) const;
+    // With another display format than the field's (a grid column's own); an
+    // empty format gives the field's display text.
+    QString displayText(int row, int field, const QString &format) const;
     QString editText(int row, int field) const;
     double toDouble(int row, int field) const;
 
@@ -294,6 +297,7 @@ private:
 
     Value read(quint32 slot, int field) const;
     Value currentValue(int field) const;
+    Value valueAt(int row, int field) const;
     void write(quint32 slot, int field, const Value &value);
     void setPending(int field, Value value);
     bool cellIsNull(quint32 slot, int field) const;
