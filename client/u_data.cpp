@@ -102,14 +102,13 @@ void Tf_data::DataModuleCreate()
     xhttp::setExtraCaCertificates(productsettings::caCertificates(product));
 
     HddSetIni = IniFile(programfolder::file(QStringLiteral("hdd_set.ini")));
-    sysmain.date_set = HddSetIni.readInteger(QStringLiteral("myset"), QStringLiteral("date_set"), 2);
-    sysmain.fontsize = HddSetIni.readInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 10);
-    sysmain.frmbig = HddSetIni.readBool(QStringLiteral("myset"), QStringLiteral("frmbig"), false);
+    const QString myset = QStringLiteral("myset");
+    sysmain.date_set = HddSetIni.readInteger(myset, QStringLiteral("date_set"), 2);
+    sysmain.fontsize = HddSetIni.readInteger(myset, QStringLiteral("fontsize"), 10);
+    sysmain.frmbig = HddSetIni.readBool(myset, QStringLiteral("frmbig"), false);
     sysmain.qd = HddSetIni.readString(QStringLiteral("sys"), QStringLiteral("qd"), QStringLiteral("pc"));
-    sysmain.perpage =
-        HddSetIni.readString(QStringLiteral("myset"), QStringLiteral("perpage"), QStringLiteral("20"));
-    sysmain.font =
-        HddSetIni.readString(QStringLiteral("myset"), QStringLiteral("font"), QStringLiteral("default"));
+    sysmain.perpage = HddSetIni.readString(myset, QStringLiteral("perpage"), QStringLiteral("20"));
+    sysmain.font = HddSetIni.readString(myset, QStringLiteral("font"), QStringLiteral("default"));
 }
 
 // ---------------------------------------------------------------- time and numbers
@@ -187,12 +186,13 @@ namespace {
 
 const char networkText[] = "网络开小差啦！请换电脑测试一下，是不是网络不好用！";
 
-const Json *findMember(const Json &object, const char *name)
+// The member `name`, or none when `object` is none, not an object or lacks it.
+const Json *findMember(const Json *object, const char *name)
 {
-    if (!object.is_object())
+    if (!object || !object->is_object())
         return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
+    const auto it = object->find(name);
+    return it == object->end() ? nullptr : &*it;
 }
 
 bool numberIs200(const Json *value)
@@ -205,14 +205,21 @@ QString textOr(const Json *value, const QString &fallback)
     return value ? json::text(*value) : fallback;
 }
 
+// "ret" read as text; a failure shows the reply's "msg".
+bool retTextIs200(const Json &reply)
+{
+    if (json::text(reply, "ret") == QLatin1String("200"))
+        return true;
+    usermessage::show(json::text(reply, "msg"));
+    return false;
+}
+
 } // namespace
 
 bool ReplyOk(const Json &reply)
 {
-    if (json::text(reply, "ret") != QLatin1String("200")) {
-        usermessage::show(json::text(reply, "msg"));
+    if (!retTextIs200(reply))
         return false;
-    }
     const Json &data = json::object(reply, "data");
     if (json::text(data, "code") != QLatin1String("200")) {
         usermessage::show(json::text(data, "msg"));
@@ -223,19 +230,16 @@ bool ReplyOk(const Json &reply)
 
 bool ReplyOkNumeric(const Json &reply, bool retAsNumber)
 {
-    if (retAsNumber) {
-        if (!numberIs200(findMember(reply, "ret"))) {
-            usermessage::show(textOr(findMember(reply, "msg"), QString::fromUtf8(networkText)));
+    if (!retAsNumber) {
+        if (!retTextIs200(reply))
             return false;
-        }
-    } else if (json::text(reply, "ret") != QLatin1String("200")) {
-        usermessage::show(json::text(reply, "msg"));
+    } else if (!numberIs200(findMember(&reply, "ret"))) {
+        usermessage::show(textOr(findMember(&reply, "msg"), QString::fromUtf8(networkText)));
         return false;
     }
-    const Json *data = findMember(reply, "data");
-    const Json none;
-    if (!numberIs200(findMember(data ? *data : none, "code"))) {
-        usermessage::show(textOr(findMember(data ? *data : none, "msg"), QString()));
+    const Json *data = findMember(&reply, "data");
+    if (!numberIs200(findMember(data, "code"))) {
+        usermessage::show(textOr(findMember(data, "msg"), QString()));
         return false;
     }
     return true;
@@ -267,13 +271,13 @@ const TreeSection treeSections[] = {
 
 const Json *treeMember(const QString &section, const QString &member)
 {
-    const Json *sectionObject = findMember(sysmain.jsonset, json::toStd(section).c_str());
-    return sectionObject ? findMember(*sectionObject, json::toStd(member).c_str()) : nullptr;
+    const Json *sectionObject = findMember(&sysmain.jsonset, json::toStd(section).c_str());
+    return findMember(sectionObject, json::toStd(member).c_str());
 }
 
 // Decimal places as a number member: a whole number, or a fraction rounded as Pascal's
 // Round does; a text, a Boolean or anything else gives 2.
-int decimalPlaces(const Json &mainset, const char *name)
+int decimalPlaces(const Json *mainset, const char *name)
 {
     const Json *value = findMember(mainset, name);
     if (!value || !value->is_number())
@@ -300,11 +304,10 @@ void LoadJsonset(const Json &tree)
     if (!tree.is_object())
         throw ReplyError("jsonset is not an object");
     sysmain.jsonset = tree;
-    const Json *mainset = findMember(tree, "mainset");
-    const Json none;
-    sysmain.num_dj = decimalPlaces(mainset ? *mainset : none, "num_dj");
-    sysmain.num_je = decimalPlaces(mainset ? *mainset : none, "num_je");
-    sysmain.num_sl = decimalPlaces(mainset ? *mainset : none, "num_sl");
+    const Json *mainset = findMember(&tree, "mainset");
+    sysmain.num_dj = decimalPlaces(mainset, "num_dj");
+    sysmain.num_je = decimalPlaces(mainset, "num_je");
+    sysmain.num_sl = decimalPlaces(mainset, "num_sl");
 }
 
 QString DisplayFormat(int decimals)
@@ -320,7 +323,7 @@ void SetDisplayFormats()
 
 bool JsonsetHasSection(const QString &section)
 {
-    return findMember(sysmain.jsonset, json::toStd(section).c_str()) != nullptr;
+    return findMember(&sysmain.jsonset, json::toStd(section).c_str()) != nullptr;
 }
 
 bool JsonsetHasMember(const QString &section, const QString &member)
@@ -331,14 +334,14 @@ bool JsonsetHasMember(const QString &section, const QString &member)
 QString JsonsetTitle(const QString &section, const QString &member)
 {
     const Json *m = treeMember(section, member);
-    const Json *title = m ? findMember(*m, "title") : nullptr;
+    const Json *title = findMember(m, "title");
     return title && title->is_string() ? json::text(*title) : QString();
 }
 
 bool JsonsetVisible(const QString &section, const QString &member, bool fallback)
 {
     const Json *m = treeMember(section, member);
-    const Json *visible = m ? findMember(*m, "visible") : nullptr;
+    const Json *visible = findMember(m, "visible");
     return visible && visible->is_boolean() ? visible->get<bool>() : fallback;
 }
 

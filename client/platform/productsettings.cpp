@@ -79,9 +79,17 @@ QString filePath(const QString &setting)
 QList<QSslCertificate> caCertificates(const ProductSettings &settings)
 {
     const QString path = filePath(settings.cafile);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return {};
-    return QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (!QFileInfo(path).isFile()) {
+        qWarning("product.ini: cafile %s not found", qPrintable(path));
+        return {};
+    }
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (certificates.isEmpty())
+        qWarning("product.ini: no certificate in %s", qPrintable(path));
+    return certificates;
 }
 
 } // namespace productsettings

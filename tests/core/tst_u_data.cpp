@@ -114,6 +114,7 @@ private slots:
     {
         ProductSettings settings = productsettings::defaults();
         settings.cafile = m_dir->filePath("absent.pem");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cafile .*absent.pem not found"));
         QVERIFY(productsettings::caCertificates(settings).isEmpty());
         settings.cafile.clear();
         QVERIFY(productsettings::caCertificates(settings).isEmpty());
