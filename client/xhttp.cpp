@@ -391,6 +391,7 @@ void TSearchThread::Work()
         }
     }
     params.clear();
+    m_http.reset();
 }
 
 QByteArray TSearchThread::post(const QByteArray &body)
@@ -399,7 +400,9 @@ QByteArray TSearchThread::post(const QByteArray &body)
     if (address.scheme() != QLatin1String("https"))
         throw std::runtime_error(("Only https addresses are allowed: " + url).toStdString());
 
-    QNetworkAccessManager http;
+    // Lives until the request is over: its teardown waits for its own network thread,
+    // which must not delay the reply.
+    m_http = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     // "Connection: keep-alive" is an HTTP/1.1 header.
@@ -415,7 +418,7 @@ QByteArray TSearchThread::post(const QByteArray &body)
 
     QThread::msleep(kPauseBeforePost);
 
-    QNetworkReply *answer = http.post(request, body);
+    QNetworkReply *answer = m_http->post(request, body);
     QEventLoop loop;
     QTimer connectTimer;
     connectTimer.setSingleShot(true);

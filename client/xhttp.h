@@ -13,9 +13,11 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 
+class QNetworkAccessManager;
 class QSslCertificate;
 
 // A reply or state callback bound to the lifetime of its receiver. Once the receiver
@@ -94,6 +96,7 @@ private:
     QString reply;
     QString state;
     QSslConfiguration m_tls;
+    std::unique_ptr<QNetworkAccessManager> m_http;
 };
 
 namespace xhttp {
