@@ -90,6 +90,33 @@ private slots:
         QCOMPARE(HddSetIni.fileName(), m_dir->filePath("hdd_set.ini"));
     }
 
+    void printGridFill()
+    {
+        Tf_data data;
+        PrintMaster.setCell(4, 4, "old");
+        PrintMaster.clean();
+        PrintMaster.setColumnCount(12);
+        PrintMaster.setHint("主表");
+        PrintMaster.setCell(11, 1, "x");
+        PrintMaster.setCell(12, 1, "outside");
+        QCOMPARE(PrintMaster.rowCount(), 5);
+        QCOMPARE(PrintMaster.columnCount(), 12);
+        QCOMPARE(PrintMaster.cell(4, 4), QString());
+        QCOMPARE(PrintMaster.cell(11, 1), QString("x"));
+        QCOMPARE(PrintMaster.cell(12, 1), QString());
+
+        // A receipt sends no line grid: 0 columns, and the fixed column goes with them.
+        PrintDetail.setColumnCount(0);
+        QCOMPARE(PrintDetail.columnCount(), 0);
+        QCOMPARE(PrintDetail.fixedColumns(), 0);
+        PrintDetail.setColumnCount(3);
+        PrintDetail.setRowCount(1);
+        PrintDetail.setCell(0, 0, "序号");
+        PrintDetail.setRowCount(3);
+        QCOMPARE(PrintDetail.cell(0, 0), QString("序号"));
+        QCOMPARE(PrintDetail.cell(0, 2), QString());
+    }
+
     void productIniOverridesDefaults()
     {
         writeFile(m_dir->filePath("product.ini"),
