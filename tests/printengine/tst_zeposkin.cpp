@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -81,14 +82,14 @@ void designSaved(const char *utf8)
     g_designed.append(QByteArray(utf8));
 }
 
-// Runs `action` on the engine's modal window once it is up; the Show export blocks until the
-// window closes, so the action must close it.
-void whenModal(const std::function<void(QWidget *)> &action)
+// Runs `action` on the engine's modal window once it is up (the innermost one, when `Window` says
+// which kind); the Show export blocks until the window closes, so the action must close it.
+template <typename Window = QWidget> void whenModal(const std::function<void(Window *)> &action)
 {
     auto *poll = new QTimer;
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        QWidget *modal = QApplication::activeModalWidget();
+        auto *modal = qobject_cast<Window *>(QApplication::activeModalWidget());
         if (!modal)
             return;
         poll->stop();
@@ -142,6 +143,8 @@ private slots:
     void designCallbackReceivesUtf8_data();
     void designCallbackReceivesUtf8();
     void designerSavesAndLeavesNoWindow();
+    void designerAsksBeforeDroppingChanges_data();
+    void designerAsksBeforeDroppingChanges();
     void previewWindowLeavesNoWindow();
 
 private:
@@ -331,7 +334,7 @@ void tst_zeposkin::designerSavesAndLeavesNoWindow()
     const QSet<QWidget *> before = topLevels();
     const QString edited = QStringLiteral("<p>送货单 {{主表.客户名称}}</p>\n") + systemTemplate("ck");
     QWidget *parentSeen = nullptr;
-    whenModal([&](QWidget *designer) {
+    whenModal<QWidget>([&](QWidget *designer) {
         parentSeen = designer->parentWidget();
         auto *editor = designer->findChild<QPlainTextEdit *>(QStringLiteral("editor"));
         auto *save = designer->findChild<QPushButton *>(QStringLiteral("saveButton"));
@@ -359,13 +362,52 @@ void tst_zeposkin::designerSavesAndLeavesNoWindow()
     QCOMPARE(topLevels(), before);
 }
 
+void tst_zeposkin::designerAsksBeforeDroppingChanges_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("saved");
+
+    QTest::newRow("save") << int(QMessageBox::Save) << 1;
+    QTest::newRow("discard") << int(QMessageBox::Discard) << 0;
+}
+
+void tst_zeposkin::designerAsksBeforeDroppingChanges()
+{
+    QFETCH(int, answer);
+    QFETCH(int, saved);
+
+    qunsetenv("ZEPOSKIN_NOWINDOW");
+    const QString edited = QStringLiteral("<p>{{主表.单号}}</p>");
+    QString question;
+    whenModal<QWidget>([&](QWidget *designer) {
+        whenModal<QMessageBox>([&](QMessageBox *box) {
+            question = box->text();
+            box->button(QMessageBox::StandardButton(answer))->click();
+        });
+        auto *editor = designer->findChild<QPlainTextEdit *>(QStringLiteral("editor"));
+        editor->selectAll();
+        editor->insertPlainText(edited); // as typed: the text is now modified
+        designer->close();
+    });
+
+    Engine engine;
+    QVERIFY(engine.isComplete());
+    engine.start(QStringLiteral("模板设计"), systemTemplate("ck"), designSaved);
+    engine.showDesign();
+
+    QCOMPARE(question, QStringLiteral("模板已修改，是否保存？"));
+    QCOMPARE(g_designed.size(), saved);
+    if (saved)
+        QCOMPARE(g_designed.first(), edited.toUtf8());
+}
+
 void tst_zeposkin::previewWindowLeavesNoWindow()
 {
     qunsetenv("ZEPOSKIN_NOWINDOW");
     qunsetenv("ZEPOSKIN_PDF");
     const QSet<QWidget *> before = topLevels();
     QString title;
-    whenModal([&](QWidget *preview) {
+    whenModal<QWidget>([&](QWidget *preview) {
         title = preview->windowTitle();
         saveScreenshot(preview, QStringLiteral("zeposkin-preview.png"));
         preview->close();
