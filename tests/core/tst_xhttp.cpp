@@ -118,6 +118,7 @@ private slots:
     void transportFailures();
     void requestOnTheWire();
     void redirectIsFollowed();
+    void slowReplyOutlastsConnectTimeout();
     void callbackExceptionIsDropped();
     void lateReplyForClosedFormIsDropped();
     void networkErrorForClosedFormShowsNothing();
@@ -471,6 +472,20 @@ void TestXhttp::redirectIsFollowed()
     const RecordedRequest second(server->requests().at(1));
     QCOMPARE(second.requestLine, QByteArray("POST /next HTTP/1.1"));
     QCOMPARE(second.body, RecordedRequest(server->requests().at(0)).body);
+}
+
+void TestXhttp::slowReplyOutlastsConnectTimeout()
+{
+    const auto server = startServer();
+    server->addResponse(200, R"({"ret":200})");
+    server->setHolding(true);
+    xhttp::setConnectTimeout(300);
+    post(server->url(), &m_form);
+    QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 1, 20000);
+    QTest::qWait(800);
+    server->release();
+    waitForRequests();
+    QCOMPARE(m_events, QStringList({"state:star", R"(done:{"ret":200})", "state:end"}));
 }
 
 void TestXhttp::callbackExceptionIsDropped()
