@@ -13,7 +13,7 @@ packages=(
   libxlsxwriter-dev libfreexl-dev libminizip-dev zlib1g-dev libsimdjson-dev
   fonts-wqy-microhei fontconfig
   xvfb xauth xdotool x11-utils
-  python3 python3-xlrd python3-openpyxl
+  python3 python3-xlrd python3-openpyxl python3-xlwt
 )
 
 missing=()
