@@ -1,0 +1,251 @@
+#include "u_login.h"
+#include "ui_u_login.h"
+
+#include "blanks.h"
+#include "clock.h"
+#include "dataprotection.h"
+#include "Easysize.h"
+#include "fonts.h"
+#include "messagebox.h"
+#include "productsettings.h"
+#include "u_data.h"
+#include "xhttp.h"
+
+#include <QCryptographicHash>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace {
+
+const QString LoginSection = QStringLiteral("login");
+
+// Sign-up and password recovery, opened by Label2 and Label3; each is listed here
+// once its dialog exists and does nothing until then.
+using AccountDialogFactory = QDialog *(*)(QWidget *popupParent);
+constexpr AccountDialogFactory AccountDialogs[] = {nullptr, nullptr};
+
+struct Check
+{
+    bool (*fails)(const QString &name, const QString &password);
+    const char *message;
+    bool onName; // else the focus goes to the password
+};
+
+// The checks run in this order; the first that fails is shown and stops the login.
+const Check LoginChecks[] = {
+    {[](const QString &name, const QString &) { return trimBlanks(name).isEmpty(); }, "请输入用户名！", true},
+    {[](const QString &, const QString &password) { return trimBlanks(password).isEmpty(); },
+     "密码不能为空！", false},
+    {[](const QString &name, const QString &) { return trimBlanks(name).size() < 6; },
+     "用户名太短啦，至少要有6位！", true},
+    {[](const QString &, const QString &password) { return trimBlanks(password).size() < 6; },
+     "密码，太短啦，至少要有6位！", false},
+};
+
+QString md5Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// Earlier versions stored Base64 of the plain password; such a value is read as it is.
+QString openRememberedPassword(const QString &stored)
+{
+    const QByteArray bytes = QByteArray::fromBase64(stored.toLatin1());
+    if (const std::optional<QByteArray> plain = dataprotection::unprotect(bytes))
+        return QString::fromUtf8(*plain);
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+Tf_login::Tf_login(QWidget *parent) : BorderlessDialog(parent), ui(std::make_unique<Ui::Tf_login>())
+{
+    ui->setupUi(this);
+    FormResizer1 = new TFormResizer(this);
+    FormResizer1->ResizeFonts = true;
+
+    ui->Image1->setPicture(QStringLiteral(":/zepo/login_bg.svg"));
+    ui->btn_save->setHoverPictures(QStringLiteral(":/zepo/login_button_hot.svg"),
+                                   QStringLiteral(":/zepo/login_button.svg"));
+    ui->Image3->setPicture(QStringLiteral(":/zepo/chat_icon.svg"));
+    const ProductSettings &product = productsettings::current();
+    const QString chatPicture = productsettings::filePath(product.chatPicture);
+    ui->Image2->setPicture(chatPicture.isEmpty() ? QStringLiteral(":/zepo/qr_chat.svg") : chatPicture);
+    ui->Image2->hide();
+    if (!product.websiteCaption.isEmpty())
+        ui->lab_url->setText(product.websiteCaption);
+    if (!product.chatCaption.isEmpty())
+        ui->lab_qq->setText(product.chatCaption);
+    ui->lab_url->setUrl(product.website);
+    ui->lab_qq->setUrl(product.chat);
+    ui->lab_weixin->setTextFormat(Qt::PlainText);
+
+    addDragHandle(ui->Image1);
+    for (QWidget *clickable : {static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->Label2),
+                               static_cast<QWidget *>(ui->Label3), static_cast<QWidget *>(ui->lab_weixin)})
+        clickable->installEventFilter(this);
+    connect(ui->Image3, &PictureBox::clicked, this, &Tf_login::lab_weixinClick);
+    connect(ui->Image2, &PictureBox::clicked, this, &Tf_login::Image2Click);
+    connect(ui->btn_save, &QAbstractButton::clicked, this, &Tf_login::btn_saveClick);
+    connect(ui->s_user, &QLineEdit::returnPressed, ui->s_pwd, qOverload<>(&QWidget::setFocus));
+    connect(ui->s_pwd, &QLineEdit::returnPressed, this, &Tf_login::btn_saveClick);
+    FormCreate();
+}
+
+Tf_login::~Tf_login() = default;
+
+void Tf_login::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Zepo销售出库单打印软件"));
+    fonts::applySessionFont(this, sysmain.font);
+    for (QLabel *label :
+         {static_cast<QLabel *>(ui->lab_url), static_cast<QLabel *>(ui->lab_qq), ui->lab_weixin})
+        label->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+    FormResizer1->RecordControls();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ScaleRate = screen ? screen->geometry().width() / 1920.0 : 1.0;
+    const int width = RoundHalfEven(this->width() * ScaleRate);
+    resize(width, RoundHalfEven(width * 0.671));
+    FormResizer1->ScaleControls();
+}
+
+void Tf_login::showEvent(QShowEvent *event)
+{
+    BorderlessDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tf_login::FormShow()
+{
+    if (!HddSetIni.readBool(LoginSection, QStringLiteral("ispwd"), false))
+        return;
+    ui->s_user->setText(QString::fromUtf8(QByteArray::fromBase64(
+        HddSetIni.readString(LoginSection, QStringLiteral("u"), QString()).toLatin1())));
+    ui->s_pwd->setText(
+        openRememberedPassword(HddSetIni.readString(LoginSection, QStringLiteral("p"), QString())));
+    ui->CheckBox1->setChecked(true);
+}
+
+void Tf_login::btn_saveClick()
+{
+    sysmain.url = productsettings::current().url;
+    const QString name = ui->s_user->text();
+    const QString password = ui->s_pwd->text();
+    for (const Check &check : LoginChecks) {
+        if (check.fails(name, password)) {
+            MessageBox::show(QString::fromUtf8(check.message), this);
+            (check.onName ? ui->s_user : ui->s_pwd)->setFocus();
+            return;
+        }
+    }
+    ui->btn_save->setEnabled(false);
+    const QStringList fields{QStringLiteral("s=wkuser.login"), QStringLiteral("ver=17"),
+                             QStringLiteral("u=") + name, QStringLiteral("p=") + md5Hex(password),
+                             QStringLiteral("t=") + UnixTimeStr()};
+    HttpPost(sysmain.url, {}, fields, HttpCallback(this, &Tf_login::LoginDone),
+             HttpCallback(f_data, &Tf_data::HttpState));
+}
+
+void Tf_login::LoginDone(const QString &reply)
+{
+    ui->btn_save->setEnabled(true);
+    try {
+        const Json root = json::parse(reply);
+        if (!ReplyOk(root))
+            return;
+        const Json &data = json::object(root, "data");
+        sysmain.sname = json::text(data, "sname");
+        sysmain.suser = json::text(data, "suser");
+        sysmain.token = json::text(data, "token");
+        sysmain.upurl = json::text(data, "upurl");
+        sysmain.svermsg = json::text(data, "svermsg");
+        sysmain.xdate = json::text(data, "xdate");
+        LoadJsonset(json::object(data, "jsonset"));
+        sysmain.sauth = SplitRights(json::text(data, "sauth"));
+        QStringList help;
+        for (const Json &line : json::array(data, "help"))
+            help.append(json::text(line));
+        HelpList = help;
+        SetDisplayFormats();
+    } catch (const ReplyError &) {
+        return; // a member is missing: the dialog stays as it is
+    }
+    if (Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")) != sysmain.xdate)
+        MessageBox::show(QStringLiteral("您的电脑日期不准确，请尽快调整电脑日期！"), this);
+    remember();
+    accept();
+}
+
+void Tf_login::remember()
+{
+    if (!ui->CheckBox1->isChecked()) {
+        HddSetIni.writeBool(LoginSection, QStringLiteral("ispwd"), false);
+        HddSetIni.writeString(LoginSection, QStringLiteral("p"), QString());
+        return;
+    }
+    HddSetIni.writeBool(LoginSection, QStringLiteral("ispwd"), true);
+    HddSetIni.writeString(LoginSection, QStringLiteral("u"),
+                          QString::fromLatin1(ui->s_user->text().toUtf8().toBase64()));
+    // Without a key nothing can be protected, and nothing is stored in the clear.
+    const QByteArray sealed = dataprotection::protect(ui->s_pwd->text().toUtf8());
+    HddSetIni.writeString(LoginSection, QStringLiteral("p"), QString::fromLatin1(sealed.toBase64()));
+}
+
+void Tf_login::Label1Click()
+{
+    reject();
+}
+
+void Tf_login::Label2Click()
+{
+    openAccountDialog(0);
+}
+
+void Tf_login::Label3Click()
+{
+    openAccountDialog(1);
+}
+
+void Tf_login::openAccountDialog(int which)
+{
+    if (const AccountDialogFactory make = AccountDialogs[which]) {
+        std::unique_ptr<QDialog> dialog(make(this));
+        dialog->exec();
+    }
+}
+
+void Tf_login::lab_weixinClick()
+{
+    ui->Image2->setVisible(!ui->Image2->isVisible());
+}
+
+void Tf_login::Image2Click()
+{
+    ui->Image2->hide();
+}
+
+bool Tf_login::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == ui->Label1)
+            Label1Click();
+        else if (watched == ui->Label2)
+            Label2Click();
+        else if (watched == ui->Label3)
+            Label3Click();
+        else if (watched == ui->lab_weixin)
+            lab_weixinClick();
+    }
+    return BorderlessDialog::eventFilter(watched, event);
+}
+
+bool ShowLogin()
+{
+    Tf_login login;
+    return login.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// Unit u_login: the login dialog. It checks the typed name and password, sends
+// them with "wkuser.login", fills the session from the reply, warns when the PC's
+// date is not the service's, and remembers the credentials on request (section
+// "login" of hdd_set.ini, the password protected per user).
+
+#include "borderlessdialog.h"
+
+#include <memory>
+
+class TFormResizer;
+
+namespace Ui {
+class Tf_login;
+}
+
+class Tf_login : public BorderlessDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tf_login(QWidget *parent = nullptr);
+    ~Tf_login() override;
+
+    void FormCreate();
+    void FormShow();
+    void btn_saveClick();
+    void LoginDone(const QString &reply);
+    void Label1Click();
+    void Label2Click();
+    void Label3Click();
+    void lab_weixinClick();
+    void Image2Click();
+
+    TFormResizer *FormResizer1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void remember();
+    void openAccountDialog(int which);
+
+    std::unique_ptr<Ui::Tf_login> ui;
+    bool m_shown = false;
+};
+
+// Shows the login dialog modally; true when it closed after a successful login.
+bool ShowLogin();

@@ -1,0 +1,56 @@
+#include "clientfixture.h"
+
+#include "clock.h"
+#include "dataprotection.h"
+#include "messagebox.h"
+#include "productsettings.h"
+#include "programfolder.h"
+#include "u_data.h"
+#include "urlopener.h"
+#include "xhttp.h"
+
+#include <QDir>
+#include <QFile>
+
+ClientFixture::ClientFixture(const QString &serviceUrl, const QString &caFile)
+{
+    programfolder::setForTesting(m_folder.path());
+    dataprotection::setKeyFolderForTesting(m_keys.filePath(QStringLiteral("zepo")));
+    MessageBox::setTestMode(true);
+    MessageBox::installAsUserMessageSink();
+    urlopener::setTestMode(true);
+    restart(serviceUrl, caFile);
+}
+
+ClientFixture::~ClientFixture()
+{
+    xhttp::finishRunningRequests(10000);
+    m_data.reset();
+    Clock::setSource({});
+    resetSharedStateForTesting();
+    programfolder::setForTesting(QString());
+    productsettings::reload();
+}
+
+QString ClientFixture::file(const QString &name) const
+{
+    return QDir(m_folder.path()).filePath(name);
+}
+
+void ClientFixture::restart(const QString &serviceUrl, const QString &caFile)
+{
+    m_data.reset();
+    QFile ini(file(QStringLiteral("product.ini")));
+    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QByteArray text = "[product]\n";
+        text += "website=https://zepo.example/\nchat=https://zepo.example/chat\n";
+        if (!serviceUrl.isEmpty())
+            text += "url=" + serviceUrl.toUtf8() + "\n";
+        if (!caFile.isEmpty())
+            text += "cafile=" + caFile.toUtf8() + "\n";
+        ini.write(text);
+    }
+    ini.close();
+    productsettings::reload();
+    m_data = std::make_unique<Tf_data>();
+}
