@@ -123,7 +123,7 @@ QVector<QImage> PageRenderer::pageImages(const PrintTemplate &filled, qreal dots
 
 bool PageRenderer::writePdf(const PrintTemplate &filled, const QString &path, const QString &title)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer(PrinterMode);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     preparePrinter(printer, filled.pageSetup(), title);

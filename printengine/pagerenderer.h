@@ -6,9 +6,10 @@
 #include <QTextDocument>
 #include <QVector>
 
+#include <QPrinter>
+
 class QPainter;
 class QPaintDevice;
-class QPrinter;
 
 namespace zeposkin {
 
@@ -25,6 +26,11 @@ public:
     void paintPage(QPainter &painter, int page) const;
     // Prints every page on a printer prepared with preparePrinter().
     bool print(QPrinter &printer) const;
+
+    // Every printer of the engine is made with this mode. At the high resolution Qt's print
+    // preview draws text as outlines, which drops the synthetic bold of fonts that have no bold
+    // face (the CJK fonts of Linux desktops); text and lines are vector output either way.
+    static constexpr auto PrinterMode = QPrinter::ScreenResolution;
 
     static void preparePrinter(QPrinter &printer, const PageSetup &page, const QString &title);
     // The first `maxPages` pages as images; `pageCount` receives the number of all pages.

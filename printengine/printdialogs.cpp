@@ -32,7 +32,7 @@ void reportUnwritable(QWidget *parent, const QString &title, const QString &path
 
 void runPreview(QWidget *parent, const QString &title, const PrintTemplate &filled, const QString &pdfPath)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer(PageRenderer::PrinterMode);
     if (!pdfPath.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdfPath);
@@ -56,7 +56,7 @@ void runPrint(QWidget *parent, const QString &title, const PrintTemplate &filled
             reportUnwritable(parent, title, pdfPath);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer(PageRenderer::PrinterMode);
     PageRenderer::preparePrinter(printer, filled.pageSetup(), title);
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         // No printer on this machine: Qt falls back to PDF output, so ask where to put it.
