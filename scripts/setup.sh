@@ -12,7 +12,7 @@ packages=(
   libsqlite3-dev sqlite3
   libxlsxwriter-dev libfreexl-dev libminizip-dev zlib1g-dev libsimdjson-dev
   fonts-wqy-microhei fontconfig
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils poppler-utils
   python3 python3-xlrd python3-openpyxl python3-xlwt
 )
 
