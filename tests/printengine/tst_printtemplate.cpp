@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace zeposkin;
 
 namespace {
@@ -45,6 +47,7 @@ private slots:
     void writesAmountInCapitals_data();
     void writesAmountInCapitals();
     void longNoteRepeatsHeaderOnEveryPage();
+    void gridStaysWithinItsCells();
 };
 
 void tst_printtemplate::fillsPlaceholders_data()
@@ -193,6 +196,21 @@ void tst_printtemplate::longNoteRepeatsHeaderOnEveryPage()
         QVERIFY2(text.contains("商品名称"), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("第 %1 页，共 %2 页").arg(page).arg(pages)), qPrintable(text));
     }
+}
+
+void tst_printtemplate::gridStaysWithinItsCells()
+{
+    Grid negative("主表", -1, -5);
+    QCOMPARE(negative.rows(), 0);
+    QCOMPARE(negative.cols(), 0);
+    negative.setCell(0, 0, "x");
+    QCOMPARE(negative.cell(0, 0), QString());
+
+    // A wrong count from the caller must not take the memory of the machine.
+    const Grid huge("明细表", std::numeric_limits<int32_t>::max(), 12);
+    QCOMPARE(huge.cols(), 12);
+    QVERIFY(qint64(huge.rows()) * huge.cols() <= 1 << 20);
+    QCOMPARE(huge.cell(11, huge.rows()), QString());
 }
 
 QTEST_MAIN(tst_printtemplate)
