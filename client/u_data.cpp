@@ -1,6 +1,7 @@
 #include "u_data.h"
 
 #include "clock.h"
+#include "dataset.h"
 #include "numberformat.h"
 #include "productsettings.h"
 #include "programfolder.h"
@@ -425,4 +426,146 @@ void resetSharedStateForTesting()
     JsonsetPage = 0;
     currentFormats() = programFormats;
     randomDraw() = RandomDraw();
+}
+
+// ---------------------------------------------------------------- datasets and JSON
+
+namespace {
+
+// One JSON value into one field; a value the field cannot take makes it Null.
+void setFromJson(Field &field, const Json &value)
+{
+    try {
+        switch (value.type()) {
+        case Json::value_t::string: {
+            const std::string &s = value.get_ref<const std::string &>();
+            field.setTextOrNull(std::string_view(s));
+            return;
+        }
+        case Json::value_t::number_integer:
+            field.setInteger(value.get<qint64>());
+            return;
+        case Json::value_t::number_unsigned:
+            if (value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+                field.setInteger(qint64(value.get<quint64>()));
+            else
+                field.setDouble(value.get<double>());
+            return;
+        case Json::value_t::number_float:
+            field.setDouble(value.get<double>());
+            return;
+        case Json::value_t::boolean:
+            field.setBool(value.get<bool>());
+            return;
+        default:
+            field.clear();
+            return;
+        }
+    } catch (const DatasetError &) {
+        field.clear();
+    }
+}
+
+// Keeps the views of a dataset quiet while rows are written, and lets them repaint
+// once whatever happens.
+class QuietDataset
+{
+public:
+    explicit QuietDataset(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~QuietDataset()
+    {
+        if (m_dataset.isEditing())
+            m_dataset.cancel();
+        m_dataset.first();
+        m_dataset.enableControls();
+    }
+    QuietDataset(const QuietDataset &) = delete;
+    QuietDataset &operator=(const QuietDataset &) = delete;
+
+private:
+    Dataset &m_dataset;
+};
+
+using RowFilter = bool (*)(const Dataset &, int row);
+
+QString rowsToJson(Dataset &dataset, const std::vector<int> &fields, RowFilter keep)
+{
+    if (!dataset.isOpen())
+        return {};
+    dataset.first(); // a pending edit is posted first
+    if (dataset.isEmpty())
+        return {};
+    QuietDataset quiet(dataset);
+    Json rows = Json::array();
+    for (int r = 0; r < dataset.recordCount(); ++r) {
+        if (!keep(dataset, r))
+            continue;
+        Json row = Json::object();
+        for (const int f : fields)
+            row[std::string(dataset.field(f).utf8Name())] = json::toStd(dataset.editText(r, f));
+        rows.push_back(std::move(row));
+    }
+    return json::dump(rows);
+}
+
+} // namespace
+
+bool JsonToDataset(Dataset *dataset, const Json &items)
+{
+    if (!dataset)
+        return true;
+    QuietDataset quiet(*dataset);
+    dataset->close();
+    dataset->open();
+    if (!items.is_array())
+        return true;
+    // Every element of a reply lists its members in the same order: remember which
+    // field each position named and the lookup is one comparison.
+    std::vector<int> fieldAt;
+    for (const Json &item : items) {
+        if (!item.is_object())
+            continue;
+        dataset->append();
+        size_t position = 0;
+        for (auto member = item.begin(); member != item.end(); ++member, ++position) {
+            const std::string &name = member.key();
+            if (position >= fieldAt.size())
+                fieldAt.push_back(-1);
+            int &f = fieldAt[position];
+            if (f < 0 || dataset->field(f).utf8Name() != name)
+                f = dataset->fieldIndex(name);
+            if (f < 0 || dataset->field(f).isCalculated())
+                continue;
+            setFromJson(dataset->field(f), member.value());
+        }
+        dataset->post();
+    }
+    return true;
+}
+
+QString DetailToJson(Dataset *dataset, const QString &)
+{
+    if (!dataset)
+        return {};
+    std::vector<int> fields;
+    for (int f = 0; f < dataset->fieldCount(); ++f) {
+        const QString name = dataset->field(f).name();
+        if (name != QLatin1String("id") && name != QLatin1String("x") && name != QLatin1String("d_cbmoney"))
+            fields.push_back(f);
+    }
+    // A line without a product name is a blank line.
+    return rowsToJson(*dataset, fields, [](const Dataset &ds, int row) {
+        return !ds.text(row, ds.field(QStringLiteral("d_spname")).index()).isEmpty();
+    });
+}
+
+QString DatasetToJson(Dataset *dataset)
+{
+    if (!dataset)
+        return {};
+    std::vector<int> fields;
+    for (int f = 0; f < dataset->fieldCount(); ++f)
+        fields.push_back(f);
+    return rowsToJson(*dataset, fields,
+                      [](const Dataset &ds, int row) { return ds.fieldCount() > 0 && !ds.isNull(row, 0); });
 }

@@ -213,3 +213,31 @@ bool HasRight(const QString &code);
 
 // Puts the shared state back to how it is before the data module exists.
 void resetSharedStateForTesting();
+
+// ---------------------------------------------------------------- datasets, JSON and grid layouts
+
+class Dataset;
+class DataGrid;
+
+// Loads the array `items` of a reply into `dataset`, which is opened if need be and
+// emptied first. Each element that is an object becomes a row: every member whose
+// name is a field's exactly (case counts) fills that field, calculated fields are
+// left to the calculation, other members are ignored; numbers, texts, true/false and
+// null all load, and a value the field cannot take leaves that field Null. Texts are
+// never cut. The grids repaint once at the end; the dataset is on its first row.
+bool JsonToDataset(Dataset *dataset, const Json &items);
+
+// The document lines as a JSON array text: one object per row whose "d_spname" is
+// neither Null nor empty, with every field but "id", "x" and "d_cbmoney", each a JSON
+// string of the field's edit text (number fields in their display format). "" for a
+// closed or empty dataset, "[]" when every row was skipped. The dataset is left on
+// its first row.
+QString DetailToJson(Dataset *dataset, const QString &unused = QString());
+// The same with every field, skipping the rows whose first field is Null.
+QString DatasetToJson(Dataset *dataset);
+
+// Saves (restore false) or restores the order and widths of the grid's columns in the
+// INI file Config/<layoutName> of the program folder, section = the grid's name.
+// Visibility is neither saved nor restored. A restore without the file or the section
+// leaves the grid as designed. Defined in the widget layer.
+void GridLayout(DataGrid *grid, const QString &layoutName, bool restore);

@@ -69,6 +69,7 @@ public:
     };
 
     QString name() const { return m_name; }
+    std::string_view utf8Name() const { return m_utf8Name; }
     Type type() const { return m_type; }
     Kind kind() const { return m_kind; }
     bool isCalculated() const { return m_kind == Kind::Calculated; }
