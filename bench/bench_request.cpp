@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,10 +42,15 @@ double ourRoundTrip(const QString &url, const QStringList &params)
     HttpPost(url, {}, params,
              HttpCallback(&receiver, [&](const QString &) { elapsed = double(timer.nsecsElapsed()) / 1e6; }),
              {});
-    while (xhttp::runningRequests() > 0) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    // An idle event loop, so that the main thread takes no processor from the request.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (xhttp::runningRequests() == 0)
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
     return elapsed - kPauseMs;
 }
 
