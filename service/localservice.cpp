@@ -4,6 +4,7 @@
 #include "crypto.h"
 #include "dispatcher.h"
 #include "modules.h"
+#include "wpeople.h"
 
 #include <httplib.h>
 
@@ -77,8 +78,9 @@ void seedDemo(Database &db)
 {
     Transaction transaction(db);
     if (!accounts::loginExists(db, DemoLogin)) {
-        accounts::createLedger(
+        const std::int64_t ledger = accounts::createLedger(
             db, DemoLedger, {DemoLogin, DemoName, crypto::md5Hex(DemoPassword), accounts::MainRights, true});
+        wpeople::seedDemo(db, ledger, DemoLogin);
     }
     transaction.commit();
     std::fprintf(stderr, "localservice: demo ledger: login %s, password %s\n", DemoLogin, DemoPassword);

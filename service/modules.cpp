@@ -1,7 +1,9 @@
 #include "modules.h"
 
 #include "accounts.h"
+#include "wfenlei.h"
 #include "wkuser.h"
+#include "wpeople.h"
 
 const std::vector<const Module *> &serviceModules()
 {
@@ -9,6 +11,8 @@ const std::vector<const Module *> &serviceModules()
     static const std::vector<const Module *> modules = {
         &accounts::module(),
         &wkuser::module(),
+        &wfenlei::module(),
+        &wpeople::module(),
     };
     return modules;
 }

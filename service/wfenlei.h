@@ -1,0 +1,36 @@
+#pragma once
+
+// Module "Wfenlei": the named categories of a ledger, one list per kind. Product
+// categories ("spfl"), customer and supplier classes ("ck", "rk"), receivable and
+// payable classes ("ysyf") and the values of the documents' and money records'
+// custom fields ("fother1".."fother3", "mother1".."mother4").
+
+#include "method.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wfenlei {
+
+const Module &module();
+
+// Longest category name, in characters (the client's field holds 100).
+constexpr std::size_t MaxNameLength = 100;
+
+// Whether `kind` names one of the category lists.
+bool isKind(std::string_view kind);
+
+// A request's "id" as a row id; nothing for a text that is not a whole number.
+std::optional<std::int64_t> parseRowId(const std::string &text);
+
+// `text` without the blanks and control characters (up to U+0020) at both ends.
+std::string_view trimBlanks(std::string_view text);
+// Characters of a UTF-8 text, not bytes.
+std::size_t characterCount(std::string_view utf8);
+
+// A few categories for the demo ledger.
+void seedDemo(Database &db, std::int64_t ledger, const std::string &user);
+
+} // namespace wfenlei

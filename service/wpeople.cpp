@@ -1,0 +1,267 @@
+#include "wpeople.h"
+
+#include "wfenlei.h"
+
+#include <array>
+#include <iterator>
+#include <optional>
+
+namespace wpeople {
+
+namespace {
+
+namespace text {
+const char BadType[] = "类型不正确，只能是客户或供应商";
+const char NoName[] = "请输入名称";
+const char Duplicate[] = "该名称已存在，请换一个名称";
+const char NotFound[] = "该记录不存在或已被删除";
+const char OwnRowsOnly[] = "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
+const char Listed[] = "查询成功";
+const char Unclassified[] = "未分类";
+} // namespace text
+
+// The fields of a party as the client sends them, with the longest text each takes.
+struct PartyField
+{
+    const char *name;
+    const char *title;
+    std::size_t maxLength;
+};
+const PartyField PartyFields[] = {
+    {"pname", "名称", 100},    {"pclass", "所属分类", 80}, {"ppeople", "联系人", 80}, {"ptel", "电话", 60},
+    {"paddress", "地址", 120}, {"pother1", "备用", 120},   {"pother2", "其它", 120},
+};
+constexpr std::size_t FieldCount = std::size(PartyFields);
+
+struct Party
+{
+    std::int64_t id = 0;
+    std::string type;
+    std::string user;
+};
+
+bool isPartyType(const std::string &type)
+{
+    return type == "ck" || type == "rk";
+}
+
+std::optional<Party> findParty(Request &request)
+{
+    std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("id"));
+    if (!id)
+        return std::nullopt;
+    Statement row = request.db.query("SELECT ptype, fuser FROM people WHERE ledger = ? AND id = ?",
+                                     request.caller.ledger, *id);
+    if (!row.next())
+        return std::nullopt;
+    return Party{*id, row.text(0), row.text(1)};
+}
+
+// The main account may change every party, a sub-account only those it entered.
+bool mayChange(const Caller &caller, const Party &party)
+{
+    return caller.hasRight("99") || party.user == caller.login;
+}
+
+// The sent values in PartyFields order, cleaned; an empty class is "未分类". Sets
+// `refusal` to the user's message when the values cannot be stored.
+std::array<std::string, FieldCount> sentValues(const Request &request, std::string &refusal)
+{
+    std::array<std::string, FieldCount> values;
+    for (std::size_t i = 0; i < FieldCount; ++i) {
+        const PartyField &field = PartyFields[i];
+        values[i] = reply::cleanText(request.field(field.name));
+        if (refusal.empty() && wfenlei::characterCount(values[i]) > field.maxLength)
+            refusal = std::string(field.title) + "不能超过" + std::to_string(field.maxLength) + "个字";
+    }
+    if (wfenlei::trimBlanks(values[0]).empty())
+        refusal = text::NoName;
+    if (wfenlei::trimBlanks(values[1]).empty())
+        values[1] = text::Unclassified;
+    return values;
+}
+
+bool nameTaken(Request &request, const std::string &type, const std::string &name, std::int64_t exceptId)
+{
+    return request.db
+        .query("SELECT 1 FROM people WHERE ledger = ? AND ptype = ? AND trim(pname) = ? AND id <> ?",
+               request.caller.ledger, type, std::string(wfenlei::trimBlanks(name)), exceptId)
+        .next();
+}
+
+Json changed(const char *marker, std::int64_t id)
+{
+    Json data = reply::done(marker);
+    data["id"] = std::to_string(id);
+    return data;
+}
+
+Json classList(Request &request, const std::string &type)
+{
+    // The ledger's own classes first, then any other class a party still carries ("未分类", say).
+    Statement rows = request.db.query(
+        R"(SELECT fname FROM (
+               SELECT fname, 0 AS part, id AS pos FROM fenlei WHERE ledger = ?1 AND ftype = ?2
+               UNION ALL
+               SELECT DISTINCT pclass, 1, 0 FROM people
+                WHERE ledger = ?1 AND ptype = ?2 AND pclass <> ''
+                  AND pclass NOT IN (SELECT fname FROM fenlei WHERE ledger = ?1 AND ftype = ?2))
+            ORDER BY part, pos, fname)",
+        request.caller.ledger, type);
+    Json classes = Json::array();
+    while (rows.next())
+        classes.push_back({{"fname", rows.text(0)}});
+    return classes;
+}
+
+Json getlist(Request &request)
+{
+    const std::string &type = request.field("ptype");
+    if (!isPartyType(type))
+        return reply::failed(text::BadType);
+    const bool byClass = request.field("isfenlei") == "yes";
+    const bool oneClass = byClass && request.form.has("pkey");
+    const std::string_view keyword =
+        byClass ? std::string_view() : wfenlei::trimBlanks(request.field("pkey"));
+    const bool isload = request.field("isload") == "yes";
+
+    Json data = reply::done(text::Listed);
+    data["isload"] = isload ? "yes" : "no";
+    if (isload)
+        data["fenlei"] = classList(request, type);
+    data["items"] = Json::array();
+    Statement rows = request.db.query(
+        R"(SELECT id, pname, pclass, ppeople, ptel, paddress, pother1, pother2, fuser FROM people
+            WHERE ledger = ?1 AND ptype = ?2
+              AND (?3 = 0 OR pclass = ?4)
+              AND (?5 = '' OR pname LIKE ?5 ESCAPE '\' OR ppeople LIKE ?5 ESCAPE '\'
+                   OR ptel LIKE ?5 ESCAPE '\' OR paddress LIKE ?5 ESCAPE '\'
+                   OR pother1 LIKE ?5 ESCAPE '\' OR pother2 LIKE ?5 ESCAPE '\')
+            ORDER BY id)",
+        request.caller.ledger, type, oneClass, oneClass ? request.field("pkey") : std::string(),
+        keyword.empty() ? std::string() : containsPattern(keyword));
+    static const char *const columns[] = {"id",       "pname",   "pclass",  "ppeople", "ptel",
+                                          "paddress", "pother1", "pother2", "fuser"};
+    while (rows.next()) {
+        Json item = Json::object();
+        for (int i = 0; i < int(std::size(columns)); ++i)
+            item[columns[i]] = rows.text(i);
+        data["items"].push_back(std::move(item));
+    }
+    return data;
+}
+
+Json insert(Request &request)
+{
+    const std::string &type = request.field("ptype");
+    if (!isPartyType(type))
+        return reply::failed(text::BadType);
+    std::string refusal;
+    const std::array<std::string, FieldCount> v = sentValues(request, refusal);
+    if (!refusal.empty())
+        return reply::failed(refusal);
+    if (nameTaken(request, type, v[0], 0))
+        return reply::failed(text::Duplicate);
+    request.db.run(
+        "INSERT INTO people (ledger, ptype, pname, pclass, ppeople, ptel, paddress, pother1, pother2,"
+        " fuser) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        request.caller.ledger, type, v[0], v[1], v[2], v[3], v[4], v[5], v[6], request.caller.login);
+    return changed("add", request.db.lastInsertId());
+}
+
+Json update(Request &request)
+{
+    std::optional<Party> party = findParty(request);
+    if (!party)
+        return reply::failed(text::NotFound);
+    if (!mayChange(request.caller, *party))
+        return reply::failed(text::OwnRowsOnly);
+    std::string refusal;
+    const std::array<std::string, FieldCount> v = sentValues(request, refusal);
+    if (!refusal.empty())
+        return reply::failed(refusal);
+    if (nameTaken(request, party->type, v[0], party->id))
+        return reply::failed(text::Duplicate);
+    request.db.run(
+        "UPDATE people SET pname = ?, pclass = ?, ppeople = ?, ptel = ?, paddress = ?, pother1 = ?,"
+        " pother2 = ? WHERE ledger = ? AND id = ?",
+        v[0], v[1], v[2], v[3], v[4], v[5], v[6], request.caller.ledger, party->id);
+    return changed("edit", party->id);
+}
+
+Json remove(Request &request)
+{
+    std::optional<Party> party = findParty(request);
+    if (!party)
+        return reply::failed(text::NotFound);
+    if (!mayChange(request.caller, *party))
+        return reply::failed(text::OwnRowsOnly);
+    request.db.run("DELETE FROM people WHERE ledger = ? AND id = ?", request.caller.ledger, party->id);
+    return changed("del", party->id);
+}
+
+} // namespace
+
+std::string containsPattern(std::string_view keyword)
+{
+    std::string pattern = "%";
+    for (char c : keyword) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    return pattern;
+}
+
+void seedDemo(Database &db, std::int64_t ledger, const std::string &user)
+{
+    wfenlei::seedDemo(db, ledger, user);
+    static const struct
+    {
+        const char *type, *name, *pclass, *contact, *tel, *address;
+    } demo[] = {
+        {"ck", "华联超市", "批发客户", "王经理", "0571-88001234", "杭州市西湖区文三路88号"},
+        {"ck", "张记便利店", "零售客户", "张三", "13800138000", "杭州市拱墅区湖墅南路12号"},
+        {"ck", "李四", "零售客户", "李四", "13900139000", "杭州市上城区解放路5号"},
+        {"rk", "宏达食品厂", "厂家", "赵厂长", "0571-86005678", "杭州市余杭区临平工业园"},
+        {"rk", "鑫源商贸", "经销商", "钱经理", "13700137000", "杭州市滨江区江南大道66号"},
+    };
+    for (const auto &party : demo) {
+        db.run("INSERT INTO people (ledger, ptype, pname, pclass, ppeople, ptel, paddress, fuser)"
+               " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+               ledger, party.type, party.name, party.pclass, party.contact, party.tel, party.address, user);
+    }
+}
+
+const Module &module()
+{
+    static const Module wpeople{
+        "Wpeople",
+        {
+            R"(CREATE TABLE IF NOT EXISTS people (
+                   id INTEGER PRIMARY KEY,
+                   ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
+                   ptype TEXT NOT NULL,
+                   pname TEXT NOT NULL,
+                   pclass TEXT NOT NULL DEFAULT '',
+                   ppeople TEXT NOT NULL DEFAULT '',
+                   ptel TEXT NOT NULL DEFAULT '',
+                   paddress TEXT NOT NULL DEFAULT '',
+                   pother1 TEXT NOT NULL DEFAULT '',
+                   pother2 TEXT NOT NULL DEFAULT '',
+                   fuser TEXT NOT NULL))",
+            R"(CREATE INDEX IF NOT EXISTS people_ledger ON people(ledger, ptype, pclass))",
+        },
+        {
+            {"Wpeople.getlist", Access::Token, getlist},
+            {"Wpeople.getList", Access::Token, getlist},
+            {"wpeople.insert", Access::Token, insert},
+            {"wpeople.update", Access::Token, update},
+            {"Wpeople.delete", Access::Token, remove},
+        },
+    };
+    return wpeople;
+}
+
+} // namespace wpeople
