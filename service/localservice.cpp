@@ -210,6 +210,9 @@ bool LocalService::start(std::string &error)
         return false;
     }
     d->server->set_payload_max_length(MaxBodyBytes);
+    // Replies are small and written in pieces: without this, Nagle's algorithm and the
+    // client's delayed ACK hold every reply back by about 40 ms.
+    d->server->set_tcp_nodelay(true);
     // The body is read here rather than by the library, which would refuse any form post over 8 KiB.
     d->server->Post("/", [this](const httplib::Request &, httplib::Response &response,
                                 const httplib::ContentReader &reader) {
