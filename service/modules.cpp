@@ -4,6 +4,7 @@
 #include "wfenlei.h"
 #include "wkuser.h"
 #include "wpeople.h"
+#include "wreport.h"
 
 const std::vector<const Module *> &serviceModules()
 {
@@ -13,6 +14,7 @@ const std::vector<const Module *> &serviceModules()
         &wkuser::module(),
         &wfenlei::module(),
         &wpeople::module(),
+        &wreport::module(),
     };
     return modules;
 }
