@@ -519,6 +519,7 @@ bool JsonToDataset(Dataset *dataset, const Json &items)
     dataset->open();
     if (!items.is_array())
         return true;
+    dataset->reserve(int(items.size()));
     // Every element of a reply lists its members in the same order: remember which
     // field each position named and the lookup is one comparison.
     std::vector<int> fieldAt;

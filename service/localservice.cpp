@@ -5,6 +5,7 @@
 #include "dispatcher.h"
 #include "modules.h"
 #include "wpeople.h"
+#include "wspbase.h"
 
 #include <httplib.h>
 
@@ -81,6 +82,7 @@ void seedDemo(Database &db)
         const std::int64_t ledger = accounts::createLedger(
             db, DemoLedger, {DemoLogin, DemoName, crypto::md5Hex(DemoPassword), accounts::MainRights, true});
         wpeople::seedDemo(db, ledger, DemoLogin);
+        wspbase::seedDemo(db, ledger, DemoLogin);
     }
     transaction.commit();
     std::fprintf(stderr, "localservice: demo ledger: login %s, password %s\n", DemoLogin, DemoPassword);

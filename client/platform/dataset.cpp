@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -112,6 +113,25 @@ std::optional<bool> parseBool(QStringView text)
     if (s.compare(u"false", Qt::CaseInsensitive) == 0 || s == u"0")
         return false;
     return std::nullopt;
+}
+
+// The common case of a number from the service, "12.50", read without a detour
+// through UTF-16. Anything else (blanks, signs, exponents) goes the long way round,
+// through strToFloat, which reads these bytes with the same from_chars.
+std::optional<double> plainDecimal(std::string_view utf8)
+{
+    if (utf8.empty() || utf8.size() > 40)
+        return std::nullopt;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || (c == '-' && i == 0)))
+            return std::nullopt;
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), v);
+    if (ec != std::errc() || end != utf8.data() + utf8.size())
+        return std::nullopt;
+    return v;
 }
 
 std::string toUtf8(QStringView text)
@@ -253,8 +273,14 @@ void Field::setTextOrNull(const QString &text)
 void Field::setTextOrNull(std::string_view utf8)
 {
     if (m_type == Type::Text) {
-        m_dataset->setPending(m_index, std::string(utf8));
+        m_dataset->setPendingText(m_index, utf8);
         return;
+    }
+    if (m_type == Type::Float) {
+        if (const auto v = plainDecimal(utf8)) {
+            m_dataset->setPending(m_index, *v);
+            return;
+        }
     }
     setTextOrNull(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }
@@ -447,6 +473,17 @@ void Dataset::open()
     }
 }
 
+void Dataset::reserve(int rows)
+{
+    const size_t n = size_t(std::max(rows, 0));
+    for (Column &c : m_columns) {
+        c.cells.reserve(n);
+        c.nulls.reserve(n);
+    }
+    m_generations.reserve(n);
+    m_order.reserve(n);
+}
+
 void Dataset::close()
 {
     if (!isOpen())
@@ -626,7 +663,6 @@ void Dataset::append()
     checkBrowseMode();
     const int row = recordCount();
     insertRowAt(row);
-    m_pending.assign(m_fields.size(), PendingValue());
     setState(State::Insert);
     m_row = -1; // make the move below report the new row
     moveTo(row);
@@ -639,7 +675,6 @@ void Dataset::insert()
     checkBrowseMode();
     const int row = std::max(m_row, 0);
     insertRowAt(row);
-    m_pending.assign(m_fields.size(), PendingValue());
     setState(State::Insert);
     m_row = -1;
     moveTo(row);
@@ -655,7 +690,6 @@ void Dataset::edit()
         append();
         return;
     }
-    m_pending.assign(m_fields.size(), PendingValue());
     setState(State::Edit);
 }
 
@@ -800,10 +834,8 @@ void Dataset::write(quint32 slot, int field, const Value &value)
     }
     Cell &cell = c.cells[slot];
     if (const auto *s = std::get_if<std::string>(&value)) {
-        if (c.texts.size() + s->size() > std::numeric_limits<quint32>::max())
-            throw DatasetError("text storage of a field is full");
-        cell.text = TextRef{quint32(c.texts.size()), quint32(s->size())};
-        c.texts.append(*s);
+        writeText(slot, field, *s);
+        return;
     } else if (const auto *d = std::get_if<double>(&value)) {
         cell.real = *d;
     } else {
@@ -815,9 +847,32 @@ void Dataset::write(quint32 slot, int field, const Value &value)
 void Dataset::setPending(int field, Value value)
 {
     requireEditing();
+    // A new row has nothing to go back to: cancelling drops it. Write it in place.
+    if (m_state == State::Insert) {
+        write(slotAt(m_row), field, value);
+        return;
+    }
     PendingValue &p = m_pending[size_t(field)];
     p.set = true;
     p.value = std::move(value);
+}
+
+void Dataset::setPendingText(int field, std::string_view utf8)
+{
+    if (m_state == State::Insert)
+        writeText(slotAt(m_row), field, utf8);
+    else
+        setPending(field, std::string(utf8));
+}
+
+void Dataset::writeText(quint32 slot, int field, std::string_view utf8)
+{
+    Column &c = m_columns[size_t(field)];
+    if (c.texts.size() + utf8.size() > std::numeric_limits<quint32>::max())
+        throw DatasetError("text storage of a field is full");
+    c.cells[slot].text = TextRef{quint32(c.texts.size()), quint32(utf8.size())};
+    c.texts.append(utf8);
+    c.nulls[slot] = 0;
 }
 
 bool Dataset::cellIsNull(quint32 slot, int field) const

@@ -188,6 +188,8 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    // Room for this many rows, before a large load.
+    void reserve(int rows);
 
     // Rows seen through the filter.
     int recordCount() const { return int(rows().size()); }
@@ -301,6 +303,8 @@ private:
     Value valueAt(int row, int field) const;
     void write(quint32 slot, int field, const Value &value);
     void setPending(int field, Value value);
+    void setPendingText(int field, std::string_view utf8);
+    void writeText(quint32 slot, int field, std::string_view utf8);
     bool cellIsNull(quint32 slot, int field) const;
     QString cellText(quint32 slot, int field) const;
 

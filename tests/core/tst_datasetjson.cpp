@@ -82,6 +82,11 @@ void TestDatasetJson::jsonValuesLoad_data()
         << QByteArray(R"({"b_spprice":"12.50"})") << "b_spprice" << false << "12.5";
     QTest::newRow("number into float")
         << QByteArray(R"({"b_spprice":3.75})") << "b_spprice" << false << "3.75";
+    QTest::newRow("negative text into float")
+        << QByteArray(R"({"b_spprice":"-0.5"})") << "b_spprice" << false << "-0.5";
+    QTest::newRow("text with blanks and exponent")
+        << QByteArray(R"({"b_spprice":" 1e3 "})") << "b_spprice" << false << "1000";
+    QTest::newRow("lone minus") << QByteArray(R"({"b_spprice":"-"})") << "b_spprice" << true << "";
     QTest::newRow("word into float") << QByteArray(R"({"b_spprice":"abc"})") << "b_spprice" << true << "";
     QTest::newRow("empty into float") << QByteArray(R"({"b_spprice":""})") << "b_spprice" << true << "";
     QTest::newRow("null") << QByteArray(R"({"b_spno":null})") << "b_spno" << true << "";

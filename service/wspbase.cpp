@@ -1,0 +1,306 @@
+#include "wspbase.h"
+
+#include "wfenlei.h"
+#include "wpeople.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+namespace wspbase {
+
+namespace {
+
+// The text members of a product with what the editor lets the user type.
+struct TextMember
+{
+    const char *name;
+    const char *caption;
+    std::size_t limit; // characters
+};
+
+const TextMember TextMembers[] = {
+    {"b_spno", "货号", 40},       {"b_spname", "商品名称", 100}, {"b_spxh", "型号规格", 60},
+    {"b_fenlei", "商品分类", 60}, {"b_spdw", "商品单位", 60},    {"b_sp2num", "商品条码", 100},
+    {"b_spother1", "备用1", 100}, {"b_spother2", "备用2", 100},  {"b_spother3", "备用3", 100},
+};
+
+struct NumberMember
+{
+    const char *name;
+    const char *caption;
+};
+
+const NumberMember NumberMembers[] = {
+    {"b_cbprice", "成本单价"},
+    {"b_cgprice", "入库单价"},
+    {"b_spprice", "销售单价"},
+    {"b_kunum", "库存数量"},
+};
+
+constexpr std::size_t TextCount = std::size(TextMembers);
+constexpr std::size_t NumberCount = std::size(NumberMembers);
+
+// A product as sent, cleaned and checked; numbers as the text SQLite turns into REAL.
+struct Product
+{
+    std::string texts[TextCount];
+    std::string numbers[NumberCount];
+
+    const std::string &number() const { return texts[0]; }
+};
+
+// An optional sign, digits and at most one point, with at least one digit; blank is 0.
+std::optional<std::string> numberText(std::string_view text)
+{
+    text = wfenlei::trimBlanks(text);
+    if (text.empty())
+        return std::string("0");
+    std::size_t i = text.front() == '-' ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit || text.size() > 20)
+        return std::nullopt;
+    return std::string(text);
+}
+
+// The product of the request, or the message that refuses it.
+std::optional<Product> readProduct(const Request &request, std::string &refusal)
+{
+    Product product;
+    for (std::size_t i = 0; i < TextCount; ++i) {
+        const TextMember &member = TextMembers[i];
+        product.texts[i] = reply::cleanText(request.field(member.name));
+        if (wfenlei::characterCount(product.texts[i]) > member.limit) {
+            refusal = std::string(member.caption) + "不能超过" + std::to_string(member.limit) + "个字";
+            return std::nullopt;
+        }
+    }
+    if (wfenlei::trimBlanks(product.texts[1]).empty()) {
+        refusal = "请输入商品名称";
+        return std::nullopt;
+    }
+    if (wfenlei::trimBlanks(product.number()).empty()) {
+        refusal = "请输入商品货号";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < NumberCount; ++i) {
+        std::optional<std::string> number = numberText(request.field(NumberMembers[i].name));
+        if (!number) {
+            refusal = std::string(NumberMembers[i].caption) + "必须是数字";
+            return std::nullopt;
+        }
+        product.numbers[i] = *number;
+    }
+    return product;
+}
+
+bool numberTaken(Database &db, std::int64_t ledger, const std::string &number, std::int64_t exceptId)
+{
+    return db
+        .query("SELECT 1 FROM spbase WHERE ledger = ? AND b_spno = ? AND id <> ?", ledger, number, exceptId)
+        .next();
+}
+
+std::string duplicateMessage(const std::string &number)
+{
+    return "货号“" + number + "”已经存在，请换一个货号";
+}
+
+Json insert(Request &request)
+{
+    std::string refusal;
+    std::optional<Product> p = readProduct(request, refusal);
+    if (!p)
+        return reply::failed(refusal);
+    const std::int64_t ledger = request.caller.ledger;
+    if (numberTaken(request.db, ledger, p->number(), 0))
+        return reply::failed(duplicateMessage(p->number()));
+    request.db.run(R"(INSERT INTO spbase (ledger, b_spno, b_spname, b_spxh, b_fenlei, b_spdw, b_sp2num,
+                                          b_spother1, b_spother2, b_spother3,
+                                          b_cbprice, b_cgprice, b_spprice, b_kunum, fuser)
+                      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+                   ledger, p->texts[0], p->texts[1], p->texts[2], p->texts[3], p->texts[4], p->texts[5],
+                   p->texts[6], p->texts[7], p->texts[8], p->numbers[0], p->numbers[1], p->numbers[2],
+                   p->numbers[3], request.caller.login);
+    Json data = reply::done("保存成功");
+    data["id"] = std::to_string(request.db.lastInsertId());
+    data["fuser"] = request.caller.login;
+    return data;
+}
+
+// The stock is left alone: it changes only through documents and stock corrections.
+Json update(Request &request)
+{
+    const std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("id"));
+    const std::int64_t ledger = request.caller.ledger;
+    Statement current =
+        request.db.query("SELECT b_spno FROM spbase WHERE id = ? AND ledger = ?", id.value_or(0), ledger);
+    if (!id || !current.next())
+        return reply::failed("商品不存在或已被删除");
+    const std::string oldNumber = current.text(0);
+    std::string refusal;
+    std::optional<Product> p = readProduct(request, refusal);
+    if (!p)
+        return reply::failed(refusal);
+    if (numberTaken(request.db, ledger, p->number(), *id))
+        return reply::failed(duplicateMessage(p->number()));
+    request.db.run(R"(UPDATE spbase SET b_spno = ?, b_spname = ?, b_spxh = ?, b_fenlei = ?, b_spdw = ?,
+                                        b_sp2num = ?, b_spother1 = ?, b_spother2 = ?, b_spother3 = ?,
+                                        b_cbprice = ?, b_cgprice = ?, b_spprice = ?
+                      WHERE id = ? AND ledger = ?)",
+                   p->texts[0], p->texts[1], p->texts[2], p->texts[3], p->texts[4], p->texts[5], p->texts[6],
+                   p->texts[7], p->texts[8], p->numbers[0], p->numbers[1], p->numbers[2], *id, ledger);
+    // Customer prices are keyed by the product number: they follow it.
+    if (oldNumber != p->number())
+        request.db.run("UPDATE spbasekh SET b_spno = ? WHERE ledger = ? AND b_spno = ?", p->number(), ledger,
+                       oldNumber);
+    Json data = reply::done("保存成功");
+    data["id"] = std::to_string(*id);
+    return data;
+}
+
+double number(const Statement &row, int column)
+{
+    return std::strtod(row.text(column).c_str(), nullptr);
+}
+
+// The picker's columns, in the order of PickerSearchSql and PickerCategorySql.
+Json pickerItems(Statement &rows)
+{
+    static const char *const texts[] = {"b_fenlei",   "b_spno", "b_spname",   "b_spxh",
+                                        "b_spother1", "b_spdw", "b_spother2", "b_spother3"};
+    Json items = Json::array();
+    while (rows.next()) {
+        Json item = Json::object();
+        item["id"] = rows.text(0);
+        for (int i = 0; i < int(std::size(texts)); ++i)
+            item[texts[i]] = rows.text(i + 1);
+        item["b_sp2num"] = rows.text(9);
+        item["b_cbprice"] = number(rows, 10);
+        item["b_spprice"] = number(rows, 11);
+        item["b_kunum"] = number(rows, 12);
+        item["b_cgprice"] = number(rows, 13);
+        item["k_price"] = number(rows, 14);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// The product categories in their list order, then any other category the products use.
+Json categories(Database &db, std::int64_t ledger)
+{
+    Json fenlei = Json::array();
+    Statement names = db.query(R"(
+        SELECT fname FROM (
+            SELECT fname, 0 AS source, id AS position FROM fenlei WHERE ledger = ?1 AND ftype = 'spfl'
+            UNION
+            SELECT b_fenlei, 1, 0 FROM spbase
+            WHERE ledger = ?1 AND b_fenlei <> ''
+              AND b_fenlei NOT IN (SELECT fname FROM fenlei WHERE ledger = ?1 AND ftype = 'spfl'))
+        ORDER BY source, position, fname)",
+                               ledger);
+    while (names.next())
+        fenlei.push_back(Json{{"fname", names.text(0)}});
+    return fenlei;
+}
+
+Json getlistsel(Request &request)
+{
+    const std::int64_t ledger = request.caller.ledger;
+    const std::string &side = request.field("ftype");
+    const std::string customer = request.field("kcom");
+    const std::string key(wfenlei::trimBlanks(request.field("fkey")));
+    const bool byCategory = request.field("isfenlei") == "yes";
+    Statement rows =
+        byCategory
+            ? request.db.query(PickerCategorySql, ledger, side, customer, request.form.has("fkey"), key)
+            : request.db.query(PickerSearchSql, ledger, side, customer, key, wpeople::containsPattern(key));
+    Json data = reply::done("");
+    data["items"] = pickerItems(rows);
+    if (request.field("isload") == "yes")
+        data["fenlei"] = categories(request.db, ledger);
+    return data;
+}
+
+} // namespace
+
+const Module &module()
+{
+    static const Module wspbase{
+        "Wspbase",
+        {
+            R"(CREATE TABLE IF NOT EXISTS spbase (
+                   id INTEGER PRIMARY KEY,
+                   ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
+                   b_spno TEXT NOT NULL,
+                   b_spname TEXT NOT NULL,
+                   b_spxh TEXT NOT NULL DEFAULT '',
+                   b_fenlei TEXT NOT NULL DEFAULT '',
+                   b_spdw TEXT NOT NULL DEFAULT '',
+                   b_sp2num TEXT NOT NULL DEFAULT '',
+                   b_spother1 TEXT NOT NULL DEFAULT '',
+                   b_spother2 TEXT NOT NULL DEFAULT '',
+                   b_spother3 TEXT NOT NULL DEFAULT '',
+                   b_cbprice REAL NOT NULL DEFAULT 0,
+                   b_cgprice REAL NOT NULL DEFAULT 0,
+                   b_spprice REAL NOT NULL DEFAULT 0,
+                   b_kunum REAL NOT NULL DEFAULT 0,
+                   fuser TEXT NOT NULL,
+                   UNIQUE (ledger, b_spno)))",
+            R"(CREATE INDEX IF NOT EXISTS spbase_ledger ON spbase(ledger, id))",
+            R"(CREATE INDEX IF NOT EXISTS spbase_fenlei ON spbase(ledger, b_fenlei))",
+            // One customer's own price for one product, by customer name and product number.
+            R"(CREATE TABLE IF NOT EXISTS spbasekh (
+                   ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
+                   kcom TEXT NOT NULL,
+                   b_spno TEXT NOT NULL,
+                   price REAL NOT NULL,
+                   PRIMARY KEY (ledger, kcom, b_spno)))",
+        },
+        {
+            {"Wspbase.getlistsel", Access::Token, getlistsel},
+            {"wspbase.insert", Access::Token, insert},
+            {"wspbase.update", Access::Token, update},
+        },
+    };
+    return wspbase;
+}
+
+void seedDemo(Database &db, std::int64_t ledger, const std::string &user)
+{
+    struct DemoProduct
+    {
+        const char *spno, *name, *spxh, *fenlei, *spdw, *sp2num;
+        const char *cbprice, *cgprice, *spprice, *kunum;
+    };
+    static const DemoProduct products[] = {
+        {"100001", "矿泉水", "550ml", "饮料", "瓶", "6901234500011", "0.9", "1", "2", "240"},
+        {"100002", "绿茶", "500ml", "饮料", "瓶", "6901234500028", "2.1", "2.2", "3.5", "120"},
+        {"100003", "苏打饼干", "200g", "零食", "袋", "6901234500035", "3.6", "3.8", "6.5", "60"},
+        {"100004", "牛肉干", "100g 五香", "零食", "袋", "6901234500042", "12", "12.5", "19.9", "35"},
+        {"100005", "抽纸", "3层 120抽", "日用品", "提", "6901234500059", "9.8", "10", "15.8", "48"},
+        {"100006", "洗洁精", "1.29kg", "日用品", "瓶", "6901234500066", "7.5", "7.8", "12.9", "24"},
+    };
+    for (const DemoProduct &p : products) {
+        db.run(R"(INSERT OR IGNORE INTO spbase (ledger, b_spno, b_spname, b_spxh, b_fenlei, b_spdw, b_sp2num,
+                                                b_cbprice, b_cgprice, b_spprice, b_kunum, fuser)
+                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+               ledger, p.spno, p.name, p.spxh, p.fenlei, p.spdw, p.sp2num, p.cbprice, p.cgprice, p.spprice,
+               p.kunum, user);
+    }
+    db.run("INSERT OR IGNORE INTO spbasekh (ledger, kcom, b_spno, price) VALUES (?, ?, ?, ?)", ledger,
+           DemoCustomer, "100001", "1.8");
+    db.run("INSERT OR IGNORE INTO spbasekh (ledger, kcom, b_spno, price) VALUES (?, ?, ?, ?)", ledger,
+           DemoCustomer, "100004", "18.5");
+}
+
+} // namespace wspbase

@@ -1,0 +1,336 @@
+// Products in the stand-in service: the picker's list with customer prices, and adding and changing products.
+
+#include "accounts.h"
+#include "crypto.h"
+#include "database.h"
+#include "servicefixture.h"
+#include "wspbase.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+
+const QString Demo = QStringLiteral("demo01");
+const QString DemoPassword = QStringLiteral("demo123");
+const QString Other = QStringLiteral("bulk01");
+const QString OtherPassword = QStringLiteral("bulk123");
+const QString Customer = QString::fromUtf8(wspbase::DemoCustomer);
+constexpr int OtherLedgerProducts = 120;
+
+QStringList loginFields(const QString &user, const QString &password)
+{
+    return {"s=wkuser.login", "ver=17", "u=" + user, "p=" + ServiceFixture::md5Hex(password), "t=1700000000"};
+}
+
+// The editor's fields, in its order; `changes` replaces values by name.
+QStringList productFields(const QString &number, const QString &name, const QStringList &changes = {})
+{
+    QStringList fields{"b_spno=" + number, "b_spname=" + name, "b_cbprice=4",   "b_fenlei=测试", "b_spxh=X1",
+                       "b_sp2num=690",     "b_spdw=个",        "b_spprice=8.5", "b_cgprice=5",   "b_kunum=10",
+                       "b_spother1=甲",    "b_spother2=乙",    "b_spother3=丙"};
+    for (const QString &change : changes) {
+        const QString key = change.section('=', 0, 0) + '=';
+        for (QString &field : fields) {
+            if (field.startsWith(key))
+                field = change;
+        }
+    }
+    return fields;
+}
+
+QJsonObject data(const QJsonObject &reply)
+{
+    return reply.value("data").toObject();
+}
+
+} // namespace
+
+class TestWspbase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void insertRoundTrip();
+    void insertRefused_data();
+    void insertRefused();
+    void updateKeepsStockAndMovesPrices();
+    void otherLedgerRefused();
+    void keywordIsPlainText_data();
+    void keywordIsPlainText();
+    void customerPrice_data();
+    void customerPrice();
+    void categoryFilter_data();
+    void categoryFilter();
+    void firstLoadSendsCategories();
+    void atMostHundredRowsInStableOrder();
+
+private:
+    QJsonObject post(const QStringList &fields, const QString &token = QString()) const;
+    QJsonArray pick(const QStringList &fields, const QString &token = QString()) const;
+    QString insertProduct(const QStringList &fields) const;
+
+    ServiceFixture m_service;
+    QString m_token;
+    QString m_otherToken;
+};
+
+void TestWspbase::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_token = data(m_service.post(loginFields(Demo, DemoPassword))).value("token").toString();
+    QVERIFY(!m_token.isEmpty());
+
+    // A second ledger with more products than the picker lists.
+    Database db(m_service.dbFile().toStdString());
+    Transaction transaction(db);
+    const std::int64_t ledger =
+        accounts::createLedger(db, "批发账套",
+                               {Other.toStdString(), "批发", crypto::md5Hex(OtherPassword.toStdString()),
+                                accounts::MainRights, true});
+    for (int i = 0; i < OtherLedgerProducts; ++i) {
+        db.run("INSERT INTO spbase (ledger, b_spno, b_spname, b_fenlei, b_spprice, fuser) VALUES (?, ?, ?, "
+               "?, ?, ?)",
+               ledger, "B" + std::to_string(i), "批发品" + std::to_string(i), i % 2 ? "单" : "双", "1",
+               Other.toStdString());
+    }
+    transaction.commit();
+    m_otherToken = data(m_service.post(loginFields(Other, OtherPassword))).value("token").toString();
+    QVERIFY(!m_otherToken.isEmpty());
+}
+
+void TestWspbase::cleanupTestCase()
+{
+    QVERIFY(m_service.stop());
+}
+
+QJsonObject TestWspbase::post(const QStringList &fields, const QString &token) const
+{
+    return m_service.post(fields +
+                          QStringList{"token=" + (token.isEmpty() ? m_token : token), "t=1700000000"});
+}
+
+QJsonArray TestWspbase::pick(const QStringList &fields, const QString &token) const
+{
+    const QJsonObject reply = post(QStringList{"s=Wspbase.getlistsel"} + fields, token);
+    return data(reply).value("items").toArray();
+}
+
+QString TestWspbase::insertProduct(const QStringList &fields) const
+{
+    const QJsonObject reply = post(fields + QStringList{"s=wspbase.insert", "id=0"});
+    return data(reply).value("id").toString();
+}
+
+void TestWspbase::insertRoundTrip()
+{
+    const QJsonObject reply =
+        post(productFields("R-1", " 往返商品 ") + QStringList{"s=wspbase.insert", "id=0"});
+    QCOMPARE(reply.value("ret").toInt(), 200);
+    QCOMPARE(data(reply).value("code").toInt(), 200);
+    QCOMPARE(data(reply).value("msg").toString(), QStringLiteral("保存成功"));
+    QCOMPARE(data(reply).value("fuser").toString(), Demo);
+    const QString id = data(reply).value("id").toString();
+    QVERIFY(!id.isEmpty());
+
+    const QJsonArray items = pick({"kcom=", "ftype=ck", "fkey=R-1"});
+    QCOMPARE(items.size(), 1);
+    const QJsonObject row = items.at(0).toObject();
+    QCOMPARE(row.value("id").toString(), id);
+    QCOMPARE(row.value("b_spname").toString(), QStringLiteral(" 往返商品 ")); // kept as sent
+    QCOMPARE(row.value("b_fenlei").toString(), QStringLiteral("测试"));
+    QCOMPARE(row.value("b_spother3").toString(), QStringLiteral("丙"));
+    QCOMPARE(row.value("b_cbprice").toDouble(), 4.0);
+    QCOMPARE(row.value("b_cgprice").toDouble(), 5.0);
+    QCOMPARE(row.value("b_kunum").toDouble(), 10.0);
+    QCOMPARE(row.value("k_price").toDouble(), 8.5);
+}
+
+void TestWspbase::insertRefused_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("duplicate number")
+        << productFields("100001", "重复") << "货号“100001”已经存在，请换一个货号";
+    QTest::newRow("blank name") << productFields("N-1", "  ") << "请输入商品名称";
+    QTest::newRow("blank number") << productFields(" ", "无货号") << "请输入商品货号";
+    QTest::newRow("word as price") << productFields("N-2", "错价", {"b_spprice=abc"}) << "销售单价必须是数字";
+    QTest::newRow("two points") << productFields("N-3", "错价", {"b_kunum=1.2.3"}) << "库存数量必须是数字";
+    QTest::newRow("name too long") << productFields("N-4", QString(101, QChar(0x554A)))
+                                   << "商品名称不能超过100个字";
+}
+
+void TestWspbase::insertRefused()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, message);
+    const QJsonObject reply = post(fields + QStringList{"s=wspbase.insert", "id=0"});
+    QCOMPARE(reply.value("ret").toInt(), 200);
+    QVERIFY(data(reply).value("code").toInt() != 200);
+    QCOMPARE(data(reply).value("msg").toString(), message);
+    const QString number = fields.first().mid(7);
+    if (number != "100001" && !number.trimmed().isEmpty())
+        QCOMPARE(pick({"kcom=", "ftype=ck", "fkey=" + number}).size(), 0);
+}
+
+void TestWspbase::updateKeepsStockAndMovesPrices()
+{
+    const QString id = insertProduct(productFields("U-1", "改前", {"b_kunum=7"}));
+    QVERIFY(!id.isEmpty());
+    {
+        Database db(m_service.dbFile().toStdString());
+        db.run("INSERT INTO spbasekh (ledger, kcom, b_spno, price) "
+               "SELECT ledger, ?, 'U-1', 6.5 FROM spbase WHERE id = ?",
+               Customer.toStdString(), std::int64_t(id.toLongLong()));
+    }
+    const QStringList changed = productFields("U-2", "改后", {"b_kunum=999", "b_spprice=9", "b_cgprice="});
+    QJsonObject reply = post(changed + QStringList{"s=wspbase.update", "id=" + id});
+    QCOMPARE(data(reply).value("code").toInt(), 200);
+    QCOMPARE(data(reply).value("msg").toString(), QStringLiteral("保存成功"));
+    QCOMPARE(data(reply).value("id").toString(), id);
+
+    const QJsonArray items = pick({"kcom=" + Customer, "ftype=ck", "fkey=U-"});
+    QCOMPARE(items.size(), 1);
+    const QJsonObject row = items.at(0).toObject();
+    QCOMPARE(row.value("b_spname").toString(), QStringLiteral("改后"));
+    QCOMPARE(row.value("b_kunum").toDouble(), 7.0); // the stock is not the editor's to change
+    QCOMPARE(row.value("b_cgprice").toDouble(), 0.0);
+    QCOMPARE(row.value("k_price").toDouble(), 6.5); // the customer's price followed the new number
+
+    // Taking another product's number is refused and changes nothing.
+    reply = post(productFields("100002", "改后") + QStringList{"s=wspbase.update", "id=" + id});
+    QVERIFY(data(reply).value("code").toInt() != 200);
+    QCOMPARE(pick({"kcom=", "ftype=ck", "fkey=U-2"}).size(), 1);
+}
+
+void TestWspbase::otherLedgerRefused()
+{
+    const QString id = insertProduct(productFields("L-1", "本账套"));
+    QVERIFY(!id.isEmpty());
+    for (const QString &target : {id, QStringLiteral("abc"), QString()}) {
+        const QJsonObject reply = post(
+            productFields("L-9", "越界") + QStringList{"s=wspbase.update", "id=" + target}, m_otherToken);
+        QVERIFY(data(reply).value("code").toInt() != 200);
+        QCOMPARE(data(reply).value("msg").toString(), QStringLiteral("商品不存在或已被删除"));
+    }
+    QCOMPARE(pick({"kcom=", "ftype=ck", "fkey=L-1"}, m_otherToken).size(), 0);
+    // The same number may exist in each ledger.
+    QCOMPARE(post(productFields("L-1", "别家") + QStringList{"s=wspbase.insert", "id=0"}, m_otherToken)
+                 .value("data")
+                 .toObject()
+                 .value("code")
+                 .toInt(),
+             200);
+    const QJsonArray own = pick({"kcom=", "ftype=ck", "fkey=L-1"});
+    QCOMPARE(own.size(), 1);
+    QCOMPARE(own.at(0).toObject().value("b_spname").toString(), QStringLiteral("本账套"));
+}
+
+void TestWspbase::keywordIsPlainText_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("percent") << "%" << QStringList{"K-1"};
+    QTest::newRow("underscore") << "_" << QStringList{"K-2"};
+    QTest::newRow("quote") << "O'B" << QStringList{"K-3"};
+    QTest::newRow("backslash") << "\\" << QStringList{"K-4"};
+    QTest::newRow("in the model") << "纯度" << QStringList{"K-1"};
+    QTest::newRow("blanks around") << "  果汁  " << QStringList{"K-1", "K-2"};
+}
+
+void TestWspbase::keywordIsPlainText()
+{
+    static bool seeded = false;
+    if (!seeded) {
+        seeded = true;
+        QVERIFY(!insertProduct(productFields("K-1", "果汁100%", {"b_spxh=纯度高"})).isEmpty());
+        QVERIFY(!insertProduct(productFields("K-2", "果汁a_b")).isEmpty());
+        QVERIFY(!insertProduct(productFields("K-3", "O'Brien")).isEmpty());
+        QVERIFY(!insertProduct(productFields("K-4", "斜杠\\型")).isEmpty());
+    }
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    QStringList numbers;
+    for (const QJsonValue &row : pick({"kcom=", "ftype=ck", "fkey=" + keyword}))
+        numbers << row.toObject().value("b_spno").toString();
+    QCOMPARE(numbers, found);
+}
+
+void TestWspbase::customerPrice_data()
+{
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<double>("price");
+    QTest::newRow("own price") << Customer << "ck"
+                               << "100001" << 1.8;
+    QTest::newRow("no own price") << Customer << "ck"
+                                  << "100002" << 3.5;
+    QTest::newRow("another customer") << "华联超市"
+                                      << "ck"
+                                      << "100001" << 2.0;
+    QTest::newRow("inbound takes the sale price") << Customer << "rk"
+                                                  << "100001" << 2.0;
+}
+
+void TestWspbase::customerPrice()
+{
+    QFETCH(QString, customer);
+    QFETCH(QString, side);
+    QFETCH(QString, number);
+    QFETCH(double, price);
+    const QJsonArray items = pick({"kcom=" + customer, "ftype=" + side, "fkey=" + number});
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.at(0).toObject().value("k_price").toDouble(), price);
+    QCOMPARE(items.at(0).toObject().value("b_spprice").toDouble(),
+             side == "rk" || number != "100001" ? price : 2.0);
+}
+
+void TestWspbase::categoryFilter_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<int>("count");
+    QTest::newRow("one category") << QStringList{"fkey=单", "isfenlei=yes"} << OtherLedgerProducts / 2;
+    QTest::newRow("all categories") << QStringList{"isfenlei=yes"} << 100;
+    QTest::newRow("category is not a keyword") << QStringList{"fkey=批发品1", "isfenlei=yes"} << 0;
+    QTest::newRow("nothing matches") << QStringList{"fkey=无此商品"} << 0;
+}
+
+void TestWspbase::categoryFilter()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(int, count);
+    const QJsonObject reply =
+        post(QStringList{"s=Wspbase.getlistsel", "kcom=", "ftype=ck"} + fields, m_otherToken);
+    QCOMPARE(data(reply).value("code").toInt(), 200);
+    QVERIFY(data(reply).value("items").isArray()); // present even when empty
+    QCOMPARE(data(reply).value("items").toArray().size(), count);
+}
+
+void TestWspbase::firstLoadSendsCategories()
+{
+    const QJsonObject reply = post({"s=Wspbase.getlistsel", "kcom=", "ftype=ck", "isload=yes"});
+    QStringList names;
+    for (const QJsonValue &category : data(reply).value("fenlei").toArray())
+        names << category.toObject().value("fname").toString();
+    // The category list in its order, then the categories only products use.
+    QCOMPARE(names.mid(0, 3), (QStringList{"饮料", "零食", "日用品"}));
+    QVERIFY(names.contains("测试"));
+    QCOMPARE(names.count("饮料"), 1);
+    QVERIFY(!data(post({"s=Wspbase.getlistsel", "kcom=", "ftype=ck", "fkey="})).contains("fenlei"));
+}
+
+void TestWspbase::atMostHundredRowsInStableOrder()
+{
+    const QJsonArray first = pick({"kcom=", "ftype=rk", "fkey="}, m_otherToken);
+    QCOMPARE(first.size(), wspbase::PickerRows);
+    QCOMPARE(first.at(0).toObject().value("b_spno").toString(), QStringLiteral("B0"));
+    QCOMPARE(first.at(99).toObject().value("b_spno").toString(), QStringLiteral("B99"));
+    QCOMPARE(pick({"kcom=", "ftype=rk", "fkey="}, m_otherToken), first);
+}
+
+QTEST_GUILESS_MAIN(TestWspbase)
+#include "tst_wspbase.moc"
