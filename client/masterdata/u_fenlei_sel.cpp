@@ -1,0 +1,315 @@
+#include "u_fenlei_sel.h"
+#include "ui_u_fenlei_sel.h"
+
+#include "blanks.h"
+#include "datagrid.h"
+#include "fonts.h"
+#include "menustyle.h"
+#include "messagebox.h"
+#include "session/Easysize.h"
+#include "u_data.h"
+#include "xhttp.h"
+
+#include <QCursor>
+#include <QFocusEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+QString FenleiSelKind;
+QString FenleiSelCaption;
+QString FenleiSelResult;
+
+namespace {
+
+// The press area at the right end of the edit box's caption strip that closes it.
+constexpr int CaptionCloseWidth = 30;
+
+} // namespace
+
+TF_fenlei_sel::TF_fenlei_sel(QWidget *parent)
+    : BorderlessDialog(parent), ui(std::make_unique<Ui::TF_fenlei_sel>())
+{
+    ui->setupUi(this);
+    FormResizer1 = new TFormResizer(this);
+    FormResizer1->ResizeFonts = true;
+    FormResizer1->MinFontSize = 8;
+    FormResizer1->MaxFontSize = 48;
+
+    cds_fenlei = new Dataset(this);
+    cds_fenlei->setObjectName(QStringLiteral("cds_fenlei"));
+    cds_fenlei->addTextField(QStringLiteral("id"), 40);
+    cds_fenlei->addTextField(QStringLiteral("fname"), 100);
+    cds_fenlei->addTextField(QStringLiteral("fuser"), 50);
+    cds_fenlei->open();
+
+    DataGrid *grid = ui->DBG_list;
+    grid->setDataset(cds_fenlei);
+    grid->setReadOnly(true);
+    grid->setRowSelect(true);
+    grid->setRowHeight(38);
+    grid->addColumn(QStringLiteral("fname")).setWidth(grid->width() - 20);
+    grid->horizontalHeader()->setStretchLastSection(true);
+
+    setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
+    ui->Image1->setPicture(QStringLiteral(":/zepo/title_strip.svg"));
+    addDragHandle(ui->Image1);
+    ui->Img_close->setCaptionColor(QColor(0x55, 0x6B, 0x76));
+    ui->Group_save->hide();
+
+    Pop_fenlei = new QMenu(this);
+    Pop_fenlei->setObjectName(QStringLiteral("Pop_fenlei"));
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        void (TF_fenlei_sel::*click)();
+    } items[] = {{"MenuItem1", "增加", &TF_fenlei_sel::MenuItem1Click},
+                 {"MenuItem2", "修改", &TF_fenlei_sel::MenuItem2Click},
+                 {"MenuItem3", "删除", &TF_fenlei_sel::MenuItem3Click}};
+    for (const auto &item : items) {
+        QAction *action = Pop_fenlei->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QLatin1String(item.name));
+        connect(action, &QAction::triggered, this, item.click);
+    }
+    MenuStyle::install(
+        Pop_fenlei,
+        [](const QString &, const QSize &) {
+            return QSize(RoundHalfEven(65 * ScaleRate), RoundHalfEven(36 * ScaleRate));
+        },
+        [this] { return ui->btn_add->font().pointSize(); });
+
+    connect(ui->Edt_key, &QLineEdit::textChanged, this, &TF_fenlei_sel::Edt_keyChange);
+    connect(ui->btn_ok, &QAbstractButton::clicked, this, &TF_fenlei_sel::btn_okClick);
+    connect(grid, &DataGrid::rowDoubleClicked, this, &TF_fenlei_sel::DBG_listDblClick);
+    connect(grid, &QAbstractItemView::clicked, this, &TF_fenlei_sel::hideEditBox);
+    connect(ui->btn_add, &QAbstractButton::clicked, this, &TF_fenlei_sel::btn_addClick);
+    ui->btn_add->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->btn_add, &QWidget::customContextMenuRequested, this,
+            [this] { Pop_fenlei->popup(QCursor::pos()); });
+    connect(ui->btn_save, &QAbstractButton::clicked, this, &TF_fenlei_sel::btn_saveClick);
+    connect(ui->Edt_txt, &QLineEdit::returnPressed, this, &TF_fenlei_sel::btn_saveClick);
+    connect(ui->Img_close, &QAbstractButton::clicked, this, &TF_fenlei_sel::Img_closeClick);
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    ui->Group_save->installEventFilter(this);
+    FormCreate();
+}
+
+TF_fenlei_sel::~TF_fenlei_sel() = default;
+
+QPushButton *TF_fenlei_sel::btn_ok() const
+{
+    return ui->btn_ok;
+}
+
+void TF_fenlei_sel::FormCreate()
+{
+    fonts::applySessionFont(this, sysmain.font);
+    ui->l_title->setText(windowTitle());
+    m_designTitle = windowTitle();
+    FormResizer1->RecordControls();
+    resize(RoundHalfEven(width() * ScaleRate), RoundHalfEven(height() * ScaleRate));
+    FormResizer1->ScaleControls();
+}
+
+void TF_fenlei_sel::showEvent(QShowEvent *event)
+{
+    BorderlessDialog::showEvent(event);
+    // Shown again after being minimised is no new showing.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TF_fenlei_sel::FormShow()
+{
+    ui->DBG_list->column(0).setTitle(FenleiSelCaption);
+    // The management opener gives a title of its own; it stays.
+    if (windowTitle() == m_designTitle)
+        setWindowTitle(QStringLiteral("请选择") + FenleiSelCaption);
+    ui->l_title->setText(windowTitle());
+    HttpPost(sysmain.url, {},
+             {QStringLiteral("s=Wfenlei.getlist"), QStringLiteral("ftype=") + FenleiSelKind,
+              QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
+             HttpCallback(this, &TF_fenlei_sel::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
+}
+
+void TF_fenlei_sel::ListDone(const QString &reply)
+{
+    const Json root = json::parse(reply);
+    if (!ReplyOk(root))
+        return;
+    JsonToDataset(cds_fenlei, json::array(json::object(root, "data"), "items"));
+    // Rows loaded under a filter typed before the reply would all stay visible.
+    Edt_keyChange();
+}
+
+void TF_fenlei_sel::Edt_keyChange()
+{
+    const QString typed = ui->Edt_key->text();
+    if (trimBlanks(typed).isEmpty()) {
+        cds_fenlei->setFilter({});
+        return;
+    }
+    // The text as typed, found anywhere in the name: no pattern language at all.
+    const int fname = cds_fenlei->field(QStringLiteral("fname")).index();
+    cds_fenlei->setFilter(
+        [typed, fname](const RowView &row) { return row.text(fname).contains(typed, Qt::CaseInsensitive); });
+}
+
+void TF_fenlei_sel::btn_okClick()
+{
+    const int row = cds_fenlei->row();
+    FenleiSelResult =
+        row < 0 ? QString() : cds_fenlei->text(row, cds_fenlei->field(QStringLiteral("fname")).index());
+    accept();
+}
+
+void TF_fenlei_sel::DBG_listDblClick()
+{
+    ui->btn_ok->click();
+}
+
+void TF_fenlei_sel::btn_addClick()
+{
+    // Three items open above the button.
+    Pop_fenlei->popup(mapToGlobal(QPoint(ui->btn_add->x(), ui->pnl_bottom->y() - 102)));
+}
+
+void TF_fenlei_sel::MenuItem1Click()
+{
+    m_editedRow = RowHandle();
+    showEditBox(QStringLiteral("增加"), QString(), QString());
+}
+
+void TF_fenlei_sel::MenuItem2Click()
+{
+    // Without a row there is nothing to rename; "保存" would add a category instead.
+    const int row = cds_fenlei->row();
+    if (row < 0)
+        return;
+    m_editedRow = cds_fenlei->currentHandle();
+    showEditBox(QStringLiteral("修改"),
+                cds_fenlei->text(row, cds_fenlei->field(QStringLiteral("id")).index()),
+                cds_fenlei->text(row, cds_fenlei->field(QStringLiteral("fname")).index()));
+}
+
+void TF_fenlei_sel::MenuItem3Click()
+{
+    const int row = cds_fenlei->row();
+    if (cds_fenlei->isEmpty() || row < 0)
+        return;
+    if (MessageBox::information(this, QStringLiteral("提示"), QStringLiteral("是真的要删除吗？"),
+                                QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    send({QStringLiteral("s=Wfenlei.delete"),
+          QStringLiteral("id=") + cds_fenlei->text(row, cds_fenlei->field(QStringLiteral("id")).index())},
+         cds_fenlei->currentHandle(), false);
+}
+
+void TF_fenlei_sel::btn_saveClick()
+{
+    const QString name = ui->Edt_txt->text();
+    if (trimBlanks(name).isEmpty()) {
+        MessageBox::show(QStringLiteral("请填写完整再保存"), this);
+        ui->Edt_txt->setFocus();
+        return;
+    }
+    // A second press while the first request runs would store the category twice.
+    ui->btn_save->setEnabled(false);
+    if (ui->Edt_id->text().isEmpty())
+        send({QStringLiteral("s=Wfenlei.insert"), QStringLiteral("fname=") + name,
+              QStringLiteral("ftype=") + FenleiSelKind},
+             RowHandle(), true);
+    else
+        send({QStringLiteral("s=Wfenlei.update"), QStringLiteral("id=") + ui->Edt_id->text(),
+              QStringLiteral("fname=") + name},
+             m_editedRow, true);
+}
+
+void TF_fenlei_sel::send(const QStringList &fields, RowHandle row, bool isSave)
+{
+    HttpPost(sysmain.url, {},
+             fields +
+                 QStringList{QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
+             HttpCallback(this,
+                          [this, row, isSave](const QString &reply) {
+                              if (isSave)
+                                  ui->btn_save->setEnabled(true);
+                              ActionDone(reply, row);
+                          }),
+             HttpCallback(f_data, &Tf_data::HttpState));
+}
+
+void TF_fenlei_sel::ActionDone(const QString &reply, RowHandle row)
+{
+    const Json root = json::parse(reply);
+    if (!ReplyOk(root))
+        return;
+    const Json &data = json::object(root, "data");
+    hideEditBox();
+    const QString status = json::text(data, "xstatus");
+    // The change goes to the row the request was for; the cursor stays where the user left it.
+    const RowHandle current = cds_fenlei->currentHandle();
+    if (status == QLatin1String("add")) {
+        const QString id = json::text(data, "id");
+        const QString name = json::text(data, "fname");
+        cds_fenlei->insert();
+        cds_fenlei->field(QStringLiteral("id")).setText(id);
+        cds_fenlei->field(QStringLiteral("fname")).setText(name);
+        cds_fenlei->post();
+    } else if (status == QLatin1String("edit")) {
+        const QString name = json::text(data, "fname");
+        if (!row.isNull() && cds_fenlei->locate(row)) {
+            cds_fenlei->edit();
+            cds_fenlei->field(QStringLiteral("fname")).setText(name);
+            cds_fenlei->post();
+            cds_fenlei->locate(current);
+        }
+    } else if (status == QLatin1String("del")) {
+        if (!row.isNull() && cds_fenlei->locate(row)) {
+            cds_fenlei->remove();
+            if (current != row)
+                cds_fenlei->locate(current);
+        }
+    }
+    MessageBox::show(QStringLiteral("操作成功"), this);
+}
+
+void TF_fenlei_sel::Img_closeClick()
+{
+    hideEditBox();
+}
+
+void TF_fenlei_sel::showEditBox(const QString &caption, const QString &id, const QString &name)
+{
+    ui->Group_save->setTitle(caption);
+    ui->Edt_id->setText(id);
+    ui->Edt_txt->setText(name);
+    ui->Group_save->show();
+    ui->Group_save->raise();
+    ui->Edt_txt->setFocus();
+}
+
+void TF_fenlei_sel::hideEditBox()
+{
+    ui->Group_save->hide();
+}
+
+bool TF_fenlei_sel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->DBG_list && event->type() == QEvent::FocusIn) {
+        // Focus coming back from the pop-up menu or another window is no move into the grid.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            hideEditBox();
+    } else if (watched == ui->DBG_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        hideEditBox();
+    } else if (watched == ui->Group_save && event->type() == QEvent::MouseButtonPress) {
+        // The caption strip is the title line above the box's contents.
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (at.y() < ui->Group_save->fontMetrics().height() &&
+            at.x() > ui->Group_save->width() - CaptionCloseWidth)
+            hideEditBox();
+    }
+    return BorderlessDialog::eventFilter(watched, event);
+}
