@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "wfenlei.h"
 #include "wkuser.h"
+#include "wspbase.h"
 #include "wpeople.h"
 #include "wreport.h"
 
@@ -12,6 +13,7 @@ const std::vector<const Module *> &serviceModules()
     static const std::vector<const Module *> modules = {
         &accounts::module(),
         &wkuser::module(),
+        &wspbase::module(),
         &wfenlei::module(),
         &wpeople::module(),
         &wreport::module(),
