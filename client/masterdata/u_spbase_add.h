@@ -1,0 +1,56 @@
+#pragma once
+
+// Unit u_spbase_add: the product editor. It creates a product (CurId empty) or
+// changes the product CurId whose fields the opener put into CurSpbase, stores it
+// with "wspbase.insert" or "wspbase.update", and leaves the values as entered in
+// CurSpbase. mrOK means the service accepted the product; a new product then also
+// carries the id the service gave it.
+
+#include "borderlessdialog.h"
+
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class TFormResizer;
+
+namespace Ui {
+class TF_spbase_add;
+}
+
+class TF_spbase_add : public BorderlessDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TF_spbase_add(QWidget *popupParent = nullptr);
+    ~TF_spbase_add() override;
+
+    void FormCreate();
+    void FormShow();
+    void btn_okClick();
+    void SaveDone(const QString &reply);
+    void btn_syssetClick();
+    void pnl_b_fenlei_edtButtonClick();
+    // Captions and visibility of the three custom fields from the settings tree.
+    void ApplyCustomFields();
+
+    TFormResizer *FormResizer1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void buildFields();
+    void arrangeFields();
+    QLineEdit *edit(const char *field) const;
+    QWidget *panel(const char *field) const;
+    void copyToCurSpbase() const;
+
+    std::unique_ptr<Ui::TF_spbase_add> ui;
+    std::vector<QLineEdit *> m_edits; // in the order of the field table
+    QString m_id;                     // CurId when the dialog was shown
+    bool m_shown = false;
+    bool m_closed = false;
+};
