@@ -399,7 +399,7 @@ QString RowView::text(const QString &fieldName) const
 
 double RowView::toDouble(int field) const
 {
-    return Dataset::numberOf(m_dataset->field(field), m_dataset->read(m_slot, field));
+    return m_dataset->cellNumber(m_slot, field);
 }
 
 // ---------------------------------------------------------------- Dataset
@@ -1016,7 +1016,26 @@ QString Dataset::editText(int row, int field) const
 
 double Dataset::toDouble(int row, int field) const
 {
-    return numberOf(*m_fields[size_t(field)], valueAt(row, field));
+    if (row == m_row && isEditing())
+        return numberOf(*m_fields[size_t(field)], currentValue(field));
+    return cellNumber(slotAt(row), field);
+}
+
+double Dataset::cellNumber(quint32 slot, int field) const
+{
+    // Sums read every row: stay off the copying road for number cells.
+    const Column &c = m_columns[size_t(field)];
+    if (c.nulls[slot])
+        return 0;
+    switch (m_fields[size_t(field)]->m_type) {
+    case Field::Type::Float:
+        return c.cells[slot].real;
+    case Field::Type::Integer:
+    case Field::Type::Boolean:
+        return double(c.cells[slot].integer);
+    default:
+        return numberOf(*m_fields[size_t(field)], read(slot, field));
+    }
 }
 
 qint64 Dataset::memoryUsed() const

@@ -307,6 +307,7 @@ private:
     void writeText(quint32 slot, int field, std::string_view utf8);
     bool cellIsNull(quint32 slot, int field) const;
     QString cellText(quint32 slot, int field) const;
+    double cellNumber(quint32 slot, int field) const;
 
     static QString plainText(const Field &field, const Value &value);
     static QString formattedText(const Field &field, const Value &value, const QString &format);

@@ -1,0 +1,138 @@
+// Showing a 100,000-product dataset in the data grid (footer sum included) and
+// painting its first screen, against a bare table view over a plain vector model
+// holding the same texts. Both start from loaded rows and end with the first
+// screen painted; the best of several rounds is compared.
+
+#include "datagrid.h"
+#include "dataset.h"
+#include "json.h"
+#include "productreply.h"
+#include "u_data.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kRounds = 5;
+constexpr double kGoal = 1.5;
+constexpr QSize kSize(1000, 700);
+
+// The columns of the stock query.
+const char *const kColumns[] = {"b_spno",    "b_spname",  "b_spxh",  "b_fenlei", "b_spdw",
+                                "b_spprice", "b_cgprice", "b_kunum", "b_sp2num", "id"};
+constexpr int kColumnCount = int(std::size(kColumns));
+
+class VectorModel : public QAbstractTableModel
+{
+public:
+    explicit VectorModel(std::vector<QString> cells) : m_cells(std::move(cells)) {}
+    int rowCount(const QModelIndex & = {}) const override { return int(m_cells.size() / kColumnCount); }
+    int columnCount(const QModelIndex & = {}) const override { return kColumnCount; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return m_cells[size_t(index.row()) * kColumnCount + size_t(index.column())];
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return orientation == Qt::Horizontal ? QVariant(QString::fromLatin1(kColumns[section]))
+                                             : QVariant(section + 1);
+    }
+
+private:
+    std::vector<QString> m_cells;
+};
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double showGrid(Dataset &dataset)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DataGrid grid;
+    grid.setObjectName(QStringLiteral("DBG_ku"));
+    for (const char *name : kColumns)
+        grid.addColumn(QString::fromLatin1(name), QString::fromLatin1(name));
+    grid.column(0).setFooterText(QStringLiteral("合计"));
+    grid.findColumn(QStringLiteral("b_spprice"))->setDisplayFormat(QStringLiteral("#0.00"));
+    grid.findColumn(QStringLiteral("b_kunum"))->setFooterSum();
+    grid.setFooterVisible(true);
+    grid.setRowHeight(33);
+    grid.setDataset(&dataset);
+    grid.resize(kSize);
+    grid.show();
+    const QPixmap screen = grid.grab();
+    const double elapsed = ms(timer);
+    return screen.isNull() ? -1 : elapsed;
+}
+
+double showBareView(VectorModel &model)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTableView view;
+    // As the grid: one line a cell, columns as wide as the grid's, rows of a fixed height.
+    view.setWordWrap(false);
+    view.horizontalHeader()->setDefaultSectionSize(80);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(33);
+    view.setModel(&model);
+    view.resize(kSize);
+    view.show();
+    const QPixmap screen = view.grab();
+    const double elapsed = ms(timer);
+    return screen.isNull() ? -1 : elapsed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Dataset dataset;
+    productreply::defineFields(dataset);
+    const Json reply = json::parse(productreply::make(kRows));
+    JsonToDataset(&dataset, reply["data"]["items"]);
+
+    // The bare view's cells: the texts the grid shows, made beforehand.
+    std::vector<QString> cells;
+    cells.reserve(size_t(kRows) * kColumnCount);
+    std::vector<int> fields;
+    for (const char *name : kColumns)
+        fields.push_back(dataset.field(QString::fromLatin1(name)).index());
+    for (int r = 0; r < kRows; ++r)
+        for (const int f : fields)
+            cells.push_back(dataset.displayText(r, f));
+
+    VectorModel model(std::move(cells));
+    double ours = 1e300, baseline = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        const double a = showGrid(dataset);
+        const double b = showBareView(model);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "bench_grid: nothing was painted\n");
+            return 1;
+        }
+        ours = std::min(ours, a);
+        baseline = std::min(baseline, b);
+    }
+    std::printf("grid_first_screen: ours %.1f ms, baseline %.1f ms, ratio %.2f (goal %.1f)\n", ours, baseline,
+                ours / baseline, kGoal);
+    return 0;
+}
