@@ -4,8 +4,8 @@
 #include "blanks.h"
 #include "datagrid.h"
 #include "fonts.h"
-#include "menustyle.h"
 #include "messagebox.h"
+#include "popupmenu.h"
 #include "session/Easysize.h"
 #include "u_data.h"
 #include "xhttp.h"
@@ -56,27 +56,12 @@ TF_fenlei_sel::TF_fenlei_sel(QWidget *parent)
     ui->Img_close->setCaptionColor(QColor(0x55, 0x6B, 0x76));
     ui->Group_save->hide();
 
-    Pop_fenlei = new QMenu(this);
-    Pop_fenlei->setObjectName(QStringLiteral("Pop_fenlei"));
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        void (TF_fenlei_sel::*click)();
-    } items[] = {{"MenuItem1", "增加", &TF_fenlei_sel::MenuItem1Click},
-                 {"MenuItem2", "修改", &TF_fenlei_sel::MenuItem2Click},
-                 {"MenuItem3", "删除", &TF_fenlei_sel::MenuItem3Click}};
-    for (const auto &item : items) {
-        QAction *action = Pop_fenlei->addAction(QString::fromUtf8(item.caption));
-        action->setObjectName(QLatin1String(item.name));
-        connect(action, &QAction::triggered, this, item.click);
-    }
-    MenuStyle::install(
-        Pop_fenlei,
-        [](const QString &, const QSize &) {
-            return QSize(RoundHalfEven(65 * ScaleRate), RoundHalfEven(36 * ScaleRate));
-        },
-        [this] { return ui->btn_add->font().pointSize(); });
+    Pop_fenlei = createPopupMenu(
+        this, QStringLiteral("Pop_fenlei"),
+        {{"MenuItem1", "增加", [this] { MenuItem1Click(); }},
+         {"MenuItem2", "修改", [this] { MenuItem2Click(); }},
+         {"MenuItem3", "删除", [this] { MenuItem3Click(); }}},
+        [] { return QSize(RoundHalfEven(65 * ScaleRate), RoundHalfEven(36 * ScaleRate)); }, ui->btn_add);
 
     connect(ui->Edt_key, &QLineEdit::textChanged, this, &TF_fenlei_sel::Edt_keyChange);
     connect(ui->btn_ok, &QAbstractButton::clicked, this, &TF_fenlei_sel::btn_okClick);

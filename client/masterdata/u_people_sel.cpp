@@ -1,0 +1,302 @@
+#include "u_people_sel.h"
+#include "ui_u_people_sel.h"
+
+#include "datagrid.h"
+#include "fonts.h"
+#include "masterdata/u_people_add.h"
+#include "messagebox.h"
+#include "popupmenu.h"
+#include "session/Easysize.h"
+#include "u_data.h"
+#include "xhttp.h"
+
+#include <QCursor>
+#include <QListWidget>
+#include <QMenu>
+#include <QShowEvent>
+
+namespace {
+
+const QString AllClasses = QStringLiteral("全部分类");
+const QString Unclassified = QStringLiteral("未分类");
+
+// Grid columns in design order; id is there but hidden.
+const struct
+{
+    const char *field;
+    const char *title;
+    int width;
+} PeopleColumns[] = {{"id", "", 50},         {"pname", "名称", 160},    {"ppeople", "联系人", 90},
+                     {"ptel", "电话", 130},  {"paddress", "地址", 220}, {"pother1", "备注", 90},
+                     {"pother2", "其它", 90}};
+
+// The row's fields in the order the editor's result is written back.
+const struct
+{
+    const char *field;
+    QString Tpeople::*member;
+} RowFields[] = {{"id", &Tpeople::id},           {"pname", &Tpeople::pname},
+                 {"pclass", &Tpeople::pclass},   {"ppeople", &Tpeople::ppeople},
+                 {"ptel", &Tpeople::ptel},       {"paddress", &Tpeople::paddress},
+                 {"pother1", &Tpeople::pother1}, {"pother2", &Tpeople::pother2}};
+
+} // namespace
+
+bool PeopleRowMayChange(const QString &fuser, QWidget *parent)
+{
+    if (HasRight(QStringLiteral("99")) || fuser == sysmain.suser)
+        return true;
+    MessageBox::show(QStringLiteral("子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账"),
+                     parent);
+    return false;
+}
+
+TF_people_sel::TF_people_sel(QWidget *parent)
+    : BorderlessDialog(parent), ui(std::make_unique<Ui::TF_people_sel>())
+{
+    ui->setupUi(this);
+    FormResizer1 = new TFormResizer(this);
+    FormResizer1->ResizeFonts = true;
+    FormResizer1->MinFontSize = 6;
+    FormResizer1->MaxFontSize = 48;
+
+    cds_people = new Dataset(this);
+    cds_people->setObjectName(QStringLiteral("cds_people"));
+    const struct
+    {
+        const char *name;
+        int size;
+    } fields[] = {{"id", 50},        {"pname", 150},   {"pclass", 80},   {"ppeople", 120}, {"ptel", 120},
+                  {"paddress", 200}, {"pother1", 200}, {"pother2", 200}, {"fuser", 60}};
+    for (const auto &field : fields)
+        cds_people->addTextField(QLatin1String(field.name), field.size);
+    cds_people->open();
+
+    DataGrid *grid = ui->DBG_peoplesel;
+    grid->setDataset(cds_people);
+    grid->setReadOnly(true);
+    grid->setRowSelect(true);
+    grid->setRowHeight(32);
+    for (const auto &column : PeopleColumns)
+        grid->addColumn(QLatin1String(column.field), QString::fromUtf8(column.title)).setWidth(column.width);
+    grid->column(0).setVisible(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+
+    setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
+    ui->Image1->setPicture(QStringLiteral(":/zepo/title_strip.svg"));
+    addDragHandle(ui->Image1);
+
+    Pop_fenlei = createPopupMenu(
+        this, QStringLiteral("Pop_fenlei"),
+        {{"MenuItem1", "增加", [this] { MenuItem1Click(); }},
+         {"MenuItem2", "修改", [this] { MenuItem2Click(); }},
+         {"MenuItem3", "删除", [this] { MenuItem3Click(); }}},
+        [] { return QSize(RoundHalfEven(66 * ScaleRate), RoundHalfEven(36 * ScaleRate)); }, ui->btn_set);
+
+    connect(ui->btn_search, &QAbstractButton::clicked, this, &TF_people_sel::btn_searchClick);
+    connect(ui->Edt_key, &QLineEdit::returnPressed, this, &TF_people_sel::btn_searchClick);
+    connect(ui->List_fenlei, &QListWidget::itemSelectionChanged, this,
+            &TF_people_sel::List_fenleiSelectionChange);
+    connect(ui->btn_ok, &QAbstractButton::clicked, this, &TF_people_sel::btn_okClick);
+    connect(grid, &DataGrid::rowDoubleClicked, this, &TF_people_sel::DBG_peopleselDblClick);
+    connect(ui->btn_set, &QAbstractButton::clicked, this, &TF_people_sel::btn_setClick);
+    ui->btn_set->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->btn_set, &QWidget::customContextMenuRequested, this,
+            [this] { Pop_fenlei->popup(QCursor::pos()); });
+    FormCreate();
+}
+
+TF_people_sel::~TF_people_sel() = default;
+
+void TF_people_sel::FormCreate()
+{
+    fonts::applySessionFont(this, sysmain.font);
+    FormResizer1->RecordControls();
+    // Without a main window (no page area yet) the dialog keeps its design size.
+    if (PageWidth > 0 && PageHeight > 0)
+        resize(PageWidth, PageHeight);
+    FormResizer1->ScaleControls();
+}
+
+void TF_people_sel::showEvent(QShowEvent *event)
+{
+    BorderlessDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TF_people_sel::FormShow()
+{
+    setWindowTitle(PeopleType == QLatin1String("ck") ? QStringLiteral("客户选择")
+                                                     : QStringLiteral("供应商选择"));
+    ui->l_title->setText(windowTitle());
+    sendList({QStringLiteral("s=Wpeople.getlist"), QStringLiteral("isload=yes"),
+              QStringLiteral("ptype=") + PeopleType});
+}
+
+void TF_people_sel::sendList(const QStringList &fields)
+{
+    HttpPost(sysmain.url, {},
+             fields +
+                 QStringList{QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
+             HttpCallback(this, &TF_people_sel::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
+}
+
+void TF_people_sel::ListDone(const QString &reply)
+{
+    const Json root = json::parse(reply);
+    if (!ReplyOk(root))
+        return;
+    const Json &data = json::object(root, "data");
+    // The service's answer, not the request, decides whether the classes come anew.
+    if (json::text(data, "isload") == QLatin1String("yes")) {
+        QStringList classes{AllClasses};
+        for (const Json &item : json::array(data, "fenlei"))
+            classes << json::text(item, "fname");
+        const QSignalBlocker quiet(ui->List_fenlei);
+        ui->List_fenlei->clear();
+        ui->List_fenlei->addItems(classes);
+        for (int i = 0; i < ui->List_fenlei->count(); ++i)
+            ui->List_fenlei->item(i)->setSizeHint(QSize(0, 38));
+    }
+    JsonToDataset(cds_people, json::array(data, "items"));
+}
+
+void TF_people_sel::btn_searchClick()
+{
+    clearClassSelection();
+    sendList({QStringLiteral("s=Wpeople.getlist"), QStringLiteral("isload=false"),
+              QStringLiteral("pkey=") + ui->Edt_key->text(), QStringLiteral("ptype=") + PeopleType});
+}
+
+void TF_people_sel::List_fenleiSelectionChange()
+{
+    if (ui->List_fenlei->selectedItems().isEmpty())
+        return;
+    const QString chosen = selectedClass();
+    QStringList fields{QStringLiteral("s=Wpeople.getList"), QStringLiteral("isfenlei=yes"),
+                       QStringLiteral("ptype=") + PeopleType, QStringLiteral("isload=no")};
+    if (chosen != AllClasses)
+        fields << QStringLiteral("pkey=") + chosen;
+    sendList(fields);
+}
+
+void TF_people_sel::clearClassSelection()
+{
+    // Clearing is no choice: nothing is sent for it.
+    const QSignalBlocker quiet(ui->List_fenlei);
+    ui->List_fenlei->clearSelection();
+}
+
+QString TF_people_sel::selectedClass() const
+{
+    const QList<QListWidgetItem *> selected = ui->List_fenlei->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+QString TF_people_sel::current(const char *field) const
+{
+    const int row = cds_people->row();
+    return row < 0 ? QString() : cds_people->text(row, cds_people->field(QLatin1String(field)).index());
+}
+
+void TF_people_sel::btn_okClick()
+{
+    if (cds_people->isEmpty() || cds_people->row() < 0)
+        return;
+    CurPeople.pname = current("pname");
+    CurPeople.paddress = current("paddress");
+    CurPeople.ptel = current("ptel");
+    CurPeople.ppeople = current("ppeople");
+    CurPeople.pother1 = current("pother1");
+    CurPeople.pother2 = current("pother2");
+    accept();
+}
+
+void TF_people_sel::DBG_peopleselDblClick()
+{
+    ui->btn_ok->click();
+}
+
+void TF_people_sel::btn_setClick()
+{
+    Pop_fenlei->popup(ui->btn_set->mapToGlobal(QPoint(0, ui->btn_set->height())));
+}
+
+void TF_people_sel::storeCurPeople()
+{
+    for (const auto &field : RowFields)
+        cds_people->field(QLatin1String(field.field)).setText(CurPeople.*field.member);
+}
+
+void TF_people_sel::MenuItem1Click()
+{
+    CurId.clear();
+    TF_people_add editor(this);
+    const QString chosen = selectedClass();
+    if (!chosen.isEmpty() && chosen != AllClasses && chosen != Unclassified)
+        editor.setClass(chosen);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    cds_people->append();
+    storeCurPeople();
+    // Entered by this user, so it may be changed or deleted at once.
+    cds_people->field(QStringLiteral("fuser")).setText(sysmain.suser);
+    cds_people->post();
+}
+
+void TF_people_sel::MenuItem2Click()
+{
+    if (cds_people->isEmpty() || cds_people->row() < 0 || !PeopleRowMayChange(current("fuser"), this))
+        return;
+    const RowHandle row = cds_people->currentHandle();
+    CurId = current("id");
+    for (const auto &field : RowFields) {
+        if (field.member != &Tpeople::id)
+            CurPeople.*field.member = current(field.field);
+    }
+    TF_people_add editor(this);
+    if (editor.exec() != QDialog::Accepted || !cds_people->locate(row))
+        return;
+    cds_people->edit();
+    storeCurPeople();
+    cds_people->post();
+}
+
+bool TF_people_sel::Task_del()
+{
+    return MessageBox::question(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
+                                QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void TF_people_sel::MenuItem3Click()
+{
+    if (cds_people->isEmpty() || cds_people->row() < 0 || !PeopleRowMayChange(current("fuser"), this))
+        return;
+    if (!Task_del())
+        return;
+    clearClassSelection();
+    const RowHandle row = cds_people->currentHandle();
+    HttpPost(sysmain.url, {},
+             {QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + current("id"),
+              QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
+             HttpCallback(this, [this, row](const QString &reply) { DeleteDone(reply, row); }),
+             HttpCallback(f_data, &Tf_data::HttpState));
+}
+
+void TF_people_sel::DeleteDone(const QString &reply, RowHandle row)
+{
+    const Json root = json::parse(reply);
+    if (!ReplyOk(root))
+        return;
+    if (json::text(json::object(root, "data"), "msg") != QLatin1String("del"))
+        return;
+    const RowHandle current = cds_people->currentHandle();
+    if (cds_people->locate(row)) {
+        cds_people->remove();
+        if (current != row)
+            cds_people->locate(current);
+    }
+    MessageBox::show(QStringLiteral("删除成功"), this);
+}

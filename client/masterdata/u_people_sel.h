@@ -1,0 +1,75 @@
+#pragma once
+
+// Unit u_people_sel: the customer and supplier picker. Lists the parties of the kind
+// PeopleType ("ck" customers, "rk" suppliers), narrows them by keyword or class,
+// adds, changes or deletes one on the spot through the editor, and hands the chosen
+// one back in CurPeople (pname, ppeople, ptel, paddress, pother1, pother2; id and
+// pclass stay as they were).
+//
+//     PeopleType = DocType;
+//     TF_people_sel picker(this);
+//     if (picker.exec() == QDialog::Accepted)
+//         fcom->setText(CurPeople.pname);
+//
+// "增加" and "修改" may change CurPeople and CurId on the way even when the picker is
+// then closed without a choice: read CurPeople only after Accepted.
+
+#include "borderlessdialog.h"
+#include "dataset.h"
+
+#include <QString>
+
+#include <memory>
+
+class QMenu;
+class TFormResizer;
+
+namespace Ui {
+class TF_people_sel;
+}
+
+// The own-row rule of the party forms: a sub-account (no "99" right) may change or
+// delete only the parties it entered itself. Shows the refusal and returns false.
+bool PeopleRowMayChange(const QString &fuser, QWidget *parent);
+
+class TF_people_sel : public BorderlessDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TF_people_sel(QWidget *parent = nullptr);
+    ~TF_people_sel() override;
+
+    void FormCreate();
+    void FormShow();
+    void btn_searchClick();
+    void List_fenleiSelectionChange();
+    void btn_okClick();
+    void DBG_peopleselDblClick();
+    void btn_setClick();
+    void MenuItem1Click();
+    void MenuItem2Click();
+    void MenuItem3Click();
+    void ListDone(const QString &reply);
+    // `row` is the row whose deletion was asked for.
+    void DeleteDone(const QString &reply, RowHandle row);
+
+    TFormResizer *FormResizer1;
+    Dataset *cds_people;
+    QMenu *Pop_fenlei;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The confirmation before a deletion.
+    bool Task_del();
+    void sendList(const QStringList &fields);
+    void clearClassSelection();
+    QString selectedClass() const;
+    QString current(const char *field) const;
+    // Writes CurPeople's id and fields into the current row (in insert or edit mode).
+    void storeCurPeople();
+
+    std::unique_ptr<Ui::TF_people_sel> ui;
+};
