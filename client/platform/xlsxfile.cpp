@@ -1,18 +1,27 @@
 #include "xlsxfile.h"
 
 #include "cellformat.h"
+#include "xmlscanner.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QIODevice>
-#include <QXmlStreamReader>
 
 #include <unzip.h>
 #include <xlsxwriter.h>
 
-#include <limits>
-#include <memory>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace xlsxfile {
@@ -42,10 +51,36 @@ void write(const QString &path, const QString &sheetName, const SheetRows &rows)
 
 namespace {
 
-constexpr QStringView kOfficeDocument = u"/officeDocument";
-constexpr QStringView kWorksheet = u"/worksheet";
-constexpr QStringView kSharedStrings = u"/sharedStrings";
-constexpr QStringView kStyles = u"/styles";
+constexpr std::string_view kOfficeDocument = "/officeDocument";
+constexpr std::string_view kWorksheet = "/worksheet";
+constexpr std::string_view kSharedStrings = "/sharedStrings";
+constexpr std::string_view kStyles = "/styles";
+
+bool endsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+template <typename T> bool parseNumber(std::string_view text, T &value)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Lists grow by half again, never one element at a time.
+template <typename List> void growTo(List &list, qsizetype size)
+{
+    if (list.size() >= size)
+        return;
+    if (list.capacity() < size)
+        list.reserve(std::max(size, list.capacity() + list.capacity() / 2 + 8));
+    list.resize(size);
+}
+
+QString utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // The entries of a zip file, one open at a time.
 class ZipArchive
@@ -64,74 +99,126 @@ public:
     unzFile handle() const { return m_zip; }
 
     // Makes `name` the current entry; part names compare without case, as the package format says.
-    bool locate(const QString &name) { return unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK; }
+    bool locate(const std::string &name) { return unzLocateFile(m_zip, name.c_str(), 2) == UNZ_OK; }
 
 private:
     unzFile m_zip;
 };
 
-// The current entry of a zip archive, inflated as the XML reader asks for it.
-class ZipEntryDevice : public QIODevice
+// The current entry of an archive, inflated on a second thread ahead of the reader:
+// inflating a large sheet takes about as long as reading its XML.
+class InflatedEntry
 {
 public:
-    explicit ZipEntryDevice(ZipArchive &zip) : m_zip(zip) {}
-    ~ZipEntryDevice() override { close(); }
+    explicit InflatedEntry(ZipArchive &zip) : m_zip(zip), m_open(unzOpenCurrentFile(zip.handle()) == UNZ_OK)
+    {
+        if (m_open)
+            m_thread = std::thread([this] { inflate(); });
+    }
+    ~InflatedEntry()
+    {
+        if (!m_open)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        unzCloseCurrentFile(m_zip.handle());
+    }
+    InflatedEntry(const InflatedEntry &) = delete;
+    InflatedEntry &operator=(const InflatedEntry &) = delete;
 
-    bool openEntry()
-    {
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(m_zip.handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzOpenCurrentFile(m_zip.handle()) != UNZ_OK)
-            return false;
-        m_size = qint64(info.uncompressed_size);
-        return open(QIODevice::ReadOnly);
-    }
-    void close() override
-    {
-        if (isOpen())
-            unzCloseCurrentFile(m_zip.handle());
-        QIODevice::close();
-    }
-    // The declared size lets QIODevice tell the end of the entry from a pause.
-    qint64 size() const override { return m_size; }
+    bool isOpen() const { return m_open; }
 
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
+    // Up to `size` bytes: how many, 0 at the end, -1 for a damaged entry.
+    qint64 read(char *data, qint64 size)
     {
-        const unsigned chunk = unsigned(std::min<qint64>(maxSize, std::numeric_limits<int>::max()));
-        const int n = unzReadCurrentFile(m_zip.handle(), data, chunk);
-        if (n < 0 || (n == 0 && pos() < m_size && maxSize > 0))
-            return -1;
-        return n;
+        if (m_at == m_block.size()) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_blocks.empty() || m_finished; });
+            if (m_blocks.empty())
+                return m_failed ? -1 : 0;
+            m_block = std::move(m_blocks.front());
+            m_blocks.pop_front();
+            m_at = 0;
+            lock.unlock();
+            m_changed.notify_all();
+        }
+        const size_t n = std::min(size_t(size), m_block.size() - m_at);
+        std::memcpy(data, m_block.data() + m_at, n);
+        m_at += n;
+        return qint64(n);
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    static constexpr size_t kBlock = 256 * 1024;
+    static constexpr size_t kBlocksAhead = 4;
+
+    void inflate()
+    {
+        for (;;) {
+            std::string block(kBlock, '\0');
+            const int n = unzReadCurrentFile(m_zip.handle(), block.data(), unsigned(block.size()));
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (n <= 0) {
+                m_failed = n < 0;
+                m_finished = true;
+                lock.unlock();
+                m_changed.notify_all();
+                return;
+            }
+            block.resize(size_t(n));
+            m_changed.wait(lock, [this] { return m_blocks.size() < kBlocksAhead || m_stop; });
+            if (m_stop)
+                return;
+            m_blocks.push_back(std::move(block));
+            lock.unlock();
+            m_changed.notify_all();
+        }
+    }
+
     ZipArchive &m_zip;
-    qint64 m_size = 0;
+    const bool m_open;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_blocks; // inflated, not yet read
+    bool m_finished = false;
+    bool m_failed = false;
+    bool m_stop = false;
+    std::string m_block; // the block being read, by the reader's thread only
+    size_t m_at = 0;
 };
 
 struct Relationship
 {
-    QString type;
-    QString target; // a part name inside the package
+    std::string type;
+    std::string target; // a part name inside the package
 };
 
+using Relationships = std::unordered_map<std::string, Relationship>;
+
 // Part name of a relationship target relative to the part `source`.
-QString resolveTarget(const QString &source, const QString &target)
+std::string resolveTarget(const std::string &source, std::string_view target)
 {
-    if (target.startsWith(u'/'))
-        return QDir::cleanPath(target.mid(1));
-    const qsizetype slash = source.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QString() : source.left(slash + 1);
-    return QDir::cleanPath(folder + target);
+    QString path;
+    if (!target.empty() && target.front() == '/') {
+        path = utf8(target.substr(1));
+    } else {
+        const size_t slash = source.rfind('/');
+        path = utf8(slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + utf8(target);
+    }
+    return QDir::cleanPath(path).toStdString();
 }
 
 // The relationships file of a part: "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
-QString relationshipsOf(const QString &part)
+std::string relationshipsOf(const std::string &part)
 {
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+    const size_t slash = part.rfind('/');
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return part.substr(0, name) + "_rels/" + part.substr(name) + ".rels";
 }
 
 // Characters a text cell could not hold in XML come as _xHHHH_.
@@ -152,11 +239,30 @@ QString decodeEscapes(QString text)
     return text;
 }
 
-// A reader over a device would wait for more data after a broken entry: an error ends it.
-bool more(const QXmlStreamReader &xml)
+// A column's repeated cell texts (units, classes, prices) share one QString: fewer
+// allocations and less memory for long lists.
+class RepeatedTexts
 {
-    return !xml.atEnd() && !xml.hasError();
-}
+public:
+    template <typename Make> QString get(int column, const std::string &key, Make make)
+    {
+        if (size_t(column) >= m_columns.size())
+            m_columns.resize(size_t(column) + 1);
+        QHash<QByteArray, QString> &seen = m_columns[size_t(column)];
+        const auto known = seen.constFind(QByteArray::fromRawData(key.data(), qsizetype(key.size())));
+        if (known != seen.cend())
+            return *known;
+        QString text = make();
+        if (seen.size() < kMaxPerColumn)
+            seen.insert(QByteArray(key.data(), qsizetype(key.size())), text);
+        return text;
+    }
+
+private:
+    // A column of names or codes repeats nothing: it stops growing here.
+    static constexpr qsizetype kMaxPerColumn = 1024;
+    std::vector<QHash<QByteArray, QString>> m_columns;
+};
 
 class WorkbookReader
 {
@@ -167,18 +273,17 @@ public:
     {
         if (!m_zip.isValid())
             throw SheetError::notASpreadsheet(m_path);
-        const QHash<QString, Relationship> root = relationships(QStringLiteral("_rels/.rels"), QString());
-        QString workbook = QStringLiteral("xl/workbook.xml");
-        for (const Relationship &r : root)
-            if (r.type.endsWith(kOfficeDocument))
+        std::string workbook = "xl/workbook.xml";
+        for (const auto &[id, r] : relationships("_rels/.rels", std::string()))
+            if (endsWith(r.type, kOfficeDocument))
                 workbook = r.target;
 
-        const QHash<QString, Relationship> parts = relationships(relationshipsOf(workbook), workbook);
-        const QString sheet = firstWorksheet(workbook, parts);
-        for (const Relationship &r : parts) {
-            if (r.type.endsWith(kSharedStrings))
+        const Relationships parts = relationships(relationshipsOf(workbook), workbook);
+        const std::string sheet = firstWorksheet(workbook, parts);
+        for (const auto &[id, r] : parts) {
+            if (endsWith(r.type, kSharedStrings))
                 readSharedStrings(r.target);
-            else if (r.type.endsWith(kStyles))
+            else if (endsWith(r.type, kStyles))
                 readStyles(r.target);
         }
         return readSheet(sheet);
@@ -186,109 +291,116 @@ public:
 
 private:
     // Runs `handle` on every start element of the part; false when there is no such part.
-    template <typename Handler> bool parse(const QString &part, Handler handle)
+    template <typename Handler> bool parse(const std::string &part, Handler handle)
     {
         if (!m_zip.locate(part))
             return false;
-        ZipEntryDevice device(m_zip);
-        if (!device.openEntry())
+        InflatedEntry entry(m_zip);
+        if (!entry.isOpen())
             throw SheetError::notASpreadsheet(m_path);
-        QXmlStreamReader xml(&device);
-        while (more(xml))
-            if (xml.readNext() == QXmlStreamReader::StartElement)
+        XmlScanner xml([&entry](char *data, qint64 size) { return entry.read(data, size); });
+        for (XmlScanner::Token t = xml.next(); t != XmlScanner::Token::End; t = xml.next()) {
+            if (t == XmlScanner::Token::Error)
+                throw SheetError::notASpreadsheet(m_path);
+            if (t == XmlScanner::Token::StartElement)
                 handle(xml);
-        if (xml.hasError())
-            throw SheetError::notASpreadsheet(m_path);
+        }
         return true;
     }
 
-    QHash<QString, Relationship> relationships(const QString &part, const QString &source)
+    Relationships relationships(const std::string &part, const std::string &source)
     {
-        QHash<QString, Relationship> found;
-        parse(part, [&](QXmlStreamReader &xml) {
-            if (xml.name() != u"Relationship")
+        Relationships found;
+        parse(part, [&](XmlScanner &xml) {
+            if (xml.name() != "Relationship" || xml.attribute("TargetMode") == "External")
                 return;
-            const QXmlStreamAttributes a = xml.attributes();
-            if (a.value(QLatin1String("TargetMode")) == u"External")
-                return;
-            found.insert(a.value(QLatin1String("Id")).toString(),
-                         {a.value(QLatin1String("Type")).toString(),
-                          resolveTarget(source, a.value(QLatin1String("Target")).toString())});
+            Relationship r;
+            r.type = xml.attribute("Type");
+            r.target = resolveTarget(source, xml.attribute("Target"));
+            found.emplace(std::string(xml.attribute("Id")), std::move(r));
         });
         return found;
     }
 
     // The first sheet in tab order that is a worksheet (not a chart sheet).
-    QString firstWorksheet(const QString &workbook, const QHash<QString, Relationship> &parts)
+    std::string firstWorksheet(const std::string &workbook, const Relationships &parts)
     {
-        QString sheet;
-        const bool found = parse(workbook, [&](QXmlStreamReader &xml) {
-            if (xml.name() == u"workbookPr") {
-                const QStringView flag = xml.attributes().value(QLatin1String("date1904"));
-                m_date1904 = flag == u"1" || flag == u"true";
-            } else if (xml.name() == u"sheet" && sheet.isEmpty()) {
-                for (const QXmlStreamAttribute &a : xml.attributes()) {
-                    const auto part = parts.constFind(a.value().toString());
-                    if (a.name() == u"id" && part != parts.cend() && part->type.endsWith(kWorksheet))
-                        sheet = part->target;
-                }
+        std::string sheet;
+        const bool found = parse(workbook, [&](XmlScanner &xml) {
+            if (xml.name() == "workbookPr") {
+                const std::string_view flag = xml.attribute("date1904");
+                m_date1904 = flag == "1" || flag == "true";
+            } else if (xml.name() == "sheet" && sheet.empty()) {
+                const auto part = parts.find(std::string(xml.attribute("id")));
+                if (part != parts.end() && endsWith(part->second.type, kWorksheet))
+                    sheet = part->second.target;
             }
         });
-        if (!found || sheet.isEmpty())
+        if (!found || sheet.empty())
             throw SheetError::notASpreadsheet(m_path);
         return sheet;
     }
 
-    // Text of a string item: its runs, without the phonetic guide.
-    static QString itemText(QXmlStreamReader &xml)
+    // The UTF-8 text of a string item (<si>, <is>) into m_itemText: its runs, without the phonetic guide.
+    void collectItem(XmlScanner &xml)
     {
-        QString text;
-        const QStringView item = xml.name();
-        const QString end = item.toString();
-        while (more(xml)) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && xml.name() == end)
+        m_itemText.clear();
+        for (int depth = 1; depth > 0;) {
+            const XmlScanner::Token t = xml.next();
+            if (t == XmlScanner::Token::EndElement) {
+                --depth;
+            } else if (t == XmlScanner::Token::StartElement) {
+                if (xml.name() == "t")
+                    xml.appendElementText(m_itemText);
+                else if (xml.name() == "rPh")
+                    xml.skipElement();
+                else
+                    ++depth;
+            } else if (t != XmlScanner::Token::Characters) {
                 break;
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            if (xml.name() == u"t")
-                text += xml.readElementText();
-            else if (xml.name() == u"rPh")
-                xml.skipCurrentElement();
+            }
         }
+    }
+
+    QString itemText() const
+    {
+        const QString text = utf8(m_itemText);
         return text.contains(u"_x") ? decodeEscapes(text) : text;
     }
 
-    void readSharedStrings(const QString &part)
+    void readSharedStrings(const std::string &part)
     {
-        parse(part, [&](QXmlStreamReader &xml) {
-            if (xml.name() == u"si")
-                m_strings.push_back(itemText(xml));
+        parse(part, [&](XmlScanner &xml) {
+            if (xml.name() == "si") {
+                collectItem(xml);
+                m_strings.push_back(itemText());
+            }
         });
     }
 
-    void readStyles(const QString &part)
+    void readStyles(const std::string &part)
     {
-        QHash<int, QString> custom;
-        QHash<int, int> formatOfId;
+        std::unordered_map<int, QString> custom;
+        std::unordered_map<int, int> formatOfId;
         bool inCellXfs = false;
-        parse(part, [&](QXmlStreamReader &xml) {
-            const QStringView name = xml.name();
-            if (name == u"numFmt") {
-                const QXmlStreamAttributes a = xml.attributes();
-                custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                              a.value(QLatin1String("formatCode")).toString());
-            } else if (name == u"cellXfs" || name == u"cellStyleXfs" || name == u"dxfs") {
-                inCellXfs = name == u"cellXfs";
-            } else if (name == u"xf" && inCellXfs) {
-                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
-                auto known = formatOfId.constFind(id);
-                if (known == formatOfId.cend()) {
-                    m_formats.push_back(custom.contains(id) ? CellFormat(custom.value(id))
-                                                            : CellFormat::builtin(id));
-                    known = formatOfId.insert(id, int(m_formats.size() - 1));
+        parse(part, [&](XmlScanner &xml) {
+            const std::string_view name = xml.name();
+            int id = 0;
+            if (name == "numFmt") {
+                if (parseNumber(xml.attribute("numFmtId"), id))
+                    custom[id] = utf8(xml.attribute("formatCode"));
+            } else if (name == "cellXfs" || name == "cellStyleXfs" || name == "dxfs") {
+                inCellXfs = name == "cellXfs";
+            } else if (name == "xf" && inCellXfs) {
+                parseNumber(xml.attribute("numFmtId"), id);
+                auto known = formatOfId.find(id);
+                if (known == formatOfId.end()) {
+                    const auto code = custom.find(id);
+                    m_formats.push_back(code != custom.end() ? CellFormat(code->second)
+                                                             : CellFormat::builtin(id));
+                    known = formatOfId.emplace(id, int(m_formats.size() - 1)).first;
                 }
-                m_formatOfStyle.push_back(*known);
+                m_formatOfStyle.push_back(known->second);
             }
         });
     }
@@ -302,17 +414,17 @@ private:
     }
 
     // "AB12" -> column 27, row 11 (from 0); false for a malformed or out-of-sheet reference.
-    static bool parseReference(QStringView ref, int &row, int &column)
+    static bool parseReference(std::string_view ref, int &row, int &column)
     {
-        qsizetype i = 0;
+        size_t i = 0;
         int c = 0, r = 0;
-        for (; i < ref.size() && ref.at(i).isLetter(); ++i) {
-            c = c * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+        for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) {
+            c = c * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
             if (c > sheetfile::kXlsxMaxColumns)
                 return false;
         }
-        for (; i < ref.size() && ref.at(i).isDigit(); ++i) {
-            r = r * 10 + (ref.at(i).unicode() - '0');
+        for (; i < ref.size() && std::isdigit(static_cast<unsigned char>(ref[i])); ++i) {
+            r = r * 10 + (ref[i] - '0');
             if (r > sheetfile::kXlsxMaxRows)
                 return false;
         }
@@ -323,99 +435,108 @@ private:
         return true;
     }
 
-    QString cellText(QStringView type, int style, const QString &value, const QString &inlineText) const
+    QString valueText(std::string_view type, int style, const std::string &value) const
     {
-        if (type == u"inlineStr")
-            return inlineText;
-        if (type == u"s") {
-            bool ok = false;
-            const qsizetype index = value.toLongLong(&ok);
-            if (!ok || index < 0 || size_t(index) >= m_strings.size())
-                throw SheetError::notASpreadsheet(m_path);
-            return m_strings.at(size_t(index));
-        }
-        if (type == u"b")
-            return value.trimmed() == u"1" || value.trimmed() == u"true" ? QStringLiteral("TRUE")
-                                                                         : QStringLiteral("FALSE");
-        if (type == u"str" || type == u"e")
-            return value;
-        if (type == u"d")
-            return CellFormat::isoDateTimeText(value);
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        return ok ? formatOfStyle(style).text(number, m_date1904) : value;
+        if (type == "b")
+            return value == "1" || value == "true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (type == "str" || type == "e")
+            return utf8(value);
+        if (type == "d")
+            return CellFormat::isoDateTimeText(utf8(value));
+        double number = 0;
+        if (!parseNumber(std::string_view(value), number))
+            return utf8(value);
+        return formatOfStyle(style).text(number, m_date1904);
     }
 
-    SheetRows readSheet(const QString &part)
+    QString sharedString(const std::string &value) const
+    {
+        size_t index = 0;
+        if (!parseNumber(std::string_view(value), index) || index >= m_strings.size())
+            throw SheetError::notASpreadsheet(m_path);
+        return m_strings[index];
+    }
+
+    SheetRows readSheet(const std::string &part)
     {
         SheetRows rows;
         int row = -1, column = -1;
-        int cellRow = 0, cellColumn = 0, style = 0;
-        QString type, value, inlineText;
-        bool hasValue = false;
-
-        auto setCell = [&rows](int r, int c, const QString &text) {
-            if (text.isEmpty())
-                return;
-            if (rows.size() <= r)
-                rows.resize(r + 1);
-            QStringList &cells = rows[r];
-            if (cells.size() <= c)
-                cells.resize(c + 1);
-            cells[c] = text;
-        };
-
-        const bool found = parse(part, [&](QXmlStreamReader &xml) {
-            const QStringView name = xml.name();
-            if (name == u"row") {
-                const QStringView r = xml.attributes().value(QLatin1String("r"));
-                bool ok = false;
-                const int number = r.toInt(&ok);
-                if (!r.isEmpty() && (!ok || number < 1 || number > sheetfile::kXlsxMaxRows))
+        const bool found = parse(part, [&](XmlScanner &xml) {
+            if (xml.name() == "row") {
+                const std::string_view r = xml.attribute("r");
+                int number = 0;
+                if (!r.empty() && (!parseNumber(r, number) || number < 1 || number > sheetfile::kXlsxMaxRows))
                     throw SheetError::notASpreadsheet(m_path);
-                row = r.isEmpty() ? row + 1 : number - 1;
+                row = r.empty() ? row + 1 : number - 1;
                 column = -1;
-            } else if (name == u"c") {
-                const QXmlStreamAttributes a = xml.attributes();
-                const QStringView ref = a.value(QLatin1String("r"));
-                if (ref.isEmpty()) {
-                    cellRow = std::max(row, 0);
-                    cellColumn = column + 1;
-                } else if (!parseReference(ref, cellRow, cellColumn)) {
-                    throw SheetError::notASpreadsheet(m_path);
-                }
-                if (cellColumn >= sheetfile::kXlsxMaxColumns)
-                    throw SheetError::notASpreadsheet(m_path);
-                column = cellColumn;
-                type = a.value(QLatin1String("t")).toString();
-                style = a.value(QLatin1String("s")).toInt();
-                value.clear();
-                inlineText.clear();
-                hasValue = false;
-                // The cell's children up to its end.
-                while (more(xml)) {
-                    const QXmlStreamReader::TokenType token = xml.readNext();
-                    if (token == QXmlStreamReader::EndElement && xml.name() == u"c")
-                        break;
-                    if (token != QXmlStreamReader::StartElement)
-                        continue;
-                    if (xml.name() == u"v") {
-                        value = xml.readElementText();
-                        hasValue = true;
-                    } else if (xml.name() == u"is") {
-                        inlineText = itemText(xml);
-                        hasValue = true;
-                    } else {
-                        xml.skipCurrentElement();
-                    }
-                }
-                if (hasValue)
-                    setCell(cellRow, cellColumn, cellText(type, style, value, inlineText));
+            } else if (xml.name() == "c") {
+                readCell(xml, rows, row, column);
             }
         });
         if (!found)
             throw SheetError::notASpreadsheet(m_path);
         return rows;
+    }
+
+    void readCell(XmlScanner &xml, SheetRows &rows, int row, int &column)
+    {
+        int cellRow = std::max(row, 0), cellColumn = column + 1;
+        const std::string_view ref = xml.attribute("r");
+        if (!ref.empty() && !parseReference(ref, cellRow, cellColumn))
+            throw SheetError::notASpreadsheet(m_path);
+        if (cellColumn >= sheetfile::kXlsxMaxColumns)
+            throw SheetError::notASpreadsheet(m_path);
+        column = cellColumn;
+        const std::string type(xml.attribute("t"));
+        int style = 0;
+        parseNumber(xml.attribute("s"), style);
+
+        std::string &value = m_value;
+        value.clear();
+        bool hasValue = false, isInline = false;
+        for (int depth = 1; depth > 0;) {
+            const XmlScanner::Token t = xml.next();
+            if (t == XmlScanner::Token::EndElement) {
+                --depth;
+            } else if (t == XmlScanner::Token::StartElement) {
+                if (xml.name() == "v") {
+                    xml.appendElementText(value);
+                    hasValue = true;
+                } else if (xml.name() == "is") {
+                    collectItem(xml);
+                    hasValue = isInline = true;
+                } else {
+                    xml.skipElement();
+                }
+            } else if (t != XmlScanner::Token::Characters) {
+                throw SheetError::notASpreadsheet(m_path);
+            }
+        }
+        if (!hasValue)
+            return;
+        QString text;
+        if (type == "s") {
+            text = sharedString(value);
+        } else if (isInline || type == "inlineStr") {
+            m_key.assign(1, 'i').append(m_itemText);
+            text = m_repeated.get(cellColumn, m_key, [this] { return itemText(); });
+        } else {
+            m_key.assign(type)
+                .append(1, '\x1f')
+                .append(std::to_string(style))
+                .append(1, '\x1f')
+                .append(value);
+            text = m_repeated.get(cellColumn, m_key, [&] { return valueText(type, style, value); });
+        }
+        if (text.isEmpty())
+            return;
+        growTo(rows, cellRow + 1);
+        QStringList &cells = rows[cellRow];
+        if (cells.isEmpty())
+            cells.reserve(std::max<qsizetype>(m_rowWidth, cellColumn + 1));
+        growTo(cells, cellColumn + 1);
+        cells[cellColumn] = text;
+        m_rowWidth = std::max<qsizetype>(m_rowWidth, cells.size());
     }
 
     QString m_path;
@@ -424,6 +545,11 @@ private:
     std::vector<QString> m_strings;
     std::vector<CellFormat> m_formats;
     std::vector<int> m_formatOfStyle;
+    RepeatedTexts m_repeated;
+    std::string m_itemText; // reused for every string item
+    std::string m_value;
+    std::string m_key;
+    qsizetype m_rowWidth = 0; // the widest row so far, room for the next
 };
 
 } // namespace
