@@ -1,0 +1,124 @@
+#include "xexcel.h"
+
+#include "clock.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "filedialog.h"
+#include "messagebox.h"
+#include "sheetfile.h"
+
+#include <QApplication>
+
+#include <vector>
+
+namespace {
+
+const QString kExcelFilter = QStringLiteral("Excel文件|*.xlsx;*.xls");
+const QString kImportFilter = QStringLiteral("Excel文件|*.xlsx;*.xls;");
+
+// The product import names the columns that must hold numbers.
+const QString kProductDataset = QStringLiteral("cds_spbase");
+const QString kProductImportFailed =
+    QStringLiteral("表格数据读取异常，请参照标准模板，【包含价格和数量】栏必须是数字！\r"
+                   "如还是不行，就把你的表格另存为csv格式的，再另存为xls格式的后导入");
+const QString kImportFailed = QStringLiteral("表格数据读取异常，请参照标准模板");
+
+// Views of the dataset stand still while it lives, however the work ends.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~ControlsDisabled() { m_dataset.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    Dataset &m_dataset;
+};
+
+void reopenEmpty(Dataset &dataset)
+{
+    dataset.close();
+    dataset.open();
+}
+
+// Title row and one row per record, in the grid's visible columns.
+SheetRows gridRows(DataGrid &grid, Dataset &dataset)
+{
+    QStringList titles;
+    std::vector<const Field *> fields;
+    for (const int index : grid.columnOrder()) {
+        const GridColumn &column = grid.column(index);
+        if (!column.isVisible())
+            continue;
+        titles.append(column.title());
+        fields.push_back(&dataset.field(column.fieldName()));
+    }
+    SheetRows rows{titles};
+    rows.reserve(dataset.recordCount() + 1);
+    for (dataset.first(); !dataset.eof(); dataset.next()) {
+        QStringList cells;
+        cells.reserve(qsizetype(fields.size()));
+        for (const Field *field : fields)
+            cells.append(field->text());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+void fillFromSheet(Dataset &dataset, const SheetRows &rows)
+{
+    const int fieldCount = dataset.fieldCount();
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &cells = rows.at(r);
+        dataset.append();
+        for (int j = 0; j < fieldCount; ++j) {
+            Field &field = dataset.field(j);
+            field.setText(field.cutToSize(cells.value(j)));
+        }
+        dataset.post();
+    }
+}
+
+} // namespace
+
+void GridToExcel(DataGrid &grid, const QString &baseName)
+{
+    Dataset *dataset = grid.dataset();
+    if (!dataset || !dataset->isOpen())
+        return;
+    const QString path = FileDialog::getSaveFileName(
+        grid.window(), QStringLiteral("表格另存为"), kExcelFilter,
+        baseName + Clock::now().toString(QStringLiteral("yyyyMMddhhmmss")), QStringLiteral(".xls"));
+    if (path.isEmpty())
+        return;
+    try {
+        ControlsDisabled still(*dataset);
+        sheetfile::write(path, baseName, gridRows(grid, *dataset));
+    } catch (const SheetError &e) {
+        MessageBox::warning(grid.window(), QGuiApplication::applicationDisplayName(), e.text());
+    } catch (const std::exception &e) {
+        MessageBox::warning(grid.window(), QGuiApplication::applicationDisplayName(),
+                            QString::fromUtf8(e.what()));
+    }
+}
+
+void ExcelToDataset(Dataset &dataset)
+{
+    const QString path = FileDialog::getOpenFileName(
+        QApplication::activeWindow(), QStringLiteral("请选择要导入的Excel表格"), kImportFilter);
+    if (path.isEmpty())
+        return;
+    try {
+        reopenEmpty(dataset);
+        const SheetRows rows = sheetfile::read(path);
+        ControlsDisabled still(dataset);
+        fillFromSheet(dataset, rows);
+    } catch (const std::exception &) {
+        // A partial import never stays: the sheet is taken whole or not at all.
+        if (dataset.isEditing())
+            dataset.cancel();
+        reopenEmpty(dataset);
+        MessageBox::show(dataset.objectName() == kProductDataset ? kProductImportFailed : kImportFailed);
+    }
+}
