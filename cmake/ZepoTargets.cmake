@@ -1,6 +1,11 @@
 # Warnings are errors for our own code only.
 function(zepo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(ZEPO_SANITIZE)
+    # GCC's flow analysis under the sanitizers reports std::variant and std::optional
+    # members as maybe-uninitialized where they are not; keep the warning, not the error.
+    target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+  endif()
 endfunction()
 
 # One QtTest executable per unit, run offscreen by CTest.
