@@ -29,6 +29,8 @@ void DataGridModel::setDataset(Dataset *dataset)
                 emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         });
         connect(dataset, &Dataset::reset, this, &DataGridModel::datasetReset);
+        // A form may free its dataset before its grid.
+        connect(dataset, &QObject::destroyed, this, &DataGridModel::datasetReset);
     }
     datasetReset();
 }
@@ -126,7 +128,7 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const int field = fieldOf(index.column());
-    if (!m_grid->isReadOnly() && field >= 0 && !m_grid->column(index.column()).isReadOnly() &&
+    if (!m_grid->isReadOnly() && m_dataset && field >= 0 && !m_grid->column(index.column()).isReadOnly() &&
         !m_dataset->field(field).isCalculated())
         flags |= Qt::ItemIsEditable;
     return flags;

@@ -80,6 +80,7 @@ private slots:
     void readOnlyColumnsAndCalculatedFields();
     void keyFilterDropsKeys();
     void linkCellClicks();
+    void outlivesItsDataset();
     void rowHeightsStayFixed();
 };
 
@@ -330,6 +331,29 @@ void TestDataGrid::linkCellClicks()
     QCOMPARE(g.ds.row(), 2);
     QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, g.grid.visualRect(m->index(2, 0)).center());
     QCOMPARE(clicked.count(), 1);
+}
+
+void TestDataGrid::outlivesItsDataset()
+{
+    auto *ds = new Dataset;
+    ds->addTextField(QStringLiteral("a"), 5);
+    ds->addField(QStringLiteral("n"), Field::Type::Float);
+    ds->open();
+    ds->append();
+    ds->post();
+    DataGrid grid;
+    grid.addColumn(QStringLiteral("a"));
+    grid.addColumn(QStringLiteral("n")).setFooterSum();
+    grid.setFooterVisible(true);
+    grid.setReadOnly(false);
+    grid.setDataset(ds);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    delete ds;
+    QCOMPARE(grid.model()->rowCount(), 0);
+    QVERIFY(!grid.dataset());
+    grid.repaint();
+    QCOMPARE(grid.currentRow(), -1);
 }
 
 void TestDataGrid::rowHeightsStayFixed()
