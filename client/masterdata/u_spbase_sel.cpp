@@ -1,0 +1,307 @@
+#include "u_spbase_sel.h"
+#include "ui_u_spbase_sel.h"
+
+#include "blanks.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "fonts.h"
+#include "masterdata/u_spbase_add.h"
+#include "menustyle.h"
+#include "messagebox.h"
+#include "session/Easysize.h"
+#include "u_data.h"
+#include "xhttp.h"
+
+#include <QMenu>
+
+QString SpbaseSelCustomer;
+QString SpbaseSelSide;
+QStringList SpbaseSelResult;
+
+namespace {
+
+const QString AllProducts = QStringLiteral("全部商品");
+const QString LayoutName = QStringLiteral("gridset");
+const QString SpbaseSection = QStringLiteral("spbase");
+constexpr int CategoryItemHeight = 38;
+constexpr int PickerRows = 100;
+
+struct ProductField
+{
+    const char *name;
+    Field::Type type;
+    int size;
+};
+
+// cds_spbasesel, in field order.
+const ProductField ProductFields[] = {
+    {"id", Field::Type::Text, 30},          {"b_fenlei", Field::Type::Text, 100},
+    {"b_spno", Field::Type::Text, 60},      {"b_spname", Field::Type::Text, 120},
+    {"b_spxh", Field::Type::Text, 100},     {"b_cbprice", Field::Type::Float, 0},
+    {"b_spother1", Field::Type::Text, 100}, {"b_spdw", Field::Type::Text, 60},
+    {"b_spother2", Field::Type::Text, 100}, {"b_spother3", Field::Type::Text, 100},
+    {"b_spprice", Field::Type::Float, 0},   {"b_kunum", Field::Type::Float, 0},
+    {"b_sp2num", Field::Type::Text, 60},    {"b_cgprice", Field::Type::Float, 0},
+    {"k_price", Field::Type::Float, 0},
+};
+
+struct ProductColumn
+{
+    const char *field;
+    const char *title;
+    int width;
+};
+
+// DBG_spsel in design order; id, b_fenlei, b_spprice and b_sp2num have no column.
+const ProductColumn ProductColumns[] = {
+    {"b_spno", "货号", 100},     {"b_spname", "商品名称", 170}, {"b_spxh", "型号规格", 110},
+    {"b_spother1", "备用1", 70}, {"b_spdw", "单位", 50},        {"b_cgprice", "入库单价", 80},
+    {"k_price", "销售单价", 80}, {"b_spother3", "备注", 100},   {"b_kunum", "当前库存", 80},
+    {"b_spother2", "备用2", 70}, {"b_cbprice", "", 80},
+};
+
+const char *const PriceColumns[] = {"b_cbprice", "k_price", "b_cgprice"};
+const char *const CustomColumns[] = {"b_spother1", "b_spother2", "b_spother3"};
+
+// What a product made in the editor puts into the new row (k_price and id aside).
+struct NewRowField
+{
+    const char *field;
+    QString Tspbase::*member;
+};
+
+const NewRowField NewRowFields[] = {
+    {"b_spno", &Tspbase::b_spno},         {"b_spname", &Tspbase::b_spname},
+    {"b_spxh", &Tspbase::b_spxh},         {"b_spdw", &Tspbase::b_spdw},
+    {"b_fenlei", &Tspbase::b_fenlei},     {"b_sp2num", &Tspbase::b_sp2num},
+    {"b_spprice", &Tspbase::b_spprice},   {"b_cbprice", &Tspbase::b_cbprice},
+    {"b_spother1", &Tspbase::b_spother1}, {"b_spother2", &Tspbase::b_spother2},
+    {"b_spother3", &Tspbase::b_spother3}, {"b_cgprice", &Tspbase::b_cgprice},
+    {"b_kunum", &Tspbase::b_kunum},
+};
+
+} // namespace
+
+QString SpbaseSelValue(const QString &field)
+{
+    const QString key = field + QLatin1Char('=');
+    for (const QString &line : SpbaseSelResult) {
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    }
+    return QString();
+}
+
+TF_spbase_sel::TF_spbase_sel(QWidget *popupParent)
+    : BorderlessDialog(popupParent), ui(std::make_unique<Ui::TF_spbase_sel>())
+{
+    ui->setupUi(this);
+    FormResizer1 = new TFormResizer(this);
+    DBG_spsel = ui->DBG_spsel;
+    setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
+    buildDataset();
+    buildGrid();
+    buildMenu();
+    ui->L_msg->hide();
+    ui->L_msg->setTextFormat(Qt::PlainText);
+    ui->List_fenlei->setUniformItemSizes(true);
+
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TF_spbase_sel::SpeedButton1Click);
+    connect(ui->Edit_key, &QLineEdit::returnPressed, this, &TF_spbase_sel::SpeedButton1Click);
+    connect(ui->List_fenlei, &QListWidget::itemSelectionChanged, this,
+            &TF_spbase_sel::List_fenleiSelectionChange);
+    connect(ui->btn_ok, &QPushButton::clicked, this, &TF_spbase_sel::btn_okClick);
+    connect(DBG_spsel, &DataGrid::rowDoubleClicked, this, &TF_spbase_sel::btn_okClick);
+    connect(ui->btn_set, &QPushButton::clicked, this, &TF_spbase_sel::btn_setClick);
+    FormCreate();
+}
+
+TF_spbase_sel::~TF_spbase_sel() = default;
+
+void TF_spbase_sel::buildDataset()
+{
+    cds_spbasesel = new Dataset(this);
+    cds_spbasesel->setObjectName(QStringLiteral("cds_spbasesel"));
+    for (const ProductField &field : ProductFields)
+        cds_spbasesel->addField(QString::fromLatin1(field.name), field.type, field.size);
+    cds_spbasesel->open();
+}
+
+void TF_spbase_sel::buildGrid()
+{
+    DBG_spsel->setDataset(cds_spbasesel);
+    DBG_spsel->setRowSelect(true);
+    DBG_spsel->setRowHeight(32);
+    for (const ProductColumn &column : ProductColumns) {
+        GridColumn &added =
+            DBG_spsel->addColumn(QString::fromLatin1(column.field), QString::fromUtf8(column.title));
+        added.setWidth(column.width);
+    }
+    DBG_spsel->findColumn(QStringLiteral("b_cbprice"))->setVisible(false);
+}
+
+void TF_spbase_sel::buildMenu()
+{
+    Pop_gridset = new QMenu(this);
+    Pop_gridset->setObjectName(QStringLiteral("Pop_gridset"));
+    QAction *save = Pop_gridset->addAction(QStringLiteral("保存表格布局"), this, &TF_spbase_sel::N1Click);
+    save->setObjectName(QStringLiteral("N1"));
+    QAction *add = Pop_gridset->addAction(QStringLiteral("新建商品资料"), this, &TF_spbase_sel::N2Click);
+    add->setObjectName(QStringLiteral("N2"));
+    MenuStyle::install(
+        Pop_gridset,
+        [](const QString &, const QSize &) {
+            return QSize(RoundHalfEven(155 * ScaleRate), RoundHalfEven(36 * ScaleRate));
+        },
+        [this] { return ui->btn_set->font().pointSize(); });
+}
+
+void TF_spbase_sel::FormCreate()
+{
+    fonts::applySessionFont(this, sysmain.font);
+    send({QStringLiteral("isload=yes")}, &TF_spbase_sel::LoadDone);
+    FormResizer1->RecordControls();
+    resize(PageWidth, PageHeight);
+    FormResizer1->ScaleControls();
+}
+
+void TF_spbase_sel::send(QStringList fields, void (TF_spbase_sel::*handler)(const QString &))
+{
+    fields.prepend(QStringLiteral("ftype=") + SpbaseSelSide);
+    fields.prepend(QStringLiteral("kcom=") + SpbaseSelCustomer);
+    fields.prepend(QStringLiteral("s=Wspbase.getlistsel"));
+    fields << QStringLiteral("token=") + sysmain.token << QStringLiteral("t=") + UnixTimeStr();
+    HttpPost(sysmain.url, {}, fields, HttpCallback(this, handler), HttpCallback(f_data, &Tf_data::HttpState));
+}
+
+void TF_spbase_sel::showEvent(QShowEvent *event)
+{
+    BorderlessDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        ApplyFieldSettings();
+    }
+}
+
+void TF_spbase_sel::ApplyFieldSettings()
+{
+    GridLayout(DBG_spsel, LayoutName, true);
+    for (const char *field : PriceColumns)
+        DBG_spsel->findColumn(QLatin1String(field))->setDisplayFormat(sysmain.djformat);
+    DBG_spsel->findColumn(QStringLiteral("b_kunum"))->setDisplayFormat(sysmain.slformat);
+    // A ledger without these settings keeps the design titles, all shown.
+    for (const char *field : CustomColumns) {
+        const QString member = QString::fromLatin1(field);
+        if (!JsonsetHasMember(SpbaseSection, member))
+            continue;
+        GridColumn *column = DBG_spsel->findColumn(member);
+        column->setTitle(JsonsetTitle(SpbaseSection, member));
+        column->setVisible(JsonsetVisible(SpbaseSection, member, true));
+    }
+    const bool inbound = SpbaseSelSide == QLatin1String("rk");
+    DBG_spsel->findColumn(QStringLiteral("b_cgprice"))->setVisible(inbound);
+    DBG_spsel->findColumn(QStringLiteral("k_price"))->setVisible(!inbound);
+}
+
+void TF_spbase_sel::loadItems(const Json &data)
+{
+    const Json &items = json::array(data, "items");
+    JsonToDataset(cds_spbasesel, items);
+    ui->L_msg->setVisible(items.size() == PickerRows);
+}
+
+void TF_spbase_sel::LoadDone(const QString &reply)
+{
+    const Json root = json::parse(reply);
+    if (m_closed || !ReplyOk(root))
+        return;
+    const Json &data = json::object(root, "data");
+    const Json &fenlei = json::array(data, "fenlei");
+    {
+        // Filling the list is no choice of the user's: it sends nothing.
+        const QSignalBlocker quiet(ui->List_fenlei);
+        ui->List_fenlei->clear();
+        ui->List_fenlei->addItem(AllProducts);
+        for (const Json &category : fenlei)
+            ui->List_fenlei->addItem(json::text(category, "fname"));
+        for (int i = 0; i < ui->List_fenlei->count(); ++i)
+            ui->List_fenlei->item(i)->setSizeHint(QSize(0, CategoryItemHeight));
+    }
+    loadItems(data);
+}
+
+void TF_spbase_sel::ListDone(const QString &reply)
+{
+    const Json root = json::parse(reply);
+    if (m_closed || !ReplyOk(root))
+        return;
+    loadItems(json::object(root, "data"));
+}
+
+void TF_spbase_sel::SpeedButton1Click()
+{
+    send({QStringLiteral("fkey=") + trimBlanks(ui->Edit_key->text())}, &TF_spbase_sel::ListDone);
+}
+
+void TF_spbase_sel::List_fenleiSelectionChange()
+{
+    const QList<QListWidgetItem *> selected = ui->List_fenlei->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QStringList fields;
+    if (selected.first()->text() != AllProducts)
+        fields << QStringLiteral("fkey=") + selected.first()->text();
+    fields << QStringLiteral("isfenlei=yes");
+    send(fields, &TF_spbase_sel::ListDone);
+}
+
+void TF_spbase_sel::btn_okClick()
+{
+    try {
+        QStringList lines;
+        const int row = cds_spbasesel->row();
+        for (int index : DBG_spsel->columnOrder()) {
+            const QString field = DBG_spsel->column(index).fieldName();
+            const QString value =
+                row < 0 ? QString() : cds_spbasesel->text(row, cds_spbasesel->field(field).index());
+            lines << field + QLatin1Char('=') + value;
+        }
+        SpbaseSelResult = lines;
+    } catch (const std::exception &) {
+        return; // the dialog stays open
+    }
+    accept();
+}
+
+void TF_spbase_sel::btn_setClick()
+{
+    Pop_gridset->popup(ui->btn_set->mapToGlobal(QPoint(0, ui->btn_set->height())));
+}
+
+void TF_spbase_sel::N1Click()
+{
+    GridLayout(DBG_spsel, LayoutName, false);
+    MessageBox::show(QStringLiteral("表格布局保存成功"), this);
+}
+
+void TF_spbase_sel::N2Click()
+{
+    CurId.clear();
+    TF_spbase_add editor(this);
+    if (editor.exec() == QDialog::Accepted) {
+        cds_spbasesel->append();
+        for (const NewRowField &value : NewRowFields)
+            cds_spbasesel->field(QLatin1String(value.field)).setTextOrNull(CurSpbase.*value.member);
+        cds_spbasesel->field(QStringLiteral("k_price")).setTextOrNull(CurSpbase.b_spprice);
+        // The service's id, so that the row names the product it stands for.
+        cds_spbasesel->field(QStringLiteral("id")).setTextOrNull(CurSpbase.id);
+        cds_spbasesel->post();
+    }
+    ApplyFieldSettings(); // the editor may have changed the settings tree
+}
+
+void TF_spbase_sel::done(int result)
+{
+    m_closed = true;
+    BorderlessDialog::done(result);
+}
