@@ -111,10 +111,13 @@ Json update(Request &request)
         return reply::failed(text::Duplicate);
     request.db.run("UPDATE fenlei SET fname = ? WHERE ledger = ? AND id = ?", name, request.caller.ledger,
                    category->id);
-    // Parties keep their class by name: a renamed class takes its parties along.
+    // Parties and products keep their class by name: a renamed class takes them along.
     if (category->kind == "ck" || category->kind == "rk") {
         request.db.run("UPDATE people SET pclass = ? WHERE ledger = ? AND ptype = ? AND pclass = ?", name,
                        request.caller.ledger, category->kind, category->name);
+    } else if (category->kind == "spfl") {
+        request.db.run("UPDATE spbase SET b_fenlei = ? WHERE ledger = ? AND b_fenlei = ?", name,
+                       request.caller.ledger, category->name);
     }
     return changed("edit", category->id, name);
 }

@@ -38,6 +38,7 @@ struct Party
     std::int64_t id = 0;
     std::string type;
     std::string user;
+    std::string name;
 };
 
 bool isPartyType(const std::string &type)
@@ -50,11 +51,11 @@ std::optional<Party> findParty(Request &request)
     std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("id"));
     if (!id)
         return std::nullopt;
-    Statement row = request.db.query("SELECT ptype, fuser FROM people WHERE ledger = ? AND id = ?",
+    Statement row = request.db.query("SELECT ptype, fuser, pname FROM people WHERE ledger = ? AND id = ?",
                                      request.caller.ledger, *id);
     if (!row.next())
         return std::nullopt;
-    return Party{*id, row.text(0), row.text(1)};
+    return Party{*id, row.text(0), row.text(1), row.text(2)};
 }
 
 // The main account may change every party, a sub-account only those it entered.
@@ -186,6 +187,11 @@ Json update(Request &request)
         "UPDATE people SET pname = ?, pclass = ?, ppeople = ?, ptel = ?, paddress = ?, pother1 = ?,"
         " pother2 = ? WHERE ledger = ? AND id = ?",
         v[0], v[1], v[2], v[3], v[4], v[5], v[6], request.caller.ledger, party->id);
+    // Customer prices are kept by the customer's name: they follow a renamed customer.
+    if (party->type == "ck" && v[0] != party->name) {
+        request.db.run("UPDATE OR REPLACE spbasekh SET kcom = ? WHERE ledger = ? AND kcom = ?", v[0],
+                       request.caller.ledger, party->name);
+    }
     return changed("edit", party->id);
 }
 

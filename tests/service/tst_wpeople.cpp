@@ -74,6 +74,7 @@ private slots:
     void ownRowRule_data();
     void ownRowRule();
     void otherLedgerSeesNothing();
+    void renamesTakeProductsAndPricesAlong();
 
 private:
     QJsonObject post(const QString &token, QStringList fields) const;
@@ -419,6 +420,38 @@ void TestWpeople::otherLedgerSeesNothing()
         QCOMPARE(dataOf(reply).value("msg").toString(), QString("该记录不存在或已被删除"));
     }
     QCOMPARE(names(list(m_demo, {"isload=false", "pkey=本账套客户"}), "pname"), QStringList{"本账套客户"});
+}
+
+void TestWpeople::renamesTakeProductsAndPricesAlong()
+{
+    const auto products = [this](const QStringList &fields) {
+        const QJsonObject reply = post(m_demo, QStringList{"s=Wspbase.getlistsel", "ftype=ck"} + fields);
+        return dataOf(reply).value("items").toArray();
+    };
+    const QJsonArray drinks =
+        dataOf(post(m_demo, {"s=Wfenlei.getlist", "ftype=spfl"})).value("items").toArray();
+    const QString drinksId = drinks.at(0).toObject().value("id").toString();
+    QCOMPARE(drinks.at(0).toObject().value("fname").toString(), QString("饮料"));
+    QCOMPARE(codeOf(post(m_demo, {"s=Wfenlei.update", "id=" + drinksId, "fname=饮品"})), 200);
+    QCOMPARE(names(products({"isfenlei=yes", "fkey=饮品"}), "b_spname"), (QStringList{"矿泉水", "绿茶"}));
+    QCOMPARE(codeOf(post(m_demo, {"s=Wfenlei.update", "id=" + drinksId, "fname=饮料"})), 200);
+
+    // The demo customer's own price for 100001 follows the customer's new name.
+    const QString customer =
+        list(m_demo, {"isload=false", "pkey=张记便利店"}).at(0).toObject().value("id").toString();
+    const auto ownPrice = [&](const QString &name) {
+        for (const QJsonValue &item : products({"kcom=" + name, "fkey=100001"}))
+            return item.toObject().value("k_price").toDouble();
+        return -1.0;
+    };
+    QCOMPARE(ownPrice("张记便利店"), 1.8);
+    QCOMPARE(codeOf(post(m_demo, partyFields("wpeople.update", "张记超市", "ck", "零售客户", customer))),
+             200);
+    QCOMPARE(ownPrice("张记超市"), 1.8);
+    QCOMPARE(ownPrice("张记便利店"), 2.0);
+    QCOMPARE(codeOf(post(m_demo, partyFields("wpeople.update", "张记便利店", "ck", "零售客户", customer))),
+             200);
+    QCOMPARE(ownPrice("张记便利店"), 1.8);
 }
 
 QTEST_GUILESS_MAIN(TestWpeople)
