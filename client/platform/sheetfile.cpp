@@ -33,8 +33,8 @@ QString createPartFile(const QString &path)
 {
     const QFileInfo info(path);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.part")
-                                 .arg(info.fileName())
+        // Short whatever the final name is, so that it fits wherever that name fits.
+        const QString name = QStringLiteral(".zepo-%1.part")
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         QFile file(info.dir().filePath(name));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

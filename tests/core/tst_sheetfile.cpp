@@ -238,10 +238,7 @@ private slots:
     }
 
     // Files made by openpyxl and xlwt: numbers read as the sheet shows them.
-    void readOtherProgramsFiles_data()
-    {
-        addBothFormats("file", QStringLiteral("formats.%1"));
-    }
+    void readOtherProgramsFiles_data() { addBothFormats("file", QStringLiteral("formats.%1")); }
 
     void readOtherProgramsFiles()
     {
@@ -364,10 +361,7 @@ private slots:
         QCOMPARE(sheetfile::safeSheetName(name), expected);
     }
 
-    void writtenSheetName_data()
-    {
-        addBothFormats("extension", QStringLiteral("%1"));
-    }
+    void writtenSheetName_data() { addBothFormats("extension", QStringLiteral("%1")); }
 
     void writtenSheetName()
     {
@@ -378,10 +372,7 @@ private slots:
         QCOMPARE(readIndependently(file).sheet, QStringLiteral("出库单_2024_03_") + QString(19, u'长'));
     }
 
-    void refusesExistingFile_data()
-    {
-        addBothFormats("extension", QStringLiteral("%1"));
-    }
+    void refusesExistingFile_data() { addBothFormats("extension", QStringLiteral("%1")); }
 
     void refusesExistingFile()
     {
@@ -396,6 +387,14 @@ private slots:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("the user's own file"));
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden), {});
+    }
+
+    // A name near the file system's limit: the part file beside it must not be longer.
+    void writesLongFileNames()
+    {
+        const QString file = path(QString(80, u'商') + QStringLiteral(".xls"));
+        sheetfile::write(file, QStringLiteral("Sheet1"), {{"a"}});
+        QCOMPARE(sheetfile::read(file), SheetRows{{"a"}});
     }
 
     void refusesWhatFormatsCannotHold()
@@ -498,10 +497,7 @@ private slots:
     }
 
     // Damaged files end in an error or in some rows, never in a crash (run under the sanitizers).
-    void damagedFiles_data()
-    {
-        addBothFormats("file", QStringLiteral("formats.%1"));
-    }
+    void damagedFiles_data() { addBothFormats("file", QStringLiteral("formats.%1")); }
 
     void damagedFiles()
     {
