@@ -18,6 +18,7 @@
 #include "xhttp.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -64,6 +66,7 @@ private slots:
     void designUploadsToTheDesignedTemplate();
     void previewPrintsTheOpenersGridsAndUploadsNothing();
     void ownerAccountMayChangeSystemTemplates();
+    void saveWithoutDefaultOpensTheManager();
 
 private:
     void open(const QString &module = QStringLiteral("ck"));
@@ -379,6 +382,32 @@ void TestPrintSys::ownerAccountMayChangeSystemTemplates()
     QCOMPARE(cell(0, "rtitle"), QStringLiteral("付款单（标准）"));
     QCOMPARE(serviceList(QStringLiteral("yfmoney")).first().toObject().value("rtitle").toString(),
              QStringLiteral("付款单（标准）"));
+}
+
+void TestPrintSys::saveWithoutDefaultOpensTheManager()
+{
+    QWidget form;
+    QWidget main;
+    MainWindow = &main;
+    QString opened;
+    int rows = -1;
+    QTimer::singleShot(0, this, [&] {
+        auto *manager = qobject_cast<Tf_print_sys *>(QApplication::activeModalWidget());
+        if (!manager)
+            return;
+        opened = manager->windowTitle();
+        requestsDone();
+        rows = manager->cds_report->recordCount();
+        manager->reject();
+    });
+    DocumentPrintAfterSave(&form,
+                           json::parse(QStringLiteral(R"({"isprint":"yes","showprint":"no","jsonmob":""})")),
+                           QStringLiteral("rk"));
+    MainWindow = nullptr;
+    QCOMPARE(opened, QStringLiteral("打印模板管理"));
+    QCOMPARE(PrintModule, QStringLiteral("rk"));
+    QCOMPARE(rows, 1);
+    QCOMPARE(PrintMaster.hint(), QStringLiteral("主表"));
 }
 
 QTEST_MAIN(TestPrintSys)

@@ -326,23 +326,35 @@ void TestXprint::numbersInLedgerFormats_data()
 {
     QTest::addColumn<QString>("slformat");
     QTest::addColumn<QString>("djformat");
+    QTest::addColumn<bool>("priced");
     QTest::addColumn<QStringList>("printed"); // quantity, price, amount
     QTest::newRow("two decimals") << "#0.00"
-                                  << "#0.00" << QStringList{"2.00", "12.50", "25.00"};
+                                  << "#0.00" << true << QStringList{"2.00", "12.50", "25.00"};
     QTest::newRow("whole quantities, three price decimals")
         << "#0."
-        << "#0.000" << QStringList{"2", "12.500", "25.00"};
+        << "#0.000" << true << QStringList{"2", "12.500", "25.00"};
+    // A product chosen but not yet priced prints blank cells, not zeros.
+    QTest::newRow("no quantity or price yet") << "#0.00"
+                                              << "#0.00" << false << QStringList{"", "", ""};
 }
 
 void TestXprint::numbersInLedgerFormats()
 {
     QFETCH(QString, slformat);
     QFETCH(QString, djformat);
+    QFETCH(bool, priced);
     QFETCH(QStringList, printed);
     sysmain.slformat = slformat;
     sysmain.djformat = djformat;
     DocumentForm document;
-    document.setLine(0, QStringLiteral("矿泉水"), 2, 12.5, 25);
+    if (priced) {
+        document.setLine(0, QStringLiteral("矿泉水"), 2, 12.5, 25);
+    } else {
+        document.lines->first();
+        document.lines->edit();
+        document.lines->field(QStringLiteral("d_spname")).setText(QStringLiteral("矿泉水"));
+        document.lines->post();
+    }
     FillDocumentPrintGrids(&document.form);
     QCOMPARE((QStringList{PrintDetail.cell(6, 1), PrintDetail.cell(7, 1), PrintDetail.cell(8, 1)}), printed);
 }
