@@ -368,6 +368,15 @@ void TestFenleiSel::rendersFinished()
     QVERIFY(MasterdataFixture::shoot(m_dialog.get(), "u_fenlei_sel"));
     trigger("MenuItem2");
     QVERIFY(MasterdataFixture::shoot(m_dialog.get(), "u_fenlei_sel_edit"));
+
+    // The "管理" menu: three owner-drawn items of 65 × 36 at scale 1.
+    m_dialog->btn_addClick();
+    QMenu *menu = m_dialog->Pop_fenlei;
+    QVERIFY(menu->isVisible());
+    for (QAction *action : menu->actions())
+        QCOMPARE(menu->actionGeometry(action).size(), QSize(65, 36));
+    QVERIFY(MasterdataFixture::shoot(menu, "u_fenlei_sel_menu"));
+    menu->hide();
 }
 
 QTEST_MAIN(TestFenleiSel)

@@ -372,6 +372,14 @@ void TestPeopleSel::rendersFinished()
     open("ck");
     selectParty("华联超市");
     QVERIFY(MasterdataFixture::shoot(m_dialog.get(), "u_people_sel"));
+
+    // The "更多" menu: items of 66 × 36 at scale 1.
+    m_dialog->btn_setClick();
+    QMenu *menu = m_dialog->Pop_fenlei;
+    for (QAction *action : menu->actions())
+        QCOMPARE(menu->actionGeometry(action).size(), QSize(66, 36));
+    QVERIFY(MasterdataFixture::shoot(menu, "u_people_sel_menu"));
+    menu->hide();
 }
 
 QTEST_MAIN(TestPeopleSel)
