@@ -6,6 +6,7 @@
 #include "numberformat.h"
 #include "printengine/zeposkin.h"
 #include "programfolder.h"
+#include "session/u_pop.h"
 #include "stringgrid.h"
 #include "u_data.h"
 #include "u_print_sys.h"
@@ -286,6 +287,9 @@ void PrintAfterSave(const Json &data, const std::function<void()> &fill, QWidget
         return;
     if (fill)
         fill();
+    // The save's busy window would otherwise stay up over the engine or the manager until they close.
+    if (PopForm)
+        PopForm->close();
     if (dataText(data, "showprint") == QLatin1String("yes")) {
         RunPrintEngine(owner, dataText(data, "jsonmob"), &PrintMaster, PrintDetail, title, PrintPreview,
                        nullptr);

@@ -5,6 +5,7 @@
 #include "documents/xprint.h"
 #include "messagebox.h"
 #include "programfolder.h"
+#include "session/u_pop.h"
 #include "u_data.h"
 
 #include <QDir>
@@ -380,8 +381,11 @@ void TestXprint::printDecision()
     QWidget main;
     MainWindow = &main;
     PrintMaster.setRowCount(5);
+    f_data->HttpState(QStringLiteral("star")); // the save's busy window, up while its reply is handled
     DocumentPrintAfterSave(&document.form, json::parse(reply), QStringLiteral("ck"));
     MainWindow = nullptr;
+    QCOMPARE(PopForm->isVisible(), calls.isEmpty());
+    f_data->HttpState(QStringLiteral("end"));
 
     QStringList heads;
     for (const QString &line : log())
