@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "wfenlei.h"
+#include "wfstock.h"
 #include "wkuser.h"
 #include "wspbase.h"
 #include "wpeople.h"
@@ -17,6 +18,7 @@ const std::vector<const Module *> &serviceModules()
         &wfenlei::module(),
         &wpeople::module(),
         &wreport::module(),
+        &wfstock::module(),
     };
     return modules;
 }

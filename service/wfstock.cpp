@@ -1,0 +1,540 @@
+#include "wfstock.h"
+
+#include "wfenlei.h"
+#include "wreport.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace wfstock {
+
+namespace {
+
+namespace text {
+const char BadSide[] = "单据类型不正确，只能是出库单或入库单";
+const char BadDate[] = "日期不正确，请按yyyy-mm-dd填写日期";
+const char NoLines[] = "！！请填写上面的表格，至少要有一条商品信息！！";
+const char BadLines[] = "商品明细格式不正确";
+const char TooManyLines[] = "一张单据最多只能有2000条商品明细";
+const char NotFound[] = "该单据不存在或已被删除";
+const char NoRight[] = "您没有该操作的权限";
+const char OwnRowsOnly[] = "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
+const char ThisMonthOnly[] = "子账号成员只能修改、删除本月记账，【只有管理员才能修改、删除非本月记账】";
+const char Loaded[] = "查询成功";
+} // namespace text
+
+constexpr std::size_t MaxLines = 2000;
+constexpr std::size_t MaxHeaderLength = 60;
+
+// The header texts as the client sends them, with the caption a refusal names.
+struct HeaderField
+{
+    const char *name;
+    const char *caption;
+};
+const HeaderField HeaderFields[] = {
+    {"fdh", "单号"},      {"fcom", "往来单位"}, {"fpeople", "联系人"}, {"ftel", "电话"},
+    {"faddress", "地址"}, {"fother1", "备用1"}, {"fother2", "备用2"},  {"fother3", "备用3"},
+};
+constexpr std::size_t HeaderCount = std::size(HeaderFields);
+
+// The text members of a line, in their stored order, with the longest text each takes.
+struct LineText
+{
+    const char *name;
+    std::size_t limit; // characters
+};
+const LineText LineTexts[] = {
+    {"d_spno", 60}, {"d_spname", 100}, {"d_spxh", 100},   {"d_other1", 100},
+    {"d_spdw", 60}, {"d_other2", 100}, {"d_other3", 100},
+};
+constexpr std::size_t LineTextCount = std::size(LineTexts);
+
+// The number members of a line; `optional` ones read an empty text as 0.
+struct LineNumber
+{
+    const char *name;
+    const char *caption;
+    bool optional;
+};
+const LineNumber LineNumbers[] = {
+    {"d_spnum", "数量", false},
+    {"d_spprice", "单价", false},
+    {"d_spmoney", "金额", false},
+    {"d_cbprice", "成本单价", true},
+};
+constexpr std::size_t LineNumberCount = std::size(LineNumbers);
+
+struct Line
+{
+    std::string texts[LineTextCount];
+    double numbers[LineNumberCount] = {};
+
+    double quantity() const { return numbers[0]; }
+    double cost() const { return std::round(numbers[3] * numbers[0] * 100.0) / 100.0; }
+};
+
+struct Document
+{
+    std::string side;
+    std::string date;
+    std::string texts[HeaderCount];
+    std::string maker; // display name of the user who saves
+    double total = 0;
+    double profit = 0;
+    std::vector<Line> lines;
+};
+
+// An optional minus, digits and at most one point, with at least one digit.
+std::optional<double> decimal(std::string_view text)
+{
+    text = wfenlei::trimBlanks(text);
+    std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit || text.size() > 24)
+        return std::nullopt;
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+bool isSide(const std::string &side)
+{
+    return side == "ck" || side == "rk";
+}
+
+// The stock a document's lines move per unit of quantity.
+int stockFactor(const std::string &side)
+{
+    return side == "ck" ? -1 : 1;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// A real calendar date written yyyy-mm-dd.
+bool isDate(const std::string &text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const int year = std::atoi(text.substr(0, 4).c_str());
+    const int month = std::atoi(text.substr(5, 2).c_str());
+    const int day = std::atoi(text.substr(8, 2).c_str());
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    return day <= days[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+}
+
+// The service's year and month, "yyyy-mm".
+std::string currentMonth()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m", &local);
+    return text;
+}
+
+bool mayWrite(const Caller &caller, const std::string &side)
+{
+    return caller.hasRight("99") || caller.hasRight(side == "ck" ? "1" : "0");
+}
+
+// A member of a line as text: strings as they are, numbers as JSON writes them.
+std::optional<std::string> memberText(const Json &line, const char *name)
+{
+    const auto it = line.find(name);
+    if (it == line.end() || it->is_null())
+        return std::string();
+    if (it->is_string())
+        return reply::cleanText(it->get<std::string>());
+    if (it->is_number())
+        return it->dump();
+    return std::nullopt;
+}
+
+std::string lineRefusal(std::size_t position, const char *what)
+{
+    return "第" + std::to_string(position) + "行商品的" + what;
+}
+
+std::optional<Line> readLine(const Json &member, std::size_t position, std::string &refusal)
+{
+    if (!member.is_object()) {
+        refusal = text::BadLines;
+        return std::nullopt;
+    }
+    Line line;
+    for (std::size_t i = 0; i < LineTextCount; ++i) {
+        std::optional<std::string> value = memberText(member, LineTexts[i].name);
+        if (!value || !reply::clientReadable(*value)) {
+            refusal = text::BadLines;
+            return std::nullopt;
+        }
+        if (wfenlei::characterCount(*value) > LineTexts[i].limit) {
+            refusal = lineRefusal(position, "内容太长");
+            return std::nullopt;
+        }
+        line.texts[i] = std::move(*value);
+    }
+    if (wfenlei::trimBlanks(line.texts[1]).empty()) {
+        refusal = lineRefusal(position, "名称不能为空");
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < LineNumberCount; ++i) {
+        const LineNumber &number = LineNumbers[i];
+        const std::optional<std::string> value = memberText(member, number.name);
+        std::optional<double> parsed = value ? decimal(*value) : std::nullopt;
+        if (!parsed && number.optional && value && wfenlei::trimBlanks(*value).empty())
+            parsed = 0.0;
+        if (!parsed) {
+            refusal = lineRefusal(position, number.caption) + "不是数字";
+            return std::nullopt;
+        }
+        line.numbers[i] = *parsed;
+    }
+    return line;
+}
+
+std::optional<std::vector<Line>> readLines(const std::string &sinfo, std::string &refusal)
+{
+    // A document is an array of flat objects: readLine refuses any other member.
+    const Json array = Json::parse(sinfo, nullptr, false);
+    if (!array.is_array()) {
+        refusal = text::BadLines;
+        return std::nullopt;
+    }
+    if (array.empty()) {
+        refusal = text::NoLines;
+        return std::nullopt;
+    }
+    if (array.size() > MaxLines) {
+        refusal = text::TooManyLines;
+        return std::nullopt;
+    }
+    std::vector<Line> lines;
+    lines.reserve(array.size());
+    for (const Json &member : array) {
+        std::optional<Line> line = readLine(member, lines.size() + 1, refusal);
+        if (!line)
+            return std::nullopt;
+        lines.push_back(std::move(*line));
+    }
+    return lines;
+}
+
+// The document of the request, or the message that refuses it.
+std::optional<Document> readDocument(const Request &request, std::string &refusal)
+{
+    Document doc;
+    doc.side = request.field("ftype");
+    if (!isSide(doc.side)) {
+        refusal = text::BadSide;
+        return std::nullopt;
+    }
+    doc.date = request.field("fdate");
+    if (!isDate(doc.date)) {
+        refusal = text::BadDate;
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < HeaderCount; ++i) {
+        doc.texts[i] = reply::cleanText(request.field(HeaderFields[i].name));
+        if (wfenlei::characterCount(doc.texts[i]) > MaxHeaderLength) {
+            refusal =
+                std::string(HeaderFields[i].caption) + "不能超过" + std::to_string(MaxHeaderLength) + "个字";
+            return std::nullopt;
+        }
+    }
+    doc.maker = reply::cleanText(request.field("fname"));
+    if (doc.maker.empty())
+        doc.maker = request.caller.name;
+    const std::optional<double> total = decimal(request.field("fmoney"));
+    const std::optional<double> profit = decimal(request.field("flirun"));
+    if (!total || !profit) {
+        refusal = total ? "利润必须是数字" : "合计金额必须是数字";
+        return std::nullopt;
+    }
+    doc.total = *total;
+    doc.profit = *profit;
+    std::optional<std::vector<Line>> lines = readLines(request.field("sinfo"), refusal);
+    if (!lines)
+        return std::nullopt;
+    doc.lines = std::move(*lines);
+    return doc;
+}
+
+// What a stored document's lines moved goes back onto (factor -1) or off (1) the stock.
+void moveStock(Database &db, std::int64_t ledger, std::int64_t doc, int factor)
+{
+    // Without the products module there is no stock to move.
+    if (!db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'spbase'").next())
+        return;
+    db.run(R"(UPDATE spbase
+              SET b_kunum = b_kunum + ?3 * (SELECT SUM(s.d_spnum) FROM stock s
+                                            WHERE s.doc = ?2 AND s.d_spno = spbase.b_spno)
+              WHERE ledger = ?1 AND b_spno IN (SELECT d_spno FROM stock WHERE doc = ?2 AND d_spno <> ''))",
+           ledger, doc, std::int64_t(factor));
+}
+
+void storeLines(Database &db, std::int64_t ledger, std::int64_t doc, const std::vector<Line> &lines)
+{
+    std::int64_t position = 0;
+    for (const Line &l : lines) {
+        db.run(R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_other1, d_spdw,
+                                     d_other2, d_other3, d_spnum, d_spprice, d_spmoney, d_cbprice, d_cbmoney)
+                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+               ledger, doc, ++position, l.texts[0], l.texts[1], l.texts[2], l.texts[3], l.texts[4],
+               l.texts[5], l.texts[6], std::to_string(l.numbers[0]), std::to_string(l.numbers[1]),
+               std::to_string(l.numbers[2]), std::to_string(l.numbers[3]), std::to_string(l.cost()));
+    }
+}
+
+// The document's receivable (outbound) or payable (inbound); what was received or
+// paid against it, and who entered it, stay when it is brought up to date.
+void storeMoney(Database &db, std::int64_t ledger, const std::string &fno, const Document &d,
+                const std::string &user)
+{
+    db.run(R"(INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, fuser, fname)
+              VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)
+              ON CONFLICT (ledger, fno) DO UPDATE
+              SET fdh = excluded.fdh, fcom = excluded.fcom, fdate = excluded.fdate, fmoney = excluded.fmoney)",
+           ledger, fno, d.side, d.texts[0], d.texts[1], d.date, std::to_string(d.total), user, d.maker);
+}
+
+Json saved(Request &request, const char *marker, const std::string &fno, const std::string &side)
+{
+    const std::optional<std::string> tpl =
+        wreport::defaultTemplate(request.db, request.caller.ledger, request.caller.login, side);
+    Json data = reply::done(marker);
+    data["id"] = fno;
+    data["isprint"] = request.field("isprint") == "yes" ? "yes" : "no";
+    data["showprint"] = tpl ? "yes" : "no";
+    data["jsonmob"] = tpl.value_or(std::string());
+    return data;
+}
+
+struct Stored
+{
+    std::int64_t id = 0;
+    std::string side;
+    std::string user;
+    std::string date;
+};
+
+std::optional<Stored> findDocument(Request &request)
+{
+    Statement row =
+        request.db.query("SELECT id, ftype, fuser, fdate FROM fstock WHERE ledger = ? AND fno = ?",
+                         request.caller.ledger, request.field("fno"));
+    if (request.field("fno").empty() || !row.next())
+        return std::nullopt;
+    return Stored{row.integer(0), row.text(1), row.text(2), row.text(3)};
+}
+
+} // namespace
+
+Json kucuninsert(Request &request)
+{
+    std::string refusal;
+    std::optional<Document> d = readDocument(request, refusal);
+    if (!d)
+        return reply::failed(refusal);
+    if (!mayWrite(request.caller, d->side))
+        return reply::failed(text::NoRight);
+    const std::int64_t ledger = request.caller.ledger;
+    Database &db = request.db;
+    db.run(R"(INSERT INTO fstock (ledger, fno, ftype, fdh, fdate, fcom, fpeople, ftel, faddress,
+                                  fother1, fother2, fother3, fmoney, flirun, fuser, fname)
+              VALUES (?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+           ledger, d->side, d->texts[0], d->date, d->texts[1], d->texts[2], d->texts[3], d->texts[4],
+           d->texts[5], d->texts[6], d->texts[7], std::to_string(d->total), std::to_string(d->profit),
+           request.caller.login, d->maker);
+    const std::int64_t id = db.lastInsertId();
+    // The number is the side and the row id: unique, and never reused after a deletion.
+    const std::string fno = d->side + std::to_string(id);
+    db.run("UPDATE fstock SET fno = ? WHERE id = ?", fno, id);
+    storeLines(db, ledger, id, d->lines);
+    moveStock(db, ledger, id, stockFactor(d->side));
+    storeMoney(db, ledger, fno, *d, request.caller.login);
+    return saved(request, "add", fno, d->side);
+}
+
+Json kucunupdate(Request &request)
+{
+    std::string refusal;
+    std::optional<Document> d = readDocument(request, refusal);
+    if (!d)
+        return reply::failed(refusal);
+    const Caller &caller = request.caller;
+    if (!mayWrite(caller, d->side))
+        return reply::failed(text::NoRight);
+    std::optional<Stored> old = findDocument(request);
+    if (!old || old->side != d->side)
+        return reply::failed(text::NotFound);
+    if (!caller.hasRight("99")) {
+        if (old->user != caller.login)
+            return reply::failed(text::OwnRowsOnly);
+        if (old->date.substr(0, 7) != currentMonth())
+            return reply::failed(text::ThisMonthOnly);
+    }
+    const std::int64_t ledger = caller.ledger;
+    Database &db = request.db;
+    moveStock(db, ledger, old->id, -stockFactor(old->side));
+    db.run("DELETE FROM stock WHERE doc = ?", old->id);
+    db.run(R"(UPDATE fstock SET fdh = ?, fdate = ?, fcom = ?, fpeople = ?, ftel = ?, faddress = ?,
+                                fother1 = ?, fother2 = ?, fother3 = ?, fmoney = ?, flirun = ?
+              WHERE id = ?)",
+           d->texts[0], d->date, d->texts[1], d->texts[2], d->texts[3], d->texts[4], d->texts[5], d->texts[6],
+           d->texts[7], std::to_string(d->total), std::to_string(d->profit), old->id);
+    storeLines(db, ledger, old->id, d->lines);
+    moveStock(db, ledger, old->id, stockFactor(d->side));
+    const std::string &fno = request.field("fno");
+    storeMoney(db, ledger, fno, *d, old->user);
+    return saved(request, "edit", fno, d->side);
+}
+
+namespace {
+
+double number(const Statement &row, int column)
+{
+    return std::strtod(row.text(column).c_str(), nullptr);
+}
+
+Json getlistfno(Request &request)
+{
+    const std::int64_t ledger = request.caller.ledger;
+    Statement head = request.db.query(R"(SELECT id, ftype, fcom, fdate, fdh, fother1, fother2, fpeople, ftel,
+                                                faddress, fother3, fmoney, fuser, fname
+                                         FROM fstock WHERE ledger = ? AND fno = ?)",
+                                      ledger, request.field("fno"));
+    if (request.field("fno").empty() || !head.next())
+        return reply::failed(text::NotFound);
+    if (!mayWrite(request.caller, head.text(1)))
+        return reply::failed(text::NoRight);
+    static const char *const headTexts[] = {"fcom",    "fdate", "fdh",      "fother1", "fother2",
+                                            "fpeople", "ftel",  "faddress", "fother3"};
+    Json fitems = Json::object();
+    fitems["fno"] = request.field("fno");
+    fitems["ftype"] = head.text(1);
+    for (int i = 0; i < int(std::size(headTexts)); ++i)
+        fitems[headTexts[i]] = head.text(i + 2);
+    fitems["fmoney"] = number(head, 11);
+    fitems["fuser"] = head.text(12);
+    fitems["fname"] = head.text(13);
+
+    Statement rows =
+        request.db.query(R"(SELECT d_spno, d_spname, d_spxh, d_other1, d_spdw, d_other2, d_other3,
+                                                d_spnum, d_spprice, d_spmoney, d_cbprice
+                                         FROM stock WHERE doc = ? ORDER BY position)",
+                         head.integer(0));
+    static const char *const lineNumbers[] = {"d_spnum", "d_spprice", "d_spmoney", "d_cbprice"};
+    Json slist = Json::array();
+    while (rows.next()) {
+        Json line = Json::object();
+        for (int i = 0; i < int(LineTextCount); ++i)
+            line[LineTexts[i].name] = rows.text(i);
+        for (int i = 0; i < int(std::size(lineNumbers)); ++i)
+            line[lineNumbers[i]] = number(rows, int(LineTextCount) + i);
+        slist.push_back(std::move(line));
+    }
+    Json data = reply::done(text::Loaded);
+    data["fitems"] = std::move(fitems);
+    data["slist"] = std::move(slist);
+    return data;
+}
+
+} // namespace
+
+const Module &module()
+{
+    static const Module wfstock{
+        "Wfstock",
+        {
+            R"(CREATE TABLE IF NOT EXISTS fstock (
+                   id INTEGER PRIMARY KEY,
+                   ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
+                   fno TEXT NOT NULL,
+                   ftype TEXT NOT NULL,
+                   fdh TEXT NOT NULL DEFAULT '',
+                   fdate TEXT NOT NULL,
+                   fcom TEXT NOT NULL DEFAULT '',
+                   fpeople TEXT NOT NULL DEFAULT '',
+                   ftel TEXT NOT NULL DEFAULT '',
+                   faddress TEXT NOT NULL DEFAULT '',
+                   fother1 TEXT NOT NULL DEFAULT '',
+                   fother2 TEXT NOT NULL DEFAULT '',
+                   fother3 TEXT NOT NULL DEFAULT '',
+                   fmoney REAL NOT NULL DEFAULT 0,
+                   flirun REAL NOT NULL DEFAULT 0,
+                   fuser TEXT NOT NULL,
+                   fname TEXT NOT NULL DEFAULT '',
+                   UNIQUE (ledger, fno)))",
+            R"(CREATE INDEX IF NOT EXISTS fstock_list ON fstock(ledger, ftype, fdate))",
+            // The lines of a document, in the order the user wrote them.
+            R"(CREATE TABLE IF NOT EXISTS stock (
+                   id INTEGER PRIMARY KEY,
+                   ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
+                   doc INTEGER NOT NULL REFERENCES fstock(id) ON DELETE CASCADE,
+                   position INTEGER NOT NULL,
+                   d_spno TEXT NOT NULL DEFAULT '',
+                   d_spname TEXT NOT NULL,
+                   d_spxh TEXT NOT NULL DEFAULT '',
+                   d_other1 TEXT NOT NULL DEFAULT '',
+                   d_spdw TEXT NOT NULL DEFAULT '',
+                   d_other2 TEXT NOT NULL DEFAULT '',
+                   d_other3 TEXT NOT NULL DEFAULT '',
+                   d_spnum REAL NOT NULL,
+                   d_spprice REAL NOT NULL,
+                   d_spmoney REAL NOT NULL,
+                   d_cbprice REAL NOT NULL DEFAULT 0,
+                   d_cbmoney REAL NOT NULL DEFAULT 0))",
+            R"(CREATE INDEX IF NOT EXISTS stock_doc ON stock(doc, position))",
+            R"(CREATE INDEX IF NOT EXISTS stock_product ON stock(ledger, d_spno))",
+            // Receivables ("ck" documents, "ys" by hand) and payables ("rk", "yf"):
+            // `fno` links a document's record and the receipts or payments against it.
+            R"(CREATE TABLE IF NOT EXISTS money (
+                   id INTEGER PRIMARY KEY,
+                   ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
+                   fno TEXT NOT NULL,
+                   ftype TEXT NOT NULL,
+                   fdh TEXT NOT NULL DEFAULT '',
+                   fcom TEXT NOT NULL DEFAULT '',
+                   fdate TEXT NOT NULL,
+                   fmoney REAL NOT NULL DEFAULT 0,
+                   fskmoney REAL NOT NULL DEFAULT 0,
+                   ysyftitle TEXT NOT NULL DEFAULT '',
+                   ysyfclass TEXT NOT NULL DEFAULT '',
+                   fuser TEXT NOT NULL,
+                   fname TEXT NOT NULL DEFAULT '',
+                   UNIQUE (ledger, fno)))",
+            R"(CREATE INDEX IF NOT EXISTS money_list ON money(ledger, ftype, fdate))",
+        },
+        {
+            {"Wfstock.getlistfno", Access::Token, getlistfno},
+            {"wfstock.getlistfno", Access::Token, getlistfno},
+            {"Wfstock.kucuninsert", Access::Token, kucuninsert},
+            {"Wfstock.kucunupdate", Access::Token, kucunupdate},
+        },
+    };
+    return wfstock;
+}
+
+} // namespace wfstock
