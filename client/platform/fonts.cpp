@@ -1,7 +1,6 @@
 #include "fonts.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QStringList>
 #include <QWidget>
 
@@ -26,8 +25,6 @@ QFont &desktopDefault()
 QFont withCjkFallback(QFont font)
 {
     const QString cjk = cjkFamily();
-    if (cjk.isEmpty())
-        return font;
     QStringList families = font.families();
     if (families.isEmpty())
         families.append(font.family());
@@ -39,24 +36,18 @@ QFont withCjkFallback(QFont font)
 
 } // namespace
 
+// Named, not looked up: asking the font database would read every installed font at
+// start-up, before the first window. setup.sh installs it.
 QString cjkFamily()
 {
-    static const QString family = [] {
-        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        const QString preferred = QStringLiteral("WenQuanYi Micro Hei");
-        if (chinese.contains(preferred))
-            return preferred;
-        return chinese.isEmpty() ? QString() : chinese.first();
-    }();
-    return family;
+    return QStringLiteral("WenQuanYi Micro Hei");
 }
 
 void install()
 {
     const QString cjk = cjkFamily();
-    if (!cjk.isEmpty())
-        for (const QString &name : windowsChineseFonts())
-            QFont::insertSubstitution(name, cjk);
+    for (const QString &name : windowsChineseFonts())
+        QFont::insertSubstitution(name, cjk);
     desktopDefault() = withCjkFallback(QApplication::font());
     QApplication::setFont(desktopDefault());
 }
@@ -69,7 +60,7 @@ QFont sessionFont(const QString &name, const QFont &designFont)
         font.setFamilies(base.families().isEmpty() ? QStringList{base.family()} : base.families());
         return font;
     }
-    if (windowsChineseFonts().contains(name) && !cjkFamily().isEmpty()) {
+    if (windowsChineseFonts().contains(name)) {
         font.setFamilies({cjkFamily()});
         return font;
     }

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace fonts {
 
-// The installed CJK family ("WenQuanYi Micro Hei" on our machines).
+// The CJK family the fonts fall back to: "WenQuanYi Micro Hei" (fonts-wqy-microhei).
 QString cjkFamily();
 
 // Once at start-up, after the application object exists.

@@ -18,7 +18,7 @@ PageHost::PageHost(QWidget *panel) : QObject(panel), m_panel(panel)
 
 void PageHost::setPage(QWidget *page)
 {
-    closePages();
+    closePages(page);
     if (!page)
         return;
     page->setParent(m_panel, Qt::Widget);
@@ -28,11 +28,11 @@ void PageHost::setPage(QWidget *page)
     page->show();
 }
 
-void PageHost::closePages()
+void PageHost::closePages(QWidget *keep)
 {
     const QList<QWidget *> pages = m_panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *page : pages) {
-        if (isClosing(page))
+        if (page == keep || isClosing(page))
             continue;
         page->setProperty(ClosingProperty, true);
         delete page->findChild<QObject *>(QLatin1String(ContextName), Qt::FindDirectChildrenOnly);

@@ -23,11 +23,12 @@ public:
     QWidget *page() const { return m_page; }
 
     // Embeds `page` without frame, filling the panel, and shows it; the host's panel
-    // owns it from now on. Any page still there is closed first.
+    // owns it from now on. Any other page still there is closed first (`page` may
+    // have been built inside the panel already).
     void setPage(QWidget *page);
 
-    // Hides, closes and deletes later every page in the panel.
-    void closePages();
+    // Hides, closes and deletes later every page in the panel but `keep`.
+    void closePages(QWidget *keep = nullptr);
 
     // The receiver a page binds its requests to (HttpCallback): it is deleted as
     // soon as the page starts closing, while the page itself lives a little longer.

@@ -3,10 +3,15 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray Request = "activate\n";
@@ -25,17 +30,24 @@ SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(pa
     m_name = QStringLiteral("zepo-") + QString::fromLatin1(digest.toHex().left(24));
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
 
 bool SingleInstance::claim()
 {
     const QString folder = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
                                ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
                                : QDir::tempPath();
-    m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(m_name + QStringLiteral(".lock")));
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
+    // An advisory lock, which the system drops when the copy ends, even by a crash.
+    const QByteArray lockPath = QFile::encodeName(QDir(folder).filePath(m_name + QStringLiteral(".lock")));
+    // A lock file that cannot be made does not keep the user from working.
+    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
         notifyFirstCopy();
         return false;
     }

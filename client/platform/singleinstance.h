@@ -1,15 +1,13 @@
 #pragma once
 
-// One copy of the client per user. The first copy holds a lock file and listens on
-// a local socket, both named from the instance key and the user; a later copy
-// finds the lock taken, asks the first copy over the socket to come forward, and
-// ends without creating anything. A lock left by a crashed copy is taken over.
+// One copy of the client per user. The first copy holds a lock on a file and
+// listens on a local socket, both named from the instance key and the user; a
+// later copy finds the lock taken, asks the first copy over the socket to come
+// forward, and ends without creating anything. The lock goes with the process that
+// held it, so a crashed copy leaves nothing behind that stops the next one.
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 class QLocalServer;
 
@@ -37,6 +35,6 @@ private:
     void readRequests();
 
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
 };

@@ -232,8 +232,9 @@ void TestWidgetKit::pageHostReplacesAndDropsLateReplies()
     reply(QStringLiteral("{}"));
     QCOMPARE(replies, 1);
 
-    auto *second = new QWidget;
+    auto *second = new QWidget(&panel); // pages are built inside the panel
     host.setPage(second);
+    QVERIFY(!PageHost::isClosing(second));
     QVERIFY(first); // deleted later, not yet
     QVERIFY(first->isHidden());
     QVERIFY(PageHost::isClosing(first));

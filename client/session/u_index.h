@@ -1,0 +1,34 @@
+#pragma once
+
+// Unit u_index: the home page "我的主页", the first page of the main window: the
+// quick-start steps, the way to more help on the maker's web site and to its
+// support chat.
+
+#include <QWidget>
+
+#include <memory>
+
+class TFormResizer;
+
+namespace Ui {
+class TF_index;
+}
+
+class TF_index : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TF_index(QWidget *parent = nullptr);
+    ~TF_index() override;
+
+    void FormCreate();
+    void Button1Click();
+    void Image1Click();
+    void Image2Click();
+
+    TFormResizer *FormResizer1;
+
+private:
+    std::unique_ptr<Ui::TF_index> ui;
+};

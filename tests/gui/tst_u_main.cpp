@@ -1,0 +1,411 @@
+#include "clientfixture.h"
+
+#include "clock.h"
+#include "findbyname.h"
+#include "messagebox.h"
+#include "session/u_up.h"
+#include "u_data.h"
+#include "u_main.h"
+#include "urlopener.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString Home = QStringLiteral("我的主页");
+
+QScreen *screenNamed(const QString &name)
+{
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
+
+// A page of a later part of the program, for the rows that have none yet.
+class StubPage : public QWidget
+{
+public:
+    explicit StubPage(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("StubPage")); }
+};
+
+} // namespace
+
+class TestMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void sizeRule_data();
+    void sizeRule();
+    void formShowSizesAndOpensHome();
+    void smallScreenHidesRightBarUntilHome();
+    void rightsChecked_data();
+    void rightsChecked();
+    void popRukuRechecksRight();
+    void menusDrawnFromLabHide();
+    void navigationByNameIgnoresCase();
+    void pageReplacedAndDeletedLater();
+    void maximiseNeedsFrmbig();
+    void rightBarToggle();
+    void helpListOpensWebAddressesOnly();
+    void statusTexts();
+    void updatePromptOnce_data();
+    void updatePromptOnce();
+
+private:
+    template <class T> T *child(const QString &name) { return m_main->findChild<T *>(name); }
+    QString title() { return child<QLabel>(QStringLiteral("l_title"))->text(); }
+
+    std::unique_ptr<ClientFixture> m_client;
+    std::unique_ptr<Tf_main> m_main;
+};
+
+void TestMain::init()
+{
+    m_client = std::make_unique<ClientFixture>();
+    sysmain.suser = QStringLiteral("demo01");
+    sysmain.sname = QStringLiteral("演示管理员");
+    sysmain.svermsg = QStringLiteral("0");
+    sysmain.sauth = SplitRights(QStringLiteral("0,1,2,3,4,5,6,7,8,99"));
+    HelpList = QStringList{QStringLiteral("使用帮助=https://www.example.com/help"),
+                           QStringLiteral("本机文件=file:///etc/passwd"),
+                           QStringLiteral("常见问题=https://e.example/faq")};
+    m_main = std::make_unique<Tf_main>();
+}
+
+void TestMain::cleanup()
+{
+    m_main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_client.reset();
+}
+
+void TestMain::sizeRule_data()
+{
+    QTest::addColumn<int>("screenWidth");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("hideRightBar");
+    QTest::addColumn<bool>("scale");
+    // Screens 1200 high with a 40-pixel task bar at the bottom.
+    QTest::newRow("1271 fills the work area") << 1271 << QRect(0, 0, 1271, 1160) << true << true;
+    QTest::newRow("1272 design size") << 1272 << QRect(-1, 200, 1274, 800) << false << false;
+    QTest::newRow("1929 design size") << 1929 << QRect(327, 200, 1274, 800) << false << false;
+    QTest::newRow("1930 fills the work area") << 1930 << QRect(0, 0, 1930, 1160) << true << true;
+    // 1931 x 0.7 = 1351.7 -> 1352; 1352 x 0.628 = 849.056 -> 849.
+    QTest::newRow("1931 seventy percent") << 1931 << QRect(289, 175, 1352, 849) << false << true;
+    QTest::newRow("2560 seventy percent") << 2560 << QRect(384, 37, 1792, 1125) << false << true;
+}
+
+void TestMain::sizeRule()
+{
+    QFETCH(int, screenWidth);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, hideRightBar);
+    QFETCH(bool, scale);
+    const Tf_main::Placement placement =
+        Tf_main::SizeRule(QRect(0, 0, screenWidth, 1200), QRect(0, 0, screenWidth, 1160));
+    QCOMPARE(placement.geometry, geometry);
+    QCOMPARE(placement.hideRightBar, hideRightBar);
+    QCOMPARE(placement.scale, scale);
+}
+
+void TestMain::formShowSizesAndOpensHome()
+{
+    m_main->show();
+    QCOMPARE(m_main->geometry(), QRect(163, 50, 1274, 800));
+    QCOMPARE(MainWidth, m_main->width());
+    QCOMPARE(MainHeight, m_main->height());
+    auto *panel = child<QWidget>(QStringLiteral("PnlMain"));
+    QCOMPARE(PageWidth, panel->width());
+    QCOMPARE(PageHeight, panel->height());
+    QCOMPARE(ScaleRate, m_main->width() / 1274.0);
+    QCOMPARE(m_main->windowTitle(), QStringLiteral("Zepo销售出库单打印管理软件"));
+    QCOMPARE(MainWindow.data(), m_main.get());
+
+    // The home page is opened last, and shows the right bar again even on a small screen.
+    QCOMPARE(title(), Home);
+    QVERIFY(m_main->currentPage());
+    QCOMPARE(m_main->currentPage()->objectName(), QStringLiteral("TF_index"));
+    QCOMPARE(m_main->currentPage()->size(), panel->size());
+    QVERIFY(child<QWidget>(QStringLiteral("Pnl_right"))->isVisible());
+    QVERIFY(m_main->Timer1->isActive());
+    QVERIFY(m_main->Timer_up->isActive());
+}
+
+void TestMain::smallScreenHidesRightBarUntilHome()
+{
+    QScreen *small = screenNamed(QStringLiteral("2-small"));
+    QVERIFY(small);
+    QCOMPARE(QGuiApplication::primaryScreen()->name(), QStringLiteral("1-wide"));
+    m_main->move(small->geometry().topLeft());
+    m_main->setScreen(small);
+    m_main->show();
+    QCOMPARE(m_main->geometry(), small->availableGeometry());
+    QCOMPARE(ScaleRate, 1200 / 1274.0);
+    // The resizer scaled the window's own parts: the close picture stays at the right edge.
+    const QWidget *close = child<QWidget>(QStringLiteral("Image4"));
+    QCOMPARE(close->geometry().right(), m_main->width() - 1);
+    QCOMPARE(close->width(), int(std::nearbyint(38 * 1200 / 1274.0)));
+    // FormShow hid the right bar; opening the home page shows it again.
+    QVERIFY(child<QWidget>(QStringLiteral("Pnl_right"))->isVisible());
+    QCOMPARE(title(), Home);
+}
+
+void TestMain::rightsChecked_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("docType");
+    QTest::newRow("stock in opens its menu") << "Image3"
+                                             << ""
+                                             << "Pop_ruku"
+                                             << "rk";
+    QTest::newRow("stock out refused") << "Image7"
+                                       << "您没有【出库权限】，请联系账本管理员。"
+                                       << ""
+                                       << "keep";
+    QTest::newRow("stock query allowed") << "Image8"
+                                         << ""
+                                         << ""
+                                         << "keep";
+    QTest::newRow("money refused") << "Image9"
+                                   << "您没有【应收应付权限】，请联系账本管理员。"
+                                   << ""
+                                   << "keep";
+    QTest::newRow("customer prices refused") << "Image10"
+                                             << "您没有【客户报价权限】，请联系账本管理员。"
+                                             << ""
+                                             << "keep";
+    QTest::newRow("statistics refused") << "Image16"
+                                        << "您没有【统计分析权限】，请联系账本管理员。"
+                                        << ""
+                                        << "keep";
+    QTest::newRow("home allowed") << "Image2"
+                                  << ""
+                                  << ""
+                                  << "keep";
+    QTest::newRow("settings allowed") << "Image17"
+                                      << ""
+                                      << ""
+                                      << "keep";
+}
+
+void TestMain::rightsChecked()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, message);
+    QFETCH(QString, menu);
+    QFETCH(QString, docType);
+    sysmain.sauth = SplitRights(QStringLiteral("0,2"));
+    m_main->show();
+    DocType = QStringLiteral("keep");
+    MessageBox::clearShown();
+    child<QAbstractButton>(picture)->click();
+    QCOMPARE(MessageBox::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(DocType, docType);
+    for (QMenu *popup : m_main->findChildren<QMenu *>())
+        QCOMPARE(popup->isVisible(), popup->objectName() == menu);
+    if (!menu.isEmpty()) {
+        // At the picture's lower-left corner.
+        const QWidget *image = child<QWidget>(picture);
+        QCOMPARE(child<QMenu>(menu)->pos(), image->mapToGlobal(QPoint(0, image->height())));
+    }
+}
+
+void TestMain::popRukuRechecksRight()
+{
+    m_main->show();
+    child<QAbstractButton>(QStringLiteral("Image2"))->click();
+    const QWidget *home = m_main->currentPage();
+    sysmain.sauth = SplitRights(QStringLiteral("1"));
+    MessageBox::clearShown();
+    m_main->Pop_ruku->popup(QPoint(0, 0));
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"没有【入库权限】请联系你的管理员！"});
+    QCOMPARE(title(), Home);
+    QVERIFY(m_main->currentPage() != home); // the home page was opened again
+    m_main->Pop_ruku->close();
+}
+
+void TestMain::menusDrawnFromLabHide()
+{
+    m_main->show();
+    const auto *hide = child<QLabel>(QStringLiteral("Lab_hide"));
+    QMenu *menu = m_main->Pop_tj;
+    QCOMPARE(menu->actions().size(), 8);
+    menu->ensurePolished();
+    for (QAction *action : menu->actions())
+        QCOMPARE(menu->actionGeometry(action).size(), QSize(hide->width() + 9, hide->height() + 9));
+    QCOMPARE(child<QAction>(QStringLiteral("MenuItem1"))->text(), QStringLiteral("付款单管理 "));
+    QCOMPARE(child<QAction>(QStringLiteral("Mchukuadd"))->text(), QStringLiteral("商品出库开单"));
+}
+
+void TestMain::navigationByNameIgnoresCase()
+{
+    m_main->show();
+    CurId = QStringLiteral("20240101-120056");
+    DocType.clear();
+    MoneyType.clear();
+    // Pages of later parts are not built yet: their items exist and do nothing.
+    QVERIFY(findbyname::press(MainWindow, QStringLiteral("mchukulist")));
+    QCOMPARE(title(), Home);
+    QCOMPARE(DocType, QString());
+    QVERIFY(findbyname::press(MainWindow, QStringLiteral("MRUKUADD")));
+    QCOMPARE(CurId, QStringLiteral("20240101-120056"));
+    for (const char *name : {"chuku_addbtn", "ruku_addbtn", "spbase_log", "mchukuadd", "mrukulist"})
+        QVERIFY2(findbyname::find(MainWindow, QLatin1String(name)), name);
+    QVERIFY(qobject_cast<QPushButton *>(findbyname::find(MainWindow, QStringLiteral("CHUKU_ADDBTN"))));
+    QVERIFY(findbyname::find(MainWindow, QStringLiteral("chuku_addbtn"))->property("visible") == false);
+}
+
+void TestMain::pageReplacedAndDeletedLater()
+{
+    m_main->show();
+    QPointer<QWidget> home = m_main->currentPage();
+    m_main->ShowChild(makePage<StubPage>, QStringLiteral("出库单修改"));
+    QCOMPARE(title(), QStringLiteral("出库单修改"));
+    QVERIFY(home && home->isHidden());
+    QCOMPARE(m_main->currentPage()->objectName(), QStringLiteral("StubPage"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!home);
+
+    // A page that fails to build leaves the area empty and the title as it was.
+    m_main->ShowChild([](QWidget *) -> QWidget * { throw std::runtime_error("no"); },
+                      QStringLiteral("库存查询"));
+    QCOMPARE(title(), QStringLiteral("出库单修改"));
+    QVERIFY(!m_main->currentPage());
+}
+
+void TestMain::maximiseNeedsFrmbig()
+{
+    m_main->show();
+    const QSize shown = m_main->size();
+    auto *maximise = child<QAbstractButton>(QStringLiteral("Image11"));
+    sysmain.frmbig = false;
+    MessageBox::clearShown();
+    maximise->click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"请在系统设置里面，设置允许最大化"});
+    QCOMPARE(m_main->size(), shown);
+
+    sysmain.frmbig = true;
+    maximise->click();
+    const QScreen *screen = m_main->screen();
+    QCOMPARE(m_main->geometry(), screen->availableGeometry());
+    QCOMPARE(m_main->currentPage()->size(), child<QWidget>(QStringLiteral("PnlMain"))->size());
+    maximise->click();
+    QCOMPARE(m_main->size(), QSize(MainWidth, MainHeight));
+    QCOMPARE(m_main->size(), shown);
+}
+
+void TestMain::rightBarToggle()
+{
+    m_main->show();
+    auto *bar = child<QWidget>(QStringLiteral("Pnl_right"));
+    auto *hide = child<QLabel>(QStringLiteral("Lab_hide"));
+    auto *panel = child<QWidget>(QStringLiteral("PnlMain"));
+    const int pageWidth = PageWidth;
+    const int withBar = panel->width();
+    QTest::mouseClick(hide, Qt::LeftButton);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(hide->text(), QStringLiteral("显示右边栏"));
+    QCOMPARE(panel->width(), withBar + bar->width());
+    QCOMPARE(m_main->currentPage()->width(), panel->width());
+    QCOMPARE(PageWidth, pageWidth); // the sizes of FormShow stay
+    QTest::mouseClick(hide, Qt::LeftButton);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(hide->text(), QStringLiteral("隐藏右边栏"));
+    QCOMPARE(panel->width(), withBar);
+}
+
+void TestMain::helpListOpensWebAddressesOnly()
+{
+    m_main->show();
+    auto *list = child<QListWidget>(QStringLiteral("List_help"));
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("使用帮助"));
+    QCOMPARE(list->item(0)->sizeHint().height(), child<QLabel>(QStringLiteral("Lab_hide"))->height() + 10);
+    urlopener::setTestMode(true);
+    for (int row : {0, 1, 2, -1, 7})
+        m_main->List_helpClick(row);
+    QCOMPARE(urlopener::opened(), (QStringList{"https://www.example.com/help", "https://e.example/faq"}));
+}
+
+void TestMain::statusTexts()
+{
+    Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(8, 7, 9)));
+    m_main->show();
+    QCOMPARE(child<QLabel>(QStringLiteral("L_info"))->text(),
+             QStringLiteral("当前登陆用户：demo01-演示管理员"));
+    QCOMPARE(child<QLabel>(QStringLiteral("L_time"))->text(), QStringLiteral("电脑时间:2024-03-05 08:07 "));
+    Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 0)));
+    m_main->Timer1Timer();
+    QCOMPARE(child<QLabel>(QStringLiteral("L_time"))->text(), QStringLiteral("电脑时间:2024-03-05 08:09 "));
+    QCOMPARE(m_main->Timer1->interval(), 10000);
+}
+
+void TestMain::updatePromptOnce_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<int>("prompts");
+    QTest::newRow("no update") << "0" << 0;
+    QTest::newRow("notes") << "1. 新增出库单模板\n2. 修复打印" << 1;
+    QTest::newRow("empty notes") << "" << 1;
+}
+
+void TestMain::updatePromptOnce()
+{
+    QFETCH(QString, notes);
+    QFETCH(int, prompts);
+    sysmain.svermsg = notes;
+    m_main->show();
+    int shown = 0;
+    bool timerStopped = false;
+    // Answer each prompt as soon as its loop runs: "暂时不升级".
+    auto answer = [&] {
+        if (auto *prompt = qobject_cast<TF_up *>(QApplication::activeModalWidget())) {
+            ++shown;
+            timerStopped = !m_main->Timer_up->isActive();
+            prompt->findChild<QPushButton *>(QStringLiteral("btn_save1"))->click();
+        }
+    };
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, this, answer);
+    answering.start(50);
+    QTest::qWait(3500);
+    QCOMPARE(shown, prompts);
+    if (prompts)
+        QVERIFY(timerStopped);
+}
+
+int main(int argc, char *argv[])
+{
+    // A screen of 1600 x 900, where the main window keeps its design size, and a small one.
+    QTemporaryFile screens;
+    if (screens.open()) {
+        // The offscreen platform orders its screens by name; the first is the primary one.
+        screens.write(R"({"screens": [
+            {"name": "1-wide", "x": 0, "y": 0, "width": 1600, "height": 900, "logicalDpi": 96, "dpr": 1},
+            {"name": "2-small", "x": 1600, "y": 0, "width": 1200, "height": 800, "logicalDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    TestMain test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_u_main.moc"
