@@ -1,0 +1,862 @@
+#include "documentform.h"
+
+#include "buttonedit.h"
+#include "clock.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "findbyname.h"
+#include "fonts.h"
+#include "menustyle.h"
+#include "messagebox.h"
+#include "numberformat.h"
+#include "pagehost.h"
+#include "session/Easysize.h"
+#include "session/u_pop.h"
+#include "sumlist.h"
+#include "u_data.h"
+#include "xhttp.h"
+
+#include <QAbstractItemDelegate>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+namespace text {
+const QString FillTableFirst = QStringLiteral("！！请填写上面的表格，至少要有一条商品信息！！");
+const QString QuantityMissing = QStringLiteral("数量不能为空");
+const QString PriceMissing = QStringLiteral("单价不能为空");
+const QString Saved = QStringLiteral("保存成功！");
+const QString LayoutSaved = QStringLiteral("表格布局保存成功");
+const QString MainAccountOnly = QStringLiteral("只有管理员账号有该权限，子账号没有权限");
+} // namespace text
+
+constexpr int BlankLines = 20;
+constexpr int MaxHeaderText = 60;
+constexpr int FloatingButtonWidth = 32;
+constexpr int DeleteButtonOffset = 55;
+const QColor CurrentLineColor(166, 202, 240);
+
+// The fields of cds_list in the order the save sends them.
+struct LineField
+{
+    const char *name;
+    Field::Type type;
+    int size;
+};
+const LineField LineFields[] = {
+    {"d_spno", Field::Type::Text, 60},    {"d_spname", Field::Type::Text, 100},
+    {"d_spxh", Field::Type::Text, 60},    {"d_other1", Field::Type::Text, 100},
+    {"d_spdw", Field::Type::Text, 40},    {"d_spnum", Field::Type::Float, 0},
+    {"d_spprice", Field::Type::Float, 0}, {"d_spmoney", Field::Type::Float, 0},
+    {"d_other2", Field::Type::Text, 80},  {"d_cbmoney", Field::Type::Float, 0},
+    {"d_cbprice", Field::Type::Float, 0}, {"d_other3", Field::Type::Text, 80},
+};
+
+struct ColumnSpec
+{
+    const char *field;
+    const char *title;
+    int width;
+    bool readOnly;
+};
+const ColumnSpec Columns[] = {
+    {"d_spno", "货号", 90, true},     {"d_spname", "商品名称", 190, true}, {"d_spxh", "型号规格", 110, true},
+    {"d_spdw", "单位", 60, true},     {"d_other1", "备用1", 90, false},    {"d_spnum", "数量", 80, false},
+    {"d_spprice", "单价", 80, false}, {"d_spmoney", "金额", 90, true},     {"d_other2", "备用2", 90, false},
+    {"d_other3", "备用3", 90, false},
+};
+
+const char *const ProductColumns[] = {"d_spno", "d_spname", "d_spxh", "d_spdw"};
+
+// The header keys in the order of DocumentParts::panels.
+const char *const HeaderKeys[] = {"fcom",     "fdate",   "fdh",     "fpeople", "ftel",
+                                  "faddress", "fother1", "fother2", "fother3"};
+enum HeaderIndex
+{
+    Fcom,
+    Fdate,
+    Fdh,
+    Fpeople,
+    Ftel,
+    Faddress,
+    Fother1
+};
+
+// The line members of a picked product; the price member is the side's own.
+struct PickedText
+{
+    const char *field;
+    const char *member;
+};
+const PickedText PickedTexts[] = {
+    {"d_spno", "b_spno"},       {"d_spname", "b_spname"},   {"d_spxh", "b_spxh"},       {"d_spdw", "b_spdw"},
+    {"d_other1", "b_spother1"}, {"d_other2", "b_spother2"}, {"d_other3", "b_spother3"},
+};
+
+// The members of a loaded line, read as texts into the float fields by their conversion.
+const char *const LoadedMembers[] = {"d_spname",  "d_spxh",  "d_other1", "d_spdw",
+                                     "d_spprice", "d_spnum", "d_other2", "d_other3"};
+
+bool isOneOf(const QString &name, const char *const (&names)[4])
+{
+    for (const char *n : names)
+        if (name == QLatin1String(n))
+            return true;
+    return false;
+}
+
+// Keeps a dataset's grids from repainting for the life of the guard, whatever happens.
+class SuspendedDisplay
+{
+public:
+    explicit SuspendedDisplay(Dataset *dataset) : m_dataset(dataset) { m_dataset->disableControls(); }
+    ~SuspendedDisplay() { m_dataset->enableControls(); }
+    SuspendedDisplay(const SuspendedDisplay &) = delete;
+    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
+
+private:
+    Dataset *m_dataset;
+};
+
+// Runs a function at the end of a scope unless dismissed.
+template <class Function> class ScopeExit
+{
+public:
+    explicit ScopeExit(Function function) : m_function(std::move(function)) {}
+    ~ScopeExit()
+    {
+        if (m_armed)
+            m_function();
+    }
+    void dismiss() { m_armed = false; }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+private:
+    Function m_function;
+    bool m_armed = true;
+};
+
+// The two floating button faces, drawn so that they need no picture files.
+QIcon drawnIcon(bool magnifier)
+{
+    QPixmap face(32, 32);
+    face.fill(Qt::transparent);
+    QPainter p(&face);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (magnifier) {
+        p.setPen(QPen(QColor(0x22, 0x7C, 0x9F), 3));
+        p.drawEllipse(QRectF(6, 6, 14, 14));
+        p.setPen(QPen(QColor(0x22, 0x7C, 0x9F), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(19, 19), QPointF(26, 26));
+    } else {
+        p.setPen(QPen(QColor(0xD4, 0x3F, 0x3A), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(9, 9), QPointF(23, 23));
+        p.drawLine(QPointF(23, 9), QPointF(9, 23));
+    }
+    return QIcon(face);
+}
+
+QString lineValue(const QStringList &lines, const QString &name)
+{
+    const QString key = name + QLatin1Char('=');
+    for (const QString &line : lines)
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    return {};
+}
+
+DocumentDialogs defaultDialogs()
+{
+    DocumentDialogs d;
+    d.pickParty = [](QWidget *, const QString &) { return false; };
+    d.pickProduct = [](QWidget *, const QString &, const QString &) { return std::optional<QStringList>(); };
+    d.pickCategory = [](QWidget *, const QString &, const QString &) { return std::optional<QString>(); };
+    d.editFieldSettings = [](QWidget *, int) { return false; };
+    d.designTemplates = [](QWidget *, const QString &) {};
+    d.previewPrint = [](QWidget *, const QString &, const QString &) {};
+    return d;
+}
+
+} // namespace
+
+DocumentDialogs &documentDialogs()
+{
+    static DocumentDialogs dialogs = defaultDialogs();
+    return dialogs;
+}
+
+void resetDocumentDialogs()
+{
+    documentDialogs() = defaultDialogs();
+}
+
+// ---------------------------------------------------------------- creation
+
+DocumentForm::DocumentForm(const DocumentSide &side, QWidget *parent) : QWidget(parent), m_side(side)
+{
+    createLines();
+}
+
+DocumentForm::~DocumentForm()
+{
+    // The widgets go while this is still a DocumentForm: their last signals and
+    // events (focus leaving the grid, say) reach nothing half destroyed.
+    m_closing = true;
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+}
+
+void DocumentForm::createLines()
+{
+    m_lines = new Dataset(this);
+    m_lines->setObjectName(QStringLiteral("cds_list"));
+    for (const LineField &f : LineFields)
+        m_lines->addField(QLatin1String(f.name), f.type, f.size);
+    m_lines->setCalculation([this](Dataset &lines) { cds_listCalcFields(lines); });
+    m_lines->open();
+    m_sums = new SumList(m_lines, this);
+    m_sums->setObjectName(QStringLiteral("sum_list"));
+    m_sums->addItem(QStringLiteral("d_spmoney"));
+    m_sums->addItem(QStringLiteral("d_cbmoney"));
+    connect(m_sums, &SumList::sumListChanged, this, &DocumentForm::sum_listSumListChanged);
+}
+
+void DocumentForm::setParts(const DocumentParts &parts)
+{
+    m_parts = parts;
+    FormResizer1 = new TFormResizer(this);
+    FormResizer1->ResizeFonts = true;
+    for (QLineEdit *edit : {m_parts.pnl_fcom_edt->lineEdit(), m_parts.pnl_fdh_edt, m_parts.pnl_fpeople_edt,
+                            m_parts.pnl_ftel_edt, m_parts.pnl_faddress_edt})
+        edit->setMaxLength(MaxHeaderText);
+    for (ButtonEdit *edit : m_parts.pnl_fother_edt)
+        edit->lineEdit()->setMaxLength(MaxHeaderText);
+    m_parts.pnl_fdate_edt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_parts.pnl_fdate_edt->setCalendarPopup(true);
+    m_parts.Edt_fmoney->setReadOnly(true);
+    createGrid();
+    createMenu();
+    createFloatingButtons();
+
+    connect(m_parts.SpeedButton1, &QAbstractButton::clicked, this, &DocumentForm::SpeedButton1Click);
+    connect(m_parts.SpeedButton3, &QAbstractButton::clicked, this, &DocumentForm::SpeedButton3Click);
+    connect(m_parts.btn_set, &QAbstractButton::clicked, this, &DocumentForm::btn_setClick);
+    connect(m_parts.pnl_fcom_edt, &ButtonEdit::buttonClicked, this, &DocumentForm::pnl_fcom_edtButtonClick);
+    for (int i = 0; i < 3; ++i)
+        connect(m_parts.pnl_fother_edt[i], &ButtonEdit::buttonClicked, this,
+                [this, i] { PickOption(QStringLiteral("fother%1").arg(i + 1)); });
+    m_parts.labels[Fdate]->installEventFilter(this);
+}
+
+void DocumentForm::createGrid()
+{
+    DataGrid *g = m_parts.grid;
+    g->setDataset(m_lines);
+    for (const ColumnSpec &c : Columns) {
+        GridColumn &column = g->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title));
+        column.setWidth(c.width);
+        column.setReadOnly(c.readOnly);
+    }
+    g->findColumn(QStringLiteral("d_spmoney"))->setDisplayFormat(QStringLiteral("#0.00"));
+    g->setReadOnly(false);
+    g->setRowSelect(false);
+    g->setRowIndicator(true);
+    g->setColumnsMovable(true);
+    g->setCurrentRowColor(CurrentLineColor);
+    g->setKeyFilter([this](QKeyEvent *event) { return gridKeyPress(event); });
+    g->installEventFilter(this);
+    g->viewport()->installEventFilter(this);
+    connect(m_lines, &Dataset::currentRowChanged, this, &DocumentForm::placeFloatingButtons);
+    connect(g->verticalScrollBar(), &QScrollBar::valueChanged, this, &DocumentForm::placeFloatingButtons);
+    connect(g->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DocumentForm::placeFloatingButtons);
+    connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, &DocumentForm::placeFloatingButtons);
+    connect(g->horizontalHeader(), &QHeaderView::sectionMoved, this, &DocumentForm::placeFloatingButtons);
+}
+
+void DocumentForm::createMenu()
+{
+    Pop_set = new QMenu(this);
+    Pop_set->setObjectName(QStringLiteral("Pop_set"));
+    struct Item
+    {
+        QAction **action;
+        const char *name;
+        const char *caption;
+        void (DocumentForm::*handler)();
+    };
+    const bool outbound = QLatin1String(m_side.kind) == QLatin1String("ck");
+    const Item items[] = {
+        {&MenuItem1, "MenuItem1", "保存表格布局", &DocumentForm::MenuItem1Click},
+        {&MenuItem4, "MenuItem4", outbound ? "出库单自定义设置" : "入库单自定义设置",
+         &DocumentForm::MenuItem4Click},
+        {&MenuItem3, "MenuItem3", "打印模板设计", &DocumentForm::MenuItem3Click},
+        {&MenuItem2, "MenuItem2", "增加一行明细", &DocumentForm::MenuItem2Click},
+    };
+    for (const Item &item : items) {
+        *item.action = Pop_set->addAction(QString::fromUtf8(item.caption));
+        (*item.action)->setObjectName(QLatin1String(item.name));
+        connect(*item.action, &QAction::triggered, this, item.handler);
+    }
+    MenuStyle::install(
+        Pop_set,
+        [](const QString &, const QSize &) {
+            return QSize(int(std::lround(140 * ScaleRate)), int(std::lround(37 * ScaleRate)));
+        },
+        [this] { return m_parts.btn_set->font().pointSize(); });
+}
+
+void DocumentForm::createFloatingButtons()
+{
+    QWidget *viewport = m_parts.grid->viewport();
+    struct Button
+    {
+        QToolButton **button;
+        const char *name;
+        const char *tip;
+        bool magnifier;
+    };
+    const Button buttons[] = {
+        {&gridbtn1, "gridbtn1", "选择商品", true},
+        {&grid_del, "grid_del", "删除该行", false},
+        {&gridbtndj, "gridbtndj", "历史单价", true},
+    };
+    for (const Button &b : buttons) {
+        *b.button = new QToolButton(viewport);
+        (*b.button)->setObjectName(QLatin1String(b.name));
+        (*b.button)->setToolTip(QString::fromUtf8(b.tip));
+        (*b.button)->setIcon(drawnIcon(b.magnifier));
+        (*b.button)->setAutoRaise(true);
+        (*b.button)->setFocusPolicy(Qt::NoFocus);
+        (*b.button)->hide();
+    }
+    connect(gridbtn1, &QToolButton::clicked, this, &DocumentForm::gridbtn1Click);
+    connect(grid_del, &QToolButton::clicked, this, &DocumentForm::grid_delClick);
+}
+
+void DocumentForm::FormCreate()
+{
+    fonts::applySessionFont(this, sysmain.font);
+    m_parts.pnl_fdh_edt->setText(NewBillNo());
+    m_parts.pnl_fdate_edt->setDate(Clock::now().date());
+    m_lines->field(QStringLiteral("d_spprice")).setDisplayFormat(sysmain.djformat);
+    m_lines->field(QStringLiteral("d_spnum")).setDisplayFormat(sysmain.slformat);
+    GridLayout(m_parts.grid, QStringLiteral("gridset"), true);
+    FormResizer1->RecordControls();
+    if (PageWidth > 0 && PageHeight > 0)
+        resize(PageWidth, PageHeight);
+    FormResizer1->ScaleControls();
+    layoutHeader();
+    sum_listSumListChanged();
+}
+
+void DocumentForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void DocumentForm::FormShow()
+{
+    // The pickers opened from this form overwrite the shared CurId: the mode is fixed now.
+    m_fno = CurId;
+    if (!m_fno.isEmpty()) {
+        // Until the stored document is here, a save would overwrite it with an empty one.
+        m_saveAllowed = false;
+        setSaving(false);
+        const QStringList fields{QStringLiteral("s=") + QLatin1String(m_side.loadMethod),
+                                 QStringLiteral("fno=") + m_fno, QStringLiteral("token=") + sysmain.token,
+                                 QStringLiteral("t=") + UnixTimeStr()};
+        if (QObject *context = PageHost::requestContext(this))
+            HttpPost(sysmain.url, {}, fields,
+                     HttpCallback(context, [this](const QString &t) { LoadDone(t); }),
+                     HttpCallback(f_data, &Tf_data::HttpState));
+    } else {
+        SuspendedDisplay suspended(m_lines);
+        appendBlankLines(BlankLines);
+        m_lines->first();
+    }
+    ApplyFieldSettings();
+}
+
+// ---------------------------------------------------------------- settings tree
+
+void DocumentForm::ApplyFieldSettings()
+{
+    const QString section = QLatin1String(m_side.settings);
+    if (JsonsetHasSection(section)) {
+        for (int i = 0; i < 3; ++i) {
+            const QString member = QStringLiteral("fother%1").arg(i + 1);
+            if (!JsonsetHasMember(section, member))
+                continue;
+            m_parts.labels[Fother1 + i]->setText(JsonsetTitle(section, member));
+            m_parts.panels[Fother1 + i]->setVisible(
+                JsonsetVisible(section, member, !m_parts.panels[Fother1 + i]->isHidden()));
+        }
+    }
+    const QString spbase = QStringLiteral("spbase");
+    if (JsonsetHasSection(spbase)) {
+        for (int i = 1; i <= 3; ++i) {
+            const QString member = QStringLiteral("b_spother%1").arg(i);
+            GridColumn *column = m_parts.grid->findColumn(QStringLiteral("d_other%1").arg(i));
+            if (!JsonsetHasMember(spbase, member))
+                continue;
+            column->setTitle(JsonsetTitle(spbase, member));
+            column->setVisible(JsonsetVisible(spbase, member, column->isVisible()));
+        }
+        GridColumn *number = m_parts.grid->findColumn(QStringLiteral("d_spno"));
+        number->setVisible(JsonsetVisible(spbase, QStringLiteral("b_spno"), number->isVisible()));
+    }
+    layoutHeader();
+}
+
+// The header flows like a panel of three per row: the visible custom fields close
+// up in the third row, which disappears with all three hidden. The grid takes the room.
+void DocumentForm::layoutHeader()
+{
+    QWidget *const *p = m_parts.panels;
+    const int x0 = p[0]->x();
+    const int y0 = p[0]->y();
+    const int columnStep = p[1]->x() - x0;
+    const int rowStep = p[3]->y() - y0;
+    int slot = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p[i]->isHidden())
+            continue;
+        p[i]->move(x0 + (slot % 3) * columnStep, y0 + (slot / 3) * rowStep);
+        ++slot;
+    }
+    const int rows = (slot + 2) / 3;
+    m_parts.Pnl_top->resize(m_parts.Pnl_top->width(), 2 * y0 + rows * rowStep);
+    const int gridTop = m_parts.Pnl_top->geometry().bottom() + 1;
+    m_parts.grid->setGeometry(m_parts.grid->x(), gridTop, m_parts.grid->width(),
+                              std::max(0, m_parts.Pnl_bottom->y() - gridTop));
+    placeFloatingButtons();
+}
+
+// ---------------------------------------------------------------- lines
+
+void DocumentForm::appendBlankLines(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        m_lines->append();
+        m_lines->field(QStringLiteral("d_spno")).setText(QString());
+        m_lines->post();
+    }
+}
+
+void DocumentForm::appendLoadedLine(const Json &line)
+{
+    m_lines->append();
+    const auto spno = line.find("d_spno");
+    m_lines->field(QStringLiteral("d_spno")).setText(spno == line.end() ? QString() : json::text(*spno));
+    for (const char *member : LoadedMembers)
+        m_lines->field(QLatin1String(member)).setTextOrNull(json::text(line, member));
+    Field &cost = m_lines->field(QStringLiteral("d_cbprice"));
+    if (m_side.keepsCost)
+        cost.setTextOrNull(json::text(line, "d_cbprice"));
+    else
+        cost.setDouble(0);
+    m_lines->post();
+}
+
+// Quantity and price are kept to the ledger's decimals, so that what the grid shows,
+// what the amount is made of, what is sent and what is printed are one number.
+void DocumentForm::cds_listCalcFields(Dataset &lines)
+{
+    Field &quantity = lines.field(QStringLiteral("d_spnum"));
+    Field &price = lines.field(QStringLiteral("d_spprice"));
+    Field &cost = lines.field(QStringLiteral("d_cbprice"));
+    if (!quantity.isNull())
+        quantity.setDouble(RoundDec(sysmain.num_sl, quantity.toDouble()));
+    if (!price.isNull())
+        price.setDouble(RoundDec(sysmain.num_dj, price.toDouble()));
+    if (!m_side.keepsCost) {
+        cost.setDouble(0);
+        lines.field(QStringLiteral("d_cbmoney")).setDouble(0);
+    }
+    if (price.isNull() || quantity.isNull() || lines.field(QStringLiteral("d_spname")).text().isEmpty())
+        return;
+    lines.field(QStringLiteral("d_spmoney")).setDouble(RoundDec(2, price.toDouble() * quantity.toDouble()));
+    if (m_side.keepsCost)
+        lines.field(QStringLiteral("d_cbmoney"))
+            .setDouble(RoundDec(2, cost.toDouble() * quantity.toDouble()));
+}
+
+void DocumentForm::sum_listSumListChanged()
+{
+    if (m_closing)
+        return;
+    m_parts.Edt_fmoney->setText(formatFloat(QStringLiteral("0.00"), m_sums->value(0)));
+}
+
+void DocumentForm::pnl_fdate_labClick()
+{
+    sum_listSumListChanged();
+}
+
+void DocumentForm::grid_delClick()
+{
+    if (!m_lines->isEmpty())
+        m_lines->remove();
+}
+
+void DocumentForm::MenuItem2Click()
+{
+    appendBlankLines(1);
+}
+
+void DocumentForm::MenuItem1Click()
+{
+    GridLayout(m_parts.grid, QStringLiteral("gridset"), false);
+    MessageBox::show(text::LayoutSaved, this);
+}
+
+// ---------------------------------------------------------------- pickers
+
+void DocumentForm::pnl_fcom_edtButtonClick()
+{
+    // The form's own side, whatever the shared DocumentType says by now.
+    PeopleType = QLatin1String(m_side.kind);
+    if (!documentDialogs().pickParty(this, PeopleType))
+        return;
+    m_parts.pnl_fcom_edt->setText(CurPeople.pname);
+    m_parts.pnl_fpeople_edt->setText(CurPeople.ppeople);
+    m_parts.pnl_ftel_edt->setText(CurPeople.ptel);
+    m_parts.pnl_faddress_edt->setText(CurPeople.paddress);
+}
+
+void DocumentForm::gridbtn1Click()
+{
+    const QString customer = m_parts.pnl_fcom_edt->text().trimmed();
+    if (m_side.needsCounterpart && customer.isEmpty()) {
+        MessageBox::show(
+            QStringLiteral("请先填写或选择【") + m_parts.labels[Fcom]->text() + QStringLiteral("】"), this);
+        m_parts.pnl_fcom_edt->lineEdit()->setFocus();
+        return;
+    }
+    const std::optional<QStringList> picked =
+        documentDialogs().pickProduct(this, customer, QLatin1String(m_side.kind));
+    if (!picked)
+        return;
+    commitGridEdit();
+    if (m_lines->isEmpty())
+        appendBlankLines(1);
+    m_lines->edit();
+    for (const PickedText &t : PickedTexts)
+        m_lines->field(QLatin1String(t.field)).setTextOrNull(lineValue(*picked, QLatin1String(t.member)));
+    const QString price = lineValue(*picked, QLatin1String(m_side.priceMember));
+    const QString cost =
+        m_side.keepsCost ? lineValue(*picked, QStringLiteral("b_cbprice")) : QStringLiteral("0");
+    m_lines->field(QStringLiteral("d_spprice")).setTextOrNull(price);
+    m_lines->field(QStringLiteral("d_spmoney")).setTextOrNull(price);
+    m_lines->field(QStringLiteral("d_cbprice")).setTextOrNull(cost);
+    m_lines->field(QStringLiteral("d_cbmoney")).setTextOrNull(cost);
+    m_lines->field(QStringLiteral("d_spnum")).setDouble(1);
+    m_lines->post();
+}
+
+void DocumentForm::PickOption(const QString &name)
+{
+    const int index = name.right(1).toInt() - 1;
+    if (index < 0 || index > 2)
+        return;
+    ButtonEdit *edit = m_parts.pnl_fother_edt[index];
+    const std::optional<QString> chosen =
+        documentDialogs().pickCategory(this, name, m_parts.labels[Fother1 + index]->text());
+    if (chosen)
+        edit->setText(*chosen);
+    edit->lineEdit()->setFocus();
+}
+
+// ---------------------------------------------------------------- grid
+
+bool DocumentForm::gridKeyPress(QKeyEvent *event)
+{
+    const QModelIndex current = m_parts.grid->currentIndex();
+    const QString typed = event->text();
+    if (!current.isValid() || typed.isEmpty() || event->key() == Qt::Key_Tab ||
+        event->key() == Qt::Key_Backtab || event->key() == Qt::Key_Escape)
+        return false;
+    const QString field = m_parts.grid->column(current.column()).fieldName();
+    if (isOneOf(field, ProductColumns)) {
+        if (m_side.productHint)
+            MessageBox::show(QString::fromUtf8(m_side.productHint), this);
+        gridbtn1Click();
+        return true;
+    }
+    if (field != QLatin1String("d_spnum") && field != QLatin1String("d_spprice"))
+        return false;
+    const QChar c = typed.front();
+    // Control characters (Backspace, Enter, the edit shortcuts) go on; of the rest
+    // only digits and the point, which the cell's validator checks once more.
+    return c.isPrint() && !c.isDigit() && c != QLatin1Char('.');
+}
+
+void DocumentForm::placeFloatingButtons()
+{
+    if (m_closing || !gridbtn1 || !gridbtn1->property("shown").toBool())
+        return;
+    DataGrid *g = m_parts.grid;
+    const GridColumn *name = g->findColumn(QStringLiteral("d_spname"));
+    const int row = m_lines->row();
+    const QRect cell = row < 0 ? QRect() : g->visualRect(g->model()->index(row, name->index()));
+    if (cell.isEmpty() || !g->viewport()->rect().intersects(cell)) {
+        gridbtn1->hide();
+        grid_del->hide();
+        return;
+    }
+    gridbtn1->setGeometry(cell.right() + 1 - FloatingButtonWidth, cell.top(), FloatingButtonWidth,
+                          cell.height());
+    const int gridRight = g->width() - g->viewport()->x();
+    grid_del->setGeometry(gridRight - DeleteButtonOffset, cell.top(), FloatingButtonWidth, cell.height());
+    gridbtn1->show();
+    grid_del->show();
+}
+
+bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_closing)
+        return false;
+    if (watched == m_parts.grid && event->type() == QEvent::FocusIn) {
+        gridbtn1->setProperty("shown", true);
+        placeFloatingButtons();
+    } else if (watched == m_parts.grid && event->type() == QEvent::FocusOut) {
+        m_sums->recalc();
+    } else if (watched == m_parts.grid->viewport() && event->type() == QEvent::Resize) {
+        placeFloatingButtons();
+    } else if (watched == m_parts.labels[Fdate] && event->type() == QEvent::MouseButtonRelease) {
+        pnl_fdate_labClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentForm::commitGridEdit()
+{
+    DataGrid *g = m_parts.grid;
+    if (QWidget *editor = g->indexWidget(g->currentIndex())) {
+        emit g->itemDelegate()->commitData(editor);
+        emit g->itemDelegate()->closeEditor(editor);
+    }
+    if (m_lines->isEditing())
+        m_lines->post();
+}
+
+// ---------------------------------------------------------------- menu
+
+void DocumentForm::btn_setClick()
+{
+    const int left = m_parts.btn_set->mapToGlobal(QPoint(0, 0)).x();
+    const int top = m_parts.Pnl_bottom->mapToGlobal(QPoint(0, 0)).y() - Pop_set->sizeHint().height();
+    Pop_set->popup(QPoint(left, top));
+}
+
+void DocumentForm::MenuItem4Click()
+{
+    if (!HasRight(QStringLiteral("99"))) {
+        MessageBox::show(text::MainAccountOnly, this);
+        return;
+    }
+    JsonsetPage = m_side.settingsPage;
+    if (documentDialogs().editFieldSettings(this, JsonsetPage))
+        ApplyFieldSettings();
+}
+
+void DocumentForm::MenuItem3Click()
+{
+    commitGridEdit();
+    documentDialogs().designTemplates(this, QLatin1String(m_side.kind));
+}
+
+// ---------------------------------------------------------------- load and save
+
+void DocumentForm::LoadDone(const QString &text)
+{
+    const Json reply = json::parse(text);
+    if (!ReplyOk(reply))
+        return;
+    const Json &data = json::object(reply, "data");
+    const Json &head = json::object(data, "fitems");
+    const Json &lines = json::array(data, "slist");
+    static const HeaderIndex loadOrder[] = {Fcom,
+                                            Fdate,
+                                            Fdh,
+                                            Fother1,
+                                            HeaderIndex(Fother1 + 1),
+                                            Fpeople,
+                                            Ftel,
+                                            Faddress,
+                                            HeaderIndex(Fother1 + 2)};
+    for (const HeaderIndex i : loadOrder) {
+        const QString value = json::text(head, HeaderKeys[i]);
+        if (i == Fdate)
+            m_parts.pnl_fdate_edt->setDate(StrToDate(value));
+        else
+            fieldEdit(i)->setText(value);
+    }
+    m_parts.Edt_fmoney->setText(json::text(head, "fmoney"));
+    {
+        SuspendedDisplay suspended(m_lines);
+        for (const Json &line : lines)
+            appendLoadedLine(line);
+        appendBlankLines(BlankLines);
+        m_lines->first();
+    }
+    m_saveAllowed = true;
+    setSaving(false);
+}
+
+QLineEdit *DocumentForm::fieldEdit(int index) const
+{
+    switch (index) {
+    case Fcom:
+        return m_parts.pnl_fcom_edt->lineEdit();
+    case Fdh:
+        return m_parts.pnl_fdh_edt;
+    case Fpeople:
+        return m_parts.pnl_fpeople_edt;
+    case Ftel:
+        return m_parts.pnl_ftel_edt;
+    case Faddress:
+        return m_parts.pnl_faddress_edt;
+    case Fdate:
+        return m_parts.pnl_fdate_edt->findChild<QLineEdit *>();
+    default:
+        return m_parts.pnl_fother_edt[index - Fother1]->lineEdit();
+    }
+}
+
+int DocumentForm::firstBadLine()
+{
+    const Dataset &ds = *m_lines;
+    const int name = ds.field(QStringLiteral("d_spname")).index();
+    const int quantity = ds.field(QStringLiteral("d_spnum")).index();
+    const int price = ds.field(QStringLiteral("d_spprice")).index();
+    const int amount = ds.field(QStringLiteral("d_spmoney")).index();
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        if (ds.text(row, name).isEmpty())
+            continue;
+        if (ds.isNull(row, quantity)) {
+            MessageBox::show(text::QuantityMissing, this);
+            m_lines->setRow(row);
+            DataGrid *g = m_parts.grid;
+            g->setCurrentIndex(g->model()->index(row, g->findColumn(QStringLiteral("d_spnum"))->index()));
+            g->setFocus();
+            return row;
+        }
+        if (ds.isNull(row, price) || ds.isNull(row, amount)) {
+            MessageBox::show(text::PriceMissing, this);
+            m_lines->setRow(row);
+            return row;
+        }
+    }
+    return -1;
+}
+
+void DocumentForm::SaveDocument(bool print)
+{
+    if (!m_saveAllowed || m_saving)
+        return;
+    commitGridEdit();
+    m_lines->first();
+    if (m_lines->isEmpty() || m_lines->field(QStringLiteral("d_spname")).text().isEmpty()) {
+        MessageBox::show(text::FillTableFirst, this);
+        return;
+    }
+    if (firstBadLine() >= 0) {
+        MessageBox::show(text::FillTableFirst, this);
+        return;
+    }
+    QObject *context = PageHost::requestContext(this);
+    if (!context)
+        return;
+    setSaving(true);
+    HttpPost(sysmain.url, {}, saveFields(print),
+             HttpCallback(context, [this](const QString &t) { SaveDone(t); }),
+             HttpCallback(f_data, &Tf_data::HttpState));
+}
+
+QString DocumentForm::fieldText(int index) const
+{
+    return index == Fdate ? m_parts.pnl_fdate_edt->text() : fieldEdit(index)->text();
+}
+
+QStringList DocumentForm::saveFields(bool print) const
+{
+    QStringList fields{QStringLiteral("s=") + (m_fno.isEmpty() ? QStringLiteral("Wfstock.kucuninsert")
+                                                               : QStringLiteral("Wfstock.kucunupdate"))};
+    if (print)
+        fields << QStringLiteral("isprint=yes");
+    fields << QStringLiteral("fno=") + m_fno << QStringLiteral("ftype=") + QLatin1String(m_side.kind);
+    static const HeaderIndex sendOrder[] = {Fdh,
+                                            Fdate,
+                                            Fcom,
+                                            Fpeople,
+                                            Ftel,
+                                            Faddress,
+                                            Fother1,
+                                            HeaderIndex(Fother1 + 1),
+                                            HeaderIndex(Fother1 + 2)};
+    for (const HeaderIndex i : sendOrder)
+        fields << QLatin1String(HeaderKeys[i]) + QLatin1Char('=') + fieldText(i);
+    const qint64 profit = m_sums->fixedValue(0) - m_sums->fixedValue(1);
+    fields << QStringLiteral("fname=") + sysmain.sname
+           << QStringLiteral("flirun=") +
+                  formatFloat(QStringLiteral("0.00"), double(profit) / SumList::kScale)
+           << QStringLiteral("fmoney=") + m_parts.Edt_fmoney->text()
+           << QStringLiteral("sinfo=") + DetailToJson(m_lines) << QStringLiteral("token=") + sysmain.token
+           << QStringLiteral("t=") + UnixTimeStr();
+    return fields;
+}
+
+void DocumentForm::setSaving(bool saving)
+{
+    m_saving = saving;
+    const bool enabled = m_saveAllowed && !m_saving;
+    m_parts.SpeedButton1->setEnabled(enabled);
+    m_parts.SpeedButton3->setEnabled(enabled);
+    m_parts.btn_set->setEnabled(!m_saving);
+}
+
+void DocumentForm::SaveDone(const QString &text)
+{
+    // Whatever stops this handler before the save is confirmed lets the user try again.
+    ScopeExit retry([this] { setSaving(false); });
+    const Json reply = json::parse(text);
+    if (!ReplyOk(reply))
+        return;
+    // The document is stored: this form's life ends with the list that replaces it.
+    retry.dismiss();
+    m_saveAllowed = false;
+    setSaving(false);
+    MessageBox::show(text::Saved, this);
+    const Json &data = json::object(reply, "data");
+    PrintAfterSave({json::text(data, "isprint"), json::text(data, "showprint"), json::text(data, "jsonmob")});
+    if (MainWindow)
+        findbyname::press(MainWindow, QLatin1String(m_side.listButton));
+}
+
+void DocumentForm::PrintAfterSave(const DocumentPrint &print)
+{
+    if (print.isprint != QLatin1String("yes"))
+        return;
+    // The busy window of the save must not stand over the preview or the manager.
+    if (PopForm)
+        PopForm->hide();
+    if (print.showprint == QLatin1String("yes"))
+        documentDialogs().previewPrint(this, QLatin1String(m_side.printTitle), print.jsonmob);
+    else
+        documentDialogs().designTemplates(this, QLatin1String(m_side.kind));
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+// What the outbound and the inbound document forms share: the header of nine
+// label-and-edit panels, the line dataset cds_list and its grid with the floating
+// buttons, the key filter, amounts and totals, the save checks, the load and save
+// requests and the print decision after a save. A form passes in its widgets
+// (DocumentParts) and what makes its side different (DocumentSide).
+
+#include "json.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ButtonEdit;
+class DataGrid;
+class Dataset;
+class QAbstractButton;
+class QAction;
+class QDateEdit;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class SumList;
+class TFormResizer;
+
+// The print decision of a save reply ("data"."isprint", "showprint", "jsonmob").
+struct DocumentPrint
+{
+    QString isprint;
+    QString showprint;
+    QString jsonmob;
+};
+
+// The dialogs a document form opens, and the print road after a save. Each picker
+// answers only when the user confirmed (mrOK). Until the picker and print units are
+// part of the program the defaults open nothing; tests put their own answers here.
+struct DocumentDialogs
+{
+    // The customer (kind "ck") or supplier ("rk") picker; the choice is in CurPeople.
+    std::function<bool(QWidget *parent, const QString &kind)> pickParty;
+    // The product picker for one counterpart and side; the chosen row as name=value lines.
+    std::function<std::optional<QStringList>(QWidget *parent, const QString &customer, const QString &side)>
+        pickProduct;
+    // The category picker of a custom header field ("fother1".."fother3") under its caption.
+    std::function<std::optional<QString>(QWidget *parent, const QString &kind, const QString &caption)>
+        pickCategory;
+    // The settings dialog on tab `page`; true when its settings were saved.
+    std::function<bool(QWidget *parent, int page)> editFieldSettings;
+    // Fills the print grids from `form` and opens the template manager for `module`.
+    std::function<void(QWidget *form, const QString &module)> designTemplates;
+    // Fills the print grids from `form` and shows the print engine's preview of `data`.
+    std::function<void(QWidget *form, const QString &title, const QString &data)> previewPrint;
+};
+DocumentDialogs &documentDialogs();
+// Puts the defaults back.
+void resetDocumentDialogs();
+
+// What differs between the outbound and the inbound document.
+struct DocumentSide
+{
+    const char *kind;        // "ck" / "rk": ftype, the party kind and the print module
+    const char *gridName;    // "dbg_chuku"
+    const char *settings;    // section of the custom header fields: "chuku" / "ruku"
+    const char *loadMethod;  // "Wfstock.getlistfno"
+    const char *priceMember; // picker member of the line price: "k_price" / "b_cgprice"
+    bool keepsCost;          // outbound lines carry the cost price; inbound ones 0
+    bool needsCounterpart;   // the product picker needs the customer first
+    const char *productHint; // shown before the picker when typing in a product column; null: none
+    int settingsPage;        // JsonsetPage of the custom-field settings
+    const char *listButton;  // main-window component that opens the document list
+    const char *printTitle;  // title of the print preview: "出库单打印"
+};
+
+// The widgets of a document form, from its .ui.
+struct DocumentParts
+{
+    QWidget *Pnl_top;
+    QWidget *panels[9]; // flow order: pnl_fcom, Pnl_fdate, pnl_fdh, pnl_fpeople, pnl_ftel, pnl_faddress,
+                        // pnl_fother1..3
+    QLabel *labels[9];  // pnl_fcom_lab .. pnl_fother3_lab
+    ButtonEdit *pnl_fcom_edt;
+    QDateEdit *pnl_fdate_edt;
+    QLineEdit *pnl_fdh_edt;
+    QLineEdit *pnl_fpeople_edt;
+    QLineEdit *pnl_ftel_edt;
+    QLineEdit *pnl_faddress_edt;
+    ButtonEdit *pnl_fother_edt[3];
+    QWidget *Pnl_bottom;
+    QLineEdit *Edt_fmoney;
+    QAbstractButton *SpeedButton1; // 保存
+    QAbstractButton *btn_set;      // 设置
+    QAbstractButton *SpeedButton3; // 保存并打印
+    DataGrid *grid;
+};
+
+class DocumentForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ~DocumentForm() override;
+
+    Dataset *cds_list() const { return m_lines; }
+    SumList *sum_list() const { return m_sums; }
+    DataGrid *grid() const { return m_parts.grid; }
+    // The document number the form saves to; empty for a new document.
+    QString documentNo() const { return m_fno; }
+
+    void ApplyFieldSettings();
+    void LoadDone(const QString &text);
+    void PickOption(const QString &name);
+    void SaveDocument(bool print);
+    void SaveDone(const QString &text);
+
+    // Handlers named after their components.
+    void SpeedButton1Click() { SaveDocument(false); }
+    void SpeedButton3Click() { SaveDocument(true); }
+    void btn_setClick();
+    void pnl_fcom_edtButtonClick();
+    void pnl_fdate_labClick();
+    void gridbtn1Click();
+    void grid_delClick();
+    void MenuItem1Click();
+    void MenuItem2Click();
+    void MenuItem3Click();
+    void MenuItem4Click();
+
+protected:
+    DocumentForm(const DocumentSide &side, QWidget *parent);
+    // Wires the widgets; the form calls it once its .ui is set up, then FormCreate.
+    void setParts(const DocumentParts &parts);
+    void FormCreate();
+    void FormShow();
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createLines();
+    void createGrid();
+    void createMenu();
+    void createFloatingButtons();
+    void cds_listCalcFields(Dataset &lines);
+    void sum_listSumListChanged();
+    bool gridKeyPress(QKeyEvent *event);
+    void placeFloatingButtons();
+    void layoutHeader();
+    void appendBlankLines(int count);
+    void appendLoadedLine(const Json &line);
+    void commitGridEdit();
+    // Index of the first line that stops the save; -1 when every line may be saved.
+    int firstBadLine();
+    QStringList saveFields(bool print) const;
+    void setSaving(bool saving);
+    void PrintAfterSave(const DocumentPrint &print);
+    // The edit of header field `index` (the order of DocumentParts::panels) and its text.
+    QLineEdit *fieldEdit(int index) const;
+    QString fieldText(int index) const;
+
+    const DocumentSide &m_side;
+    DocumentParts m_parts{};
+    Dataset *m_lines = nullptr;
+    SumList *m_sums = nullptr;
+    TFormResizer *FormResizer1 = nullptr;
+    QMenu *Pop_set = nullptr;
+    QAction *MenuItem1 = nullptr;
+    QAction *MenuItem2 = nullptr;
+    QAction *MenuItem3 = nullptr;
+    QAction *MenuItem4 = nullptr;
+    QToolButton *gridbtn1 = nullptr;
+    QToolButton *grid_del = nullptr;
+    QToolButton *gridbtndj = nullptr;
+    QString m_fno;
+    bool m_shown = false;
+    bool m_saveAllowed = true; // false while a load is out, after a failed load and after the save
+    bool m_saving = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,597 @@
+// The outbound document form against the stand-in service: a new note, the lines and
+// their amounts, the save checks, the save round trip with its stock, receivable and
+// print decision, loading a stored note for change, and the mode that pickers and
+// double clicks must not change.
+
+#include "clientfixture.h"
+#include "servicefixture.h"
+
+#include "buttonedit.h"
+#include "database.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "documents/u_chuku.h"
+#include "messagebox.h"
+#include "numberformat.h"
+#include "sumlist.h"
+#include "u_data.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString FillTableFirst = QStringLiteral("！！请填写上面的表格，至少要有一条商品信息！！");
+const QString Saved = QStringLiteral("保存成功！");
+const QString Water = QStringLiteral("100001");
+
+// A product row as the product picker hands it back.
+QStringList pickedProduct(const QString &spno, const QString &name, const QString &price, const QString &cost)
+{
+    return {"b_spno=" + spno, "b_spname=" + name, "b_spxh=550ml",     "b_spother1=",
+            "b_spdw=瓶",      "b_cgprice=1",      "k_price=" + price, "b_spother3=备注",
+            "b_kunum=240",    "b_spother2=",      "b_cbprice=" + cost};
+}
+
+} // namespace
+
+class TestChuku : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newDocument();
+    void customFieldsShapeHeader_data();
+    void customFieldsShapeHeader();
+    void amounts_data();
+    void amounts();
+    void saveChecks_data();
+    void saveChecks();
+    void keyFilter();
+    void productNeedsCustomer();
+    void pickReplacesLine();
+    void partyKindIsAlwaysCustomer();
+    void saveRoundTrip();
+    void modeFixedAtShow();
+    void doubleClickSavesOnce();
+    void loadForChange();
+    void failedLoadCannotSave();
+
+private:
+    TF_chuku &form() { return *m_form; }
+    template <class T> T *child(const char *name) const
+    {
+        return m_form->findChild<T *>(QLatin1String(name));
+    }
+    void showForm(const QString &curId);
+    // Puts values into line `row` of cds_list as the grid's cells would.
+    void setLine(int row, const QString &name, const QString &num, const QString &price,
+                 const QString &cost = QString());
+    void pick(int row, const QStringList &product);
+    bool waitForSave();
+    QString storedCustomer(const QString &fno) const;
+    double stockOf(const QString &spno) const;
+    int documentCount() const;
+    QString insertDocument(const QString &lines);
+
+    std::unique_ptr<ServiceFixture> m_service;
+    std::unique_ptr<ClientFixture> m_client;
+    std::unique_ptr<QWidget> m_main;
+    std::unique_ptr<TF_chuku> m_form;
+    QString m_token;
+    Json m_tree;
+    int m_listPresses = 0;
+    QStringList m_designed;
+    QStringList m_previewed;
+};
+
+void TestChuku::initTestCase()
+{
+    m_service = std::make_unique<ServiceFixture>();
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    m_client = std::make_unique<ClientFixture>(m_service->url(), m_service->caFile());
+    const QJsonObject login = m_service->post(
+        {"s=wkuser.login", "ver=17", "u=demo01", "p=" + ServiceFixture::md5Hex("demo123"), "t=1700000000"});
+    const QJsonObject data = login.value("data").toObject();
+    m_token = data.value("token").toString();
+    QVERIFY(!m_token.isEmpty());
+    m_tree = json::parse(QJsonDocument(data.value("jsonset").toObject()).toJson());
+}
+
+void TestChuku::init()
+{
+    sysmain.url = m_service->url();
+    sysmain.token = m_token;
+    sysmain.sname = QStringLiteral("演示账号");
+    sysmain.suser = QStringLiteral("demo01");
+    sysmain.sauth = SplitRights(QStringLiteral("0,1,2,3,4,5,6,7,8,99"));
+    LoadJsonset(m_tree);
+    SetDisplayFormats();
+    PageWidth = 1014;
+    PageHeight = 652;
+    MessageBox::clearShown();
+    resetDocumentDialogs();
+    m_designed.clear();
+    m_previewed.clear();
+    documentDialogs().designTemplates = [this](QWidget *, const QString &module) { m_designed << module; };
+    documentDialogs().previewPrint = [this](QWidget *, const QString &title, const QString &data) {
+        m_previewed << title << data;
+    };
+    // The main window's list item, which the form presses after a save.
+    m_main = std::make_unique<QWidget>();
+    auto *list = new QAction(m_main.get());
+    list->setObjectName(QStringLiteral("Mchukulist"));
+    m_listPresses = 0;
+    connect(list, &QAction::triggered, this, [this] { ++m_listPresses; });
+    MainWindow = m_main.get();
+}
+
+void TestChuku::cleanup()
+{
+    m_form.reset();
+    m_main.reset();
+    resetDocumentDialogs();
+    CurId.clear();
+}
+
+void TestChuku::showForm(const QString &curId)
+{
+    CurId = curId;
+    DocType = QStringLiteral("ck");
+    m_form = std::make_unique<TF_chuku>();
+    m_form->show();
+}
+
+void TestChuku::setLine(int row, const QString &name, const QString &num, const QString &price,
+                        const QString &cost)
+{
+    Dataset *ds = form().cds_list();
+    ds->setRow(row);
+    ds->edit();
+    ds->field("d_spname").setTextOrNull(name);
+    ds->field("d_spnum").setTextOrNull(num);
+    ds->field("d_spprice").setTextOrNull(price);
+    ds->field("d_cbprice").setTextOrNull(cost);
+    ds->post();
+}
+
+void TestChuku::pick(int row, const QStringList &product)
+{
+    documentDialogs().pickProduct = [product](QWidget *, const QString &, const QString &) {
+        return std::optional<QStringList>(product);
+    };
+    form().cds_list()->setRow(row);
+    form().gridbtn1Click();
+}
+
+bool TestChuku::waitForSave()
+{
+    auto *save = child<QAbstractButton>("SpeedButton1");
+    return QTest::qWaitFor([&] { return MessageBox::shownTexts().contains(Saved) || save->isEnabled(); },
+                           15000) &&
+           MessageBox::shownTexts().contains(Saved);
+}
+
+QString TestChuku::storedCustomer(const QString &fno) const
+{
+    Database db(m_service->dbFile().toStdString());
+    Statement row = db.query("SELECT fcom FROM fstock WHERE fno = ?", fno.toStdString());
+    return row.next() ? QString::fromStdString(row.text(0)) : QString();
+}
+
+double TestChuku::stockOf(const QString &spno) const
+{
+    Database db(m_service->dbFile().toStdString());
+    Statement row = db.query("SELECT b_kunum FROM spbase WHERE b_spno = ?", spno.toStdString());
+    return row.next() ? std::strtod(row.text(0).c_str(), nullptr) : -1;
+}
+
+int TestChuku::documentCount() const
+{
+    Database db(m_service->dbFile().toStdString());
+    Statement row = db.query("SELECT count(*) FROM fstock");
+    row.next();
+    return int(row.integer(0));
+}
+
+QString TestChuku::insertDocument(const QString &lines)
+{
+    const QJsonObject reply =
+        m_service->post({"s=Wfstock.kucuninsert", "fno=", "ftype=ck", "fdh=20261201-093012",
+                         "fdate=2026-12-01", "fcom=华联超市", "fpeople=王经理", "ftel=0571-88001234",
+                         "faddress=文三路88号", "fother1=红", "fother2=", "fother3=加急", "fname=演示账号",
+                         "flirun=1.80", "fmoney=5.40", "sinfo=" + lines, "token=" + m_token, "t=1700000000"});
+    return reply.value("data").toObject().value("id").toString();
+}
+
+// ---------------------------------------------------------------- showing
+
+void TestChuku::newDocument()
+{
+    showForm(QString());
+    QCOMPARE(form().cds_list()->recordCount(), 20);
+    QCOMPARE(form().cds_list()->row(), 0);
+    QCOMPARE(child<QDateEdit>("pnl_fdate_edt")->text(), QDate::currentDate().toString("yyyy-MM-dd"));
+    QVERIFY(QRegularExpression("^\\d{8}-\\d{4}\\d{2}$")
+                .match(child<QLineEdit>("pnl_fdh_edt")->text())
+                .hasMatch());
+    QCOMPARE(child<QLineEdit>("Edt_fmoney")->text(), QString("0.00"));
+    QCOMPARE(form().grid()->columnCount(), 10);
+    QVERIFY(child<QAbstractButton>("SpeedButton1")->isEnabled());
+}
+
+void TestChuku::customFieldsShapeHeader_data()
+{
+    QTest::addColumn<QList<bool>>("visible");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("all three") << QList<bool>{true, true, true} << 3;
+    QTest::newRow("only the second") << QList<bool>{false, true, false} << 3;
+    QTest::newRow("none") << QList<bool>{false, false, false} << 2;
+}
+
+void TestChuku::customFieldsShapeHeader()
+{
+    QFETCH(QList<bool>, visible);
+    QFETCH(int, rows);
+    for (int i = 0; i < 3; ++i)
+        JsonsetWrite("chuku", QStringLiteral("fother%1").arg(i + 1), QStringLiteral("自定%1").arg(i + 1),
+                     visible[i]);
+    JsonsetWrite("spbase", "b_spother2", "产地", false);
+    showForm(QString());
+    const int rowHeight = child<QWidget>("pnl_fpeople")->y() - child<QWidget>("pnl_fcom")->y();
+    const QWidget *top = child<QWidget>("Pnl_top");
+    QCOMPARE((top->height() + rowHeight / 2) / rowHeight, rows);
+    // The grid takes the room the header gives up.
+    QCOMPARE(form().grid()->y(), top->geometry().bottom() + 1);
+    // Visible custom fields close up from the left of the third row.
+    const char *const thirdRow[] = {"pnl_fpeople", "pnl_ftel", "pnl_faddress"};
+    int slot = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QWidget *panel = child<QWidget>(qPrintable(QStringLiteral("pnl_fother%1").arg(i + 1)));
+        QCOMPARE(!panel->isHidden(), visible[i]);
+        QCOMPARE(child<QLabel>(qPrintable(QStringLiteral("pnl_fother%1_lab").arg(i + 1)))->text(),
+                 QStringLiteral("自定%1").arg(i + 1));
+        if (visible[i])
+            QCOMPARE(panel->x(), child<QWidget>(thirdRow[slot++])->x());
+    }
+    QCOMPARE(form().grid()->findColumn("d_other2")->title(), QString("产地"));
+    QVERIFY(!form().grid()->findColumn("d_other2")->isVisible());
+}
+
+// ---------------------------------------------------------------- lines
+
+void TestChuku::amounts_data()
+{
+    QTest::addColumn<QString>("num");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("profit");
+    QTest::newRow("3 x 1.25") << "3"
+                              << "1.25"
+                              << ""
+                              << "3.75"
+                              << "3.75"
+                              << "3.75";
+    QTest::newRow("profit") << "10"
+                            << "10"
+                            << "6.45"
+                            << "100"
+                            << "100.00"
+                            << "35.50";
+    // The price keeps the ledger's two decimals, and the amount is made of what is shown.
+    QTest::newRow("price rounded to the ledger") << "100"
+                                                 << "1.255"
+                                                 << ""
+                                                 << "126"
+                                                 << "126.00"
+                                                 << "126.00";
+    QTest::newRow("quantity rounded to the ledger") << "2.005"
+                                                    << "2"
+                                                    << ""
+                                                    << "4.02"
+                                                    << "4.02"
+                                                    << "4.02";
+}
+
+void TestChuku::amounts()
+{
+    QFETCH(QString, num);
+    QFETCH(QString, price);
+    QFETCH(QString, cost);
+    QFETCH(QString, amount);
+    QFETCH(QString, total);
+    QFETCH(QString, profit);
+    showForm(QString());
+    setLine(0, "矿泉水", num, price, cost);
+    Dataset *ds = form().cds_list();
+    QCOMPARE(ds->text(0, ds->field("d_spmoney").index()), amount);
+    QCOMPARE(child<QLineEdit>("Edt_fmoney")->text(), total);
+    const SumList *sums = form().sum_list();
+    QCOMPARE(formatFloat("0.00", double(sums->fixedValue(0) - sums->fixedValue(1)) / SumList::kScale),
+             profit);
+    // What is sent is what is shown.
+    const QJsonArray sent = QJsonDocument::fromJson(DetailToJson(ds).toUtf8()).array();
+    const double shownPrice = sent.at(0).toObject().value("d_spprice").toString().toDouble();
+    const double shownNum = sent.at(0).toObject().value("d_spnum").toString().toDouble();
+    QCOMPARE(RoundDec(2, shownPrice * shownNum), amount.toDouble());
+}
+
+void TestChuku::saveChecks_data()
+{
+    QTest::addColumn<QStringList>("line0"); // name, num, price
+    QTest::addColumn<QStringList>("line2");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("nothing written") << QStringList{} << QStringList{} << QStringList{FillTableFirst} << 0
+                                     << "";
+    QTest::newRow("first line blank")
+        << QStringList{} << QStringList{"矿泉水", "1", "2"} << QStringList{FillTableFirst} << 0 << "";
+    QTest::newRow("no quantity") << QStringList{"矿泉水", "1", "2"} << QStringList{"绿茶", "", "3.5"}
+                                 << QStringList{"数量不能为空", FillTableFirst} << 2 << "d_spnum";
+    QTest::newRow("no quantity on the first line")
+        << QStringList{"矿泉水", "", "2"} << QStringList{} << QStringList{"数量不能为空", FillTableFirst} << 0
+        << "d_spnum";
+    QTest::newRow("no price, quantity set") << QStringList{"矿泉水", "1", "2"} << QStringList{"绿茶", "2", ""}
+                                            << QStringList{"单价不能为空", FillTableFirst} << 2 << "";
+}
+
+void TestChuku::saveChecks()
+{
+    QFETCH(QStringList, line0);
+    QFETCH(QStringList, line2);
+    QFETCH(QStringList, messages);
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    showForm(QString());
+    const int before = documentCount();
+    if (!line0.isEmpty())
+        setLine(0, line0[0], line0[1], line0[2]);
+    if (!line2.isEmpty())
+        setLine(2, line2[0], line2[1], line2[2]);
+    form().SpeedButton3Click();
+    QCOMPARE(MessageBox::shownTexts(), messages);
+    QCOMPARE(form().cds_list()->row(), row);
+    if (!column.isEmpty())
+        QCOMPARE(form().grid()->column(form().grid()->currentIndex().column()).fieldName(), column);
+    // Nothing went out: the buttons stay usable and nothing is stored.
+    QVERIFY(child<QAbstractButton>("SpeedButton1")->isEnabled());
+    QTest::qWait(300);
+    QCOMPARE(documentCount(), before);
+}
+
+void TestChuku::keyFilter()
+{
+    showForm(QString());
+    QStringList pickedFor;
+    documentDialogs().pickProduct = [&](QWidget *, const QString &customer, const QString &) {
+        pickedFor << customer;
+        return std::optional<QStringList>();
+    };
+    child<ButtonEdit>("pnl_fcom_edt")->setText("  华联超市 ");
+    DataGrid *grid = form().grid();
+    form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form()));
+    grid->setFocus();
+    const int num = grid->findColumn("d_spnum")->index();
+    grid->setCurrentIndex(grid->model()->index(0, num));
+    // Keys go where the focus is: the grid first, then the cell editor it opens.
+    for (const char c : QByteArray("2x.5"))
+        QTest::keyClick(QApplication::focusWidget(), c);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("2.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Dataset *ds = form().cds_list();
+    QTRY_COMPARE(ds->text(0, ds->field("d_spnum").index()), QString("2.5"));
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+
+    grid->setCurrentIndex(grid->model()->index(1, grid->findColumn("d_spno")->index()));
+    QTest::keyClick(grid, 'a');
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY(MessageBox::lastText().startsWith("请点击放大镜按钮"));
+    QCOMPARE(pickedFor, QStringList{"华联超市"});
+}
+
+void TestChuku::productNeedsCustomer()
+{
+    showForm(QString());
+    bool opened = false;
+    documentDialogs().pickProduct = [&](QWidget *, const QString &, const QString &) {
+        opened = true;
+        return std::optional<QStringList>();
+    };
+    child<ButtonEdit>("pnl_fcom_edt")->setText("   ");
+    form().gridbtn1Click();
+    QVERIFY(!opened);
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"请先填写或选择【客户名称】"});
+}
+
+void TestChuku::pickReplacesLine()
+{
+    showForm(QString());
+    child<ButtonEdit>("pnl_fcom_edt")->setText("张记便利店");
+    setLine(1, "旧商品", "7", "9.9", "5");
+    pick(1, pickedProduct(Water, "矿泉水", "1.8", "0.9"));
+    Dataset *ds = form().cds_list();
+    auto value = [ds](const char *field) { return ds->text(1, ds->field(field).index()); };
+    QCOMPARE(value("d_spno"), Water);
+    QCOMPARE(value("d_spname"), QString("矿泉水"));
+    QCOMPARE(value("d_spdw"), QString("瓶"));
+    QCOMPARE(value("d_other3"), QString("备注"));
+    QCOMPARE(value("d_spnum"), QString("1"));
+    QCOMPARE(value("d_spprice"), QString("1.8"));
+    QCOMPARE(value("d_spmoney"), QString("1.8"));
+    QCOMPARE(value("d_cbprice"), QString("0.9"));
+    QCOMPARE(value("d_cbmoney"), QString("0.9"));
+
+    // scripts/screenshots.sh looks at the form with a few lines filled.
+    const QString shots = qEnvironmentVariable("ZEPO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        pick(0, pickedProduct("100004", "牛肉干", "18.5", "12"));
+        setLine(0, "牛肉干", "3", "18.5", "12");
+        pick(2, pickedProduct("100005", "抽纸", "15.8", "9.8"));
+        form().grid()->setFocus();
+        QTest::qWait(100);
+        form().grab().save(shots + "/chuku.png");
+    }
+}
+
+void TestChuku::partyKindIsAlwaysCustomer()
+{
+    showForm(QString());
+    // The stock-in menu was opened and dismissed on the way.
+    DocType = QStringLiteral("rk");
+    QString asked;
+    documentDialogs().pickParty = [&](QWidget *, const QString &kind) {
+        asked = kind;
+        CurPeople.pname = QStringLiteral("华联超市");
+        CurPeople.ppeople = QStringLiteral("王经理");
+        CurPeople.ptel = QStringLiteral("0571-88001234");
+        CurPeople.paddress = QStringLiteral("文三路88号");
+        return true;
+    };
+    form().pnl_fcom_edtButtonClick();
+    QCOMPARE(asked, QString("ck"));
+    QCOMPARE(PeopleType, QString("ck"));
+    QCOMPARE(child<ButtonEdit>("pnl_fcom_edt")->text(), QString("华联超市"));
+    QCOMPARE(child<QLineEdit>("pnl_fpeople_edt")->text(), QString("王经理"));
+    QCOMPARE(child<QLineEdit>("pnl_ftel_edt")->text(), QString("0571-88001234"));
+    QCOMPARE(child<QLineEdit>("pnl_faddress_edt")->text(), QString("文三路88号"));
+}
+
+// ---------------------------------------------------------------- save and load
+
+void TestChuku::saveRoundTrip()
+{
+    showForm(QString());
+    const double water = stockOf(Water);
+    child<ButtonEdit>("pnl_fcom_edt")->setText("张记便利店");
+    pick(0, pickedProduct(Water, "矿泉水", "1.8", "0.9"));
+    setLine(0, "矿泉水", "3", "1.8", "0.9");
+    // A blank line between the two is not part of the note.
+    pick(2, pickedProduct("", "送货费", "5", ""));
+    QCOMPARE(child<QLineEdit>("Edt_fmoney")->text(), QString("10.40"));
+
+    form().SpeedButton3Click();
+    QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
+    QVERIFY(!child<QAbstractButton>("SpeedButton3")->isEnabled());
+    QVERIFY(waitForSave());
+    QCOMPARE(stockOf(Water), water - 3);
+    Database db(m_service->dbFile().toStdString());
+    Statement money =
+        db.query("SELECT m.fmoney, m.fcom, f.flirun, (SELECT count(*) FROM stock s WHERE s.doc = f.id)"
+                 " FROM fstock f JOIN money m ON m.fno = f.fno ORDER BY f.id DESC LIMIT 1");
+    QVERIFY(money.next());
+    QCOMPARE(std::strtod(money.text(0).c_str(), nullptr), 10.4);
+    QCOMPARE(QString::fromStdString(money.text(1)), QString("张记便利店"));
+    QCOMPARE(std::strtod(money.text(2).c_str(), nullptr), 7.7);
+    QCOMPARE(money.integer(3), 2);
+    // Saved with print and nobody's default template: the template manager, then the list.
+    QCOMPARE(m_designed, QStringList{"ck"});
+    QVERIFY(m_previewed.isEmpty());
+    QCOMPARE(m_listPresses, 1);
+    // The note is stored; this form saves it no second time.
+    QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
+}
+
+void TestChuku::modeFixedAtShow()
+{
+    const QString fno = insertDocument(QStringLiteral(
+        R"([{"d_spno":"100001","d_spname":"矿泉水","d_spnum":"3","d_spprice":"1.8","d_spmoney":"5.4"}])"));
+    showForm(fno);
+    QVERIFY(QTest::qWaitFor([&] { return child<QAbstractButton>("SpeedButton1")->isEnabled(); }, 15000));
+    // The product picker's "新建商品资料" sets the shared CurId for its editor.
+    CurId.clear();
+    const int before = documentCount();
+    child<ButtonEdit>("pnl_fcom_edt")->setText("李四");
+    form().SpeedButton1Click();
+    QVERIFY(waitForSave());
+    QCOMPARE(documentCount(), before);
+    QCOMPARE(storedCustomer(fno), QString("李四"));
+    // A plain save whose reply does not ask for printing prints nothing.
+    QVERIFY(m_designed.isEmpty() && m_previewed.isEmpty());
+}
+
+void TestChuku::doubleClickSavesOnce()
+{
+    showForm(QString());
+    child<ButtonEdit>("pnl_fcom_edt")->setText("李四");
+    pick(0, pickedProduct(Water, "矿泉水", "2", "0.9"));
+    const int before = documentCount();
+    QTest::mouseClick(child<QAbstractButton>("SpeedButton1"), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>("SpeedButton1"), Qt::LeftButton);
+    form().SpeedButton3Click();
+    QVERIFY(waitForSave());
+    QTest::qWait(300);
+    QCOMPARE(documentCount(), before + 1);
+    QCOMPARE(MessageBox::shownTexts().count(Saved), 1);
+}
+
+void TestChuku::loadForChange()
+{
+    const QString fno = insertDocument(QStringLiteral(
+        R"([{"d_spno":"100001","d_spname":"矿泉水","d_spxh":"550ml","d_other1":"","d_spdw":"瓶","d_spnum":"3",)"
+        R"("d_spprice":"1.8","d_spmoney":"5.4","d_other2":"","d_cbprice":"0.9","d_other3":""},)"
+        R"({"d_spname":"送货费","d_spnum":"1","d_spprice":"5","d_spmoney":"5"}])"));
+    const double water = stockOf(Water);
+    showForm(fno);
+    QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return child<QAbstractButton>("SpeedButton1")->isEnabled(); }, 15000));
+    QCOMPARE(child<ButtonEdit>("pnl_fcom_edt")->text(), QString("华联超市"));
+    QCOMPARE(child<QDateEdit>("pnl_fdate_edt")->text(), QString("2026-12-01"));
+    QCOMPARE(child<QLineEdit>("pnl_fdh_edt")->text(), QString("20261201-093012"));
+    QCOMPARE(child<ButtonEdit>("pnl_fother1_edt")->text(), QString("红"));
+    QCOMPARE(child<ButtonEdit>("pnl_fother3_edt")->text(), QString("加急"));
+    QCOMPARE(child<QLineEdit>("pnl_faddress_edt")->text(), QString("文三路88号"));
+    Dataset *ds = form().cds_list();
+    QCOMPARE(ds->recordCount(), 22);
+    QCOMPARE(ds->row(), 0);
+    QCOMPARE(ds->text(0, ds->field("d_spname").index()), QString("矿泉水"));
+    QCOMPARE(ds->text(0, ds->field("d_cbmoney").index()), QString("2.7"));
+    QCOMPARE(ds->text(1, ds->field("d_spno").index()), QString());
+    QCOMPARE(ds->text(1, ds->field("d_spname").index()), QString("送货费"));
+    QCOMPARE(child<QLineEdit>("Edt_fmoney")->text(), QString("10.40"));
+
+    setLine(0, "矿泉水", "5", "1.8", "0.9");
+    form().SpeedButton1Click();
+    QVERIFY(waitForSave());
+    QCOMPARE(stockOf(Water), water - 2);
+    QCOMPARE(m_listPresses, 1);
+}
+
+void TestChuku::failedLoadCannotSave()
+{
+    showForm(QStringLiteral("ck999999"));
+    QVERIFY(QTest::qWaitFor([] { return !MessageBox::shownTexts().isEmpty(); }, 15000));
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"该单据不存在或已被删除"});
+    QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
+    QVERIFY(!child<QAbstractButton>("SpeedButton3")->isEnabled());
+    form().MenuItem2Click();
+    setLine(0, "矿泉水", "1", "2");
+    const int before = documentCount();
+    form().SpeedButton1Click();
+    QTest::qWait(300);
+    QCOMPARE(documentCount(), before);
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+}
+
+QTEST_MAIN(TestChuku)
+#include "tst_u_chuku.moc"
