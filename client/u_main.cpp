@@ -2,6 +2,7 @@
 #include "ui_u_main.h"
 
 #include "clock.h"
+#include "documents/u_chuku.h"
 #include "fonts.h"
 #include "menustyle.h"
 #include "messagebox.h"
@@ -72,8 +73,7 @@ const Navigation NavigationTable[] = {
      "入库单管理"},
     {"Mrukuson", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_ruku_list_son */,
      "入库明细查询"},
-    {"Mchukuadd", nullptr, nullptr, "ck", nullptr, true, R::Shown, nullptr, NotBuilt /* TF_chuku */,
-     "出库开单"},
+    {"Mchukuadd", nullptr, nullptr, "ck", nullptr, true, R::Shown, nullptr, makePage<TF_chuku>, "出库开单"},
     {"Mchukulist", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_chuku_list */,
      "出库单管理"},
     {"Mchukuson", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr,
@@ -104,7 +104,7 @@ const Navigation NavigationTable[] = {
      "付款单统计"},
     {"ruku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, NotBuilt /* TF_ruku */,
      "入库单修改"},
-    {"chuku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, NotBuilt /* TF_chuku */,
+    {"chuku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_chuku>,
      "出库单修改"},
     {"spbase_log", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr,
      NotBuilt /* TF_spbase_log */, "库存调整记录"},

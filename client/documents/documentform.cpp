@@ -4,8 +4,13 @@
 #include "clock.h"
 #include "datagrid.h"
 #include "dataset.h"
+#include "documents/u_print_sys.h"
+#include "documents/xprint.h"
 #include "findbyname.h"
 #include "fonts.h"
+#include "masterdata/u_fenlei_sel.h"
+#include "masterdata/u_people_sel.h"
+#include "masterdata/u_spbase_sel.h"
 #include "menustyle.h"
 #include "messagebox.h"
 #include "numberformat.h"
@@ -179,12 +184,47 @@ QString lineValue(const QStringList &lines, const QString &name)
 DocumentDialogs defaultDialogs()
 {
     DocumentDialogs d;
-    d.pickParty = [](QWidget *, const QString &) { return false; };
-    d.pickProduct = [](QWidget *, const QString &, const QString &) { return std::optional<QStringList>(); };
-    d.pickCategory = [](QWidget *, const QString &, const QString &) { return std::optional<QString>(); };
+    d.pickParty = [](QWidget *parent, const QString &kind) {
+        PeopleType = kind;
+        TF_people_sel picker(parent);
+        return picker.exec() == QDialog::Accepted;
+    };
+    d.pickProduct = [](QWidget *parent, const QString &customer,
+                       const QString &side) -> std::optional<QStringList> {
+        SpbaseSelCustomer = customer;
+        SpbaseSelSide = side;
+        TF_spbase_sel picker(parent);
+        if (picker.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return SpbaseSelResult;
+    };
+    d.pickCategory = [](QWidget *parent, const QString &kind,
+                        const QString &caption) -> std::optional<QString> {
+        FenleiSelKind = kind;
+        FenleiSelCaption = caption;
+        TF_fenlei_sel picker(parent);
+        if (picker.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return FenleiSelResult;
+    };
+    // The settings dialog is not part of the program yet.
     d.editFieldSettings = [](QWidget *, int) { return false; };
-    d.designTemplates = [](QWidget *, const QString &) {};
-    d.previewPrint = [](QWidget *, const QString &, const QString &) {};
+    d.designTemplates = [](QWidget *form, const QString &module) {
+        FillDocumentPrintGrids(form);
+        PrintModule = module;
+        Tf_print_sys manager(form);
+        manager.exec();
+    };
+    d.previewPrint = [](QWidget *form, const QString &title, const QString &data) {
+        FillDocumentPrintGrids(form);
+        auto *owner = qobject_cast<QWidget *>(MainWindow.data());
+        RunPrintEngine(owner, data, &PrintMaster, PrintDetail, title, PrintPreview, nullptr);
+        if (owner) {
+            owner->show();
+            owner->raise();
+            owner->activateWindow();
+        }
+    };
     return d;
 }
 
