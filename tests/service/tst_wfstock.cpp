@@ -106,6 +106,7 @@ private slots:
     void loadAnswersBothSpellings();
     void printDecisionFollowsRequest_data();
     void printDecisionFollowsRequest();
+    void defaultTemplateIsPrintData();
     void refusedSaveStoresNothing_data();
     void refusedSaveStoresNothing();
     void subAccountRule_data();
@@ -337,6 +338,30 @@ void TestWfstock::printDecisionFollowsRequest()
     // Nobody has a default template here: the client opens the template manager.
     QCOMPARE(dataOf(reply).value("showprint").toString(), QString("no"));
     QCOMPARE(dataOf(reply).value("jsonmob").toString(), QString());
+}
+
+void TestWfstock::defaultTemplateIsPrintData()
+{
+    // The clerk copies a system template and makes the copy his default for outbound notes.
+    const QJsonArray templates =
+        dataOf(post(m_clerk, {"s=Wreport.getlist", "rtype=ck"})).value("items").toArray();
+    QVERIFY(!templates.isEmpty());
+    const QJsonObject system = templates.at(0).toObject();
+    const QJsonObject copied = post(m_clerk, {"s=Wreport.insertone", "rmodule=ck", "rtitle=我的送货单",
+                                              "rid=" + QString::number(system.value("id").toInt())});
+    QCOMPARE(codeOf(copied), 200);
+    const QString rid = QString::number(dataOf(copied).value("id").toInt());
+    QCOMPARE(codeOf(post(m_clerk, {"s=Wreport.setprintid", "rid=" + rid, "rtype=ck"})), 200);
+
+    const QString lines = sinfo({{Water, "矿泉水", "1", "2", "2", ""}});
+    const QJsonObject reply =
+        post(m_clerk, saveFields("Wfstock.kucuninsert", "", "ck", lines, "2.00", {"isprint=yes"}));
+    QCOMPARE(codeOf(reply), 200);
+    QCOMPARE(dataOf(reply).value("showprint").toString(), QString("yes"));
+    QCOMPARE(dataOf(reply).value("jsonmob").toString(), system.value("rinfo").toString());
+    // An inbound save has no default of its own.
+    const QJsonObject inbound = post(m_clerk, saveFields("Wfstock.kucuninsert", "", "rk", lines, "2.00"));
+    QCOMPARE(dataOf(inbound).value("showprint").toString(), QString("no"));
 }
 
 void TestWfstock::refusedSaveStoresNothing_data()
