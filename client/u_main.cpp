@@ -34,6 +34,8 @@ enum class RightBar
 
 // One row per picture, menu item and hidden button. A row opens its pop-up menu or
 // its page; a page that is not built yet has no factory, and its row does nothing.
+// A page joins by naming its factory in its row (makePage<TF_chuku>) or through
+// Tf_main::SetPageFactory.
 struct Navigation
 {
     const char *item;
@@ -51,7 +53,7 @@ struct Navigation
 using R = RightBar;
 constexpr Tf_main::PageFactory NotBuilt = nullptr;
 
-const Navigation NavigationTable[] = {
+Navigation NavigationTable[] = {
     {"Image2", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_index>, "我的主页"},
     {"Image3", "0", "您没有【入库权限】，请联系账本管理员。", "rk", nullptr, false, R::Unchanged, "Pop_ruku",
      NotBuilt, nullptr},
@@ -161,9 +163,9 @@ QString resource(const char *name)
     return QStringLiteral(":/zepo/%1.svg").arg(QLatin1String(name));
 }
 
-const Navigation *navigationFor(const QString &item)
+Navigation *navigationFor(const QString &item)
 {
-    for (const Navigation &row : NavigationTable)
+    for (Navigation &row : NavigationTable)
         if (item == QLatin1String(row.item))
             return &row;
     return nullptr;
@@ -435,6 +437,15 @@ void Tf_main::Navigate(const QString &item)
         return;
     }
     ShowChild(row->page, QString::fromUtf8(row->title));
+}
+
+bool Tf_main::SetPageFactory(const QString &item, PageFactory page)
+{
+    Navigation *row = navigationFor(item);
+    if (!row || row->menu)
+        return false;
+    row->page = page;
+    return true;
 }
 
 QStringList Tf_main::PageItems()

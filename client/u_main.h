@@ -56,6 +56,8 @@ public:
     void Navigate(const QString &item);
     // The pictures, menu items and hidden buttons that open a page built so far.
     static QStringList PageItems();
+    // Makes `item` open the page `page` builds; false for an item that opens no page.
+    static bool SetPageFactory(const QString &item, PageFactory page);
     void Image4Click();
     void Image11Click();
     void Image12Click();

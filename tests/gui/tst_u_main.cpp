@@ -56,7 +56,12 @@ private slots:
     void rightsChecked();
     void popRukuRechecksRight();
     void menusDrawnFromLabHide();
+    void navigationTable_data();
+    void navigationTable();
     void navigationByNameIgnoresCase();
+    void homeTextsVerbatim_data();
+    void homeTextsVerbatim();
+    void homeLinks();
     void pageReplacedAndDeletedLater();
     void maximiseNeedsFrmbig();
     void rightBarToggle();
@@ -253,22 +258,144 @@ void TestMain::menusDrawnFromLabHide()
     QCOMPARE(child<QAction>(QStringLiteral("Mchukuadd"))->text(), QStringLiteral("商品出库开单"));
 }
 
+void TestMain::navigationTable_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("docType");
+    QTest::addColumn<QString>("moneyType");
+    QTest::addColumn<QString>("curId");
+    QTest::addColumn<bool>("rightBar");
+    QTest::addColumn<QString>("pageTitle");
+    const QString keep = QStringLiteral("keep");
+    const auto row = [&](const char *item, const QString &doc, const QString &money, const QString &id,
+                         bool bar, const char *title) {
+        QTest::newRow(item) << QString::fromLatin1(item) << doc << money << id << bar
+                            << QString::fromUtf8(title);
+    };
+    row("Image8", keep, keep, keep, false, "库存查询");
+    row("Image10", keep, keep, keep, false, "客户报价");
+    row("Image17", keep, keep, keep, true, "系统设置");
+    row("Mrukuadd", "rk", keep, "", true, "入库开单");
+    row("Mrukulist", "rk", keep, keep, false, "入库单管理");
+    row("Mrukuson", "rk", keep, keep, false, "入库明细查询");
+    row("Mchukuadd", "ck", keep, "", true, "出库开单");
+    row("Mchukulist", "ck", keep, keep, false, "出库单管理");
+    row("Mchukuson", "ck", keep, keep, false, "出库明细查询");
+    row("Men_ys_list", "ck", "ys", keep, false, "应收款管理");
+    row("Men_ys_son", "ck", "ys", keep, false, "收款单查询");
+    row("Men_yf_list", "rk", "yf", keep, false, "应付款管理");
+    row("MenuItem1", "rk", "yf", keep, false, "付款单查询");
+    row("Men_ys_list1", keep, keep, keep, false, "日月年简表统计");
+    row("MenuItem6", keep, keep, keep, false, "商品出入库统计");
+    row("Men_ys_son1", keep, keep, keep, false, "出库单统计");
+    row("Men_yf_list1", keep, keep, keep, false, "入库单统计");
+    row("MenuItem2", keep, "ys", keep, false, "应收款统计");
+    row("MenuItem3", keep, "yf", keep, false, "应付款统计");
+    row("MenuItem4", keep, "ys", keep, false, "收款单统计");
+    row("MenuItem5", keep, "yf", keep, false, "付款单统计");
+    // The lists set CurId to the document before they press these.
+    row("ruku_addbtn", keep, keep, keep, true, "入库单修改");
+    row("chuku_addbtn", keep, keep, keep, true, "出库单修改");
+    row("spbase_log", keep, keep, keep, false, "库存调整记录");
+}
+
+void TestMain::navigationTable()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, docType);
+    QFETCH(QString, moneyType);
+    QFETCH(QString, curId);
+    QFETCH(bool, rightBar);
+    QFETCH(QString, pageTitle);
+    QVERIFY(Tf_main::SetPageFactory(item, makePage<StubPage>));
+    m_main->show();
+    auto *bar = child<QWidget>(QStringLiteral("Pnl_right"));
+    bar->setVisible(!rightBar);
+    DocType = MoneyType = CurId = QStringLiteral("keep");
+    QVERIFY(findbyname::press(MainWindow, item.toLower()));
+    QCOMPARE(DocType, docType);
+    QCOMPARE(MoneyType, moneyType);
+    QCOMPARE(CurId, curId);
+    QCOMPARE(bar->isVisible(), rightBar);
+    QCOMPARE(title(), pageTitle);
+    QCOMPARE(m_main->currentPage()->objectName(), QStringLiteral("StubPage"));
+}
+
 void TestMain::navigationByNameIgnoresCase()
 {
     m_main->show();
+    for (const char *name :
+         {"chuku_addbtn", "ruku_addbtn", "spbase_log", "mchukuadd", "mrukulist", "MCHUKULIST"})
+        QVERIFY2(findbyname::find(MainWindow, QLatin1String(name)), name);
+    auto *hidden = qobject_cast<QPushButton *>(findbyname::find(MainWindow, QStringLiteral("CHUKU_ADDBTN")));
+    QVERIFY(hidden && hidden->isHidden());
+
+    // An item whose page is not built yet does nothing, whatever the values were.
+    QVERIFY(Tf_main::SetPageFactory(QStringLiteral("Mchukuadd"), nullptr));
     CurId = QStringLiteral("20240101-120056");
     DocType.clear();
-    MoneyType.clear();
-    // Pages of later parts are not built yet: their items exist and do nothing.
-    QVERIFY(findbyname::press(MainWindow, QStringLiteral("mchukulist")));
+    QVERIFY(findbyname::press(MainWindow, QStringLiteral("mchukuadd")));
     QCOMPARE(title(), Home);
-    QCOMPARE(DocType, QString());
-    QVERIFY(findbyname::press(MainWindow, QStringLiteral("MRUKUADD")));
     QCOMPARE(CurId, QStringLiteral("20240101-120056"));
-    for (const char *name : {"chuku_addbtn", "ruku_addbtn", "spbase_log", "mchukuadd", "mrukulist"})
-        QVERIFY2(findbyname::find(MainWindow, QLatin1String(name)), name);
-    QVERIFY(qobject_cast<QPushButton *>(findbyname::find(MainWindow, QStringLiteral("CHUKU_ADDBTN"))));
-    QVERIFY(findbyname::find(MainWindow, QStringLiteral("chuku_addbtn"))->property("visible") == false);
+    QCOMPARE(DocType, QString());
+    QVERIFY(!Tf_main::SetPageFactory(QStringLiteral("Image3"), makePage<StubPage>)); // opens a menu
+    QVERIFY(!Tf_main::SetPageFactory(QStringLiteral("nothing"), makePage<StubPage>));
+}
+
+void TestMain::homeTextsVerbatim_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<bool>("bold");
+    const QColor red(0xD4, 0, 0);
+    const QColor blue(0, 0x33, 0xCC);
+    const auto row = [&](const char *text, const QColor &color, bool bold) {
+        QTest::newRow(text) << QString::fromUtf8(text) << color << bold;
+    };
+    row("操作流程 快速入门", red, true);
+    row("第一步：设置好基础资料，在【系统设置】里面。", blue, true);
+    row("（基础资料包括 商品基础资料、客户基础资料、供应商基础资料等）", blue, false);
+    row("第二步：录商品出入库单据。", blue, true);
+    row("（根据你的进货和销售，按实际情况进行商品入库、商品出库操作）", blue, false);
+    row("第三步：熟悉软件中的查询和报表工具，从多角度了解企业商品出入库情况。", blue, true);
+    row("（软件会根据你的商品入库和商品出库详细，进行自动统计分析 ，生成汇总表和实时库存表，不需要手功计算）",
+        blue, false);
+    row("第四步：学会使用高级工具", blue, true);
+    row("1、客户报价模块，可以为每一个客户每一个商品单独指定销售价格，在商品出库时，自动调用客户商品报价。",
+        blue, false);
+    row("2、出库单模板自定义，可以复制系统默认模板后，进行手动自定义修改模板样式。", blue, false);
+    row("3、应收应付模块，在出库和入库开单后，会自动生成，应收应付款单，可以在应收应付模块管理。", blue,
+        false);
+    row("4、所有界面，！！更多！！！按钮里面提供了更多实用的功能，有高级使用的用户需要尽快熟悉。", blue,
+        false);
+}
+
+void TestMain::homeTextsVerbatim()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, color);
+    QFETCH(bool, bold);
+    m_main->show();
+    const QList<QLabel *> labels = m_main->currentPage()->findChildren<QLabel *>();
+    const auto found =
+        std::find_if(labels.begin(), labels.end(), [&](QLabel *label) { return label->text() == text; });
+    QVERIFY(found != labels.end());
+    QCOMPARE((*found)->palette().color((*found)->foregroundRole()), color);
+    QCOMPARE((*found)->font().bold(), bold);
+}
+
+void TestMain::homeLinks()
+{
+    m_main->show();
+    QWidget *home = m_main->currentPage();
+    auto *picture = home->findChild<QWidget *>(QStringLiteral("img_wx"));
+    QVERIFY(!picture->isVisible());
+    QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("Image1")), Qt::LeftButton);
+    QVERIFY(picture->isVisible());
+    urlopener::setTestMode(true);
+    home->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("Image2")), Qt::LeftButton);
+    QCOMPARE(urlopener::opened(), (QStringList{"https://zepo.example/", "https://zepo.example/chat"}));
 }
 
 void TestMain::pageReplacedAndDeletedLater()
