@@ -3,6 +3,7 @@
 
 #include "blanks.h"
 #include "datagrid.h"
+#include "enterkey.h"
 #include "fonts.h"
 #include "messagebox.h"
 #include "popupmenu.h"
@@ -14,6 +15,7 @@
 #include <QFocusEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 
 QString FenleiSelKind;
 QString FenleiSelCaption;
@@ -103,6 +105,12 @@ void TF_fenlei_sel::showEvent(QShowEvent *event)
     // Shown again after being minimised is no new showing.
     if (!event->spontaneous())
         FormShow();
+}
+
+void TF_fenlei_sel::keyPressEvent(QKeyEvent *event)
+{
+    if (!keepEnterInPicker(this, event))
+        BorderlessDialog::keyPressEvent(event);
 }
 
 void TF_fenlei_sel::FormShow()

@@ -2,6 +2,7 @@
 #include "ui_u_people_sel.h"
 
 #include "datagrid.h"
+#include "enterkey.h"
 #include "fonts.h"
 #include "masterdata/u_people_add.h"
 #include "messagebox.h"
@@ -13,6 +14,7 @@
 #include <QCursor>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QShowEvent>
 
 namespace {
@@ -123,6 +125,12 @@ void TF_people_sel::showEvent(QShowEvent *event)
     BorderlessDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void TF_people_sel::keyPressEvent(QKeyEvent *event)
+{
+    if (!keepEnterInPicker(this, event))
+        BorderlessDialog::keyPressEvent(event);
 }
 
 void TF_people_sel::FormShow()

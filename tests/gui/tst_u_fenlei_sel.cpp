@@ -40,6 +40,7 @@ private slots:
     void refusalKeepsEditBox();
     void doubleSaveCreatesOne();
     void renameWithoutRowDoesNothing();
+    void enterSavesWithoutChoosing();
     void editBoxHides_data();
     void editBoxHides();
     void lateRepliesAreDropped();
@@ -308,6 +309,18 @@ void TestFenleiSel::renameWithoutRowDoesNothing()
     child<QLineEdit>("Edt_key")->setText("没有这个");
     trigger("MenuItem2");
     QVERIFY(!child<QGroupBox>("Group_save")->isVisible());
+}
+
+void TestFenleiSel::enterSavesWithoutChoosing()
+{
+    open("fother1");
+    trigger("MenuItem1");
+    child<QLineEdit>("Edt_txt")->setText("回车保存");
+    QTest::keyClick(child<QLineEdit>("Edt_txt"), Qt::Key_Return);
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(m_dialog->result(), 0);
+    QVERIFY(m_dialog->isVisible());
+    QVERIFY(listed().contains("回车保存"));
 }
 
 void TestFenleiSel::editBoxHides_data()

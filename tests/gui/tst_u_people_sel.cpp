@@ -203,6 +203,13 @@ void TestPeopleSel::classFilterAndSearch()
     QVERIFY(list->selectedItems().isEmpty());
     QCOMPARE(list->count(), classes);
     QCOMPARE(listed(), QStringList{"华联超市"});
+    // Enter in the keyword box searches and chooses nothing.
+    child<QLineEdit>("Edt_key")->setText("张记");
+    QTest::keyClick(child<QLineEdit>("Edt_key"), Qt::Key_Return);
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(listed(), QStringList{"张记便利店"});
+    QCOMPARE(m_dialog->result(), 0);
+    QVERIFY(m_dialog->isVisible());
     // A keyword that looks like a pattern is plain text.
     child<QLineEdit>("Edt_key")->setText("%");
     child<QPushButton>("btn_search")->click();
