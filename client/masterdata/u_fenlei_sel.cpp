@@ -201,6 +201,9 @@ void TF_fenlei_sel::MenuItem3Click()
 
 void TF_fenlei_sel::btn_saveClick()
 {
+    // Enter in the box comes here too, also while a save is under way.
+    if (!ui->btn_save->isEnabled())
+        return;
     const QString name = ui->Edt_txt->text();
     if (trimBlanks(name).isEmpty()) {
         MessageBox::show(QStringLiteral("请填写完整再保存"), this);

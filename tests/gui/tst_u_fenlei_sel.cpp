@@ -297,6 +297,7 @@ void TestFenleiSel::doubleSaveCreatesOne()
     auto *save = child<QPushButton>("btn_save");
     QTest::mouseClick(save, Qt::LeftButton);
     QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClick(child<QLineEdit>("Edt_txt"), Qt::Key_Return);
     QVERIFY(MasterdataFixture::waitForRequests());
     QCOMPARE(stored("fother3"), QStringList{"只要一个"});
     QCOMPARE(listed(), QStringList{"只要一个"});
