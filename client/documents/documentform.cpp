@@ -94,7 +94,9 @@ enum HeaderIndex
     Fpeople,
     Ftel,
     Faddress,
-    Fother1
+    Fother1,
+    Fother2,
+    Fother3
 };
 
 // The line members of a picked product; the price member is the side's own.
@@ -730,15 +732,8 @@ void DocumentForm::LoadDone(const QString &text)
     const Json &data = json::object(reply, "data");
     const Json &head = json::object(data, "fitems");
     const Json &lines = json::array(data, "slist");
-    static const HeaderIndex loadOrder[] = {Fcom,
-                                            Fdate,
-                                            Fdh,
-                                            Fother1,
-                                            HeaderIndex(Fother1 + 1),
-                                            Fpeople,
-                                            Ftel,
-                                            Faddress,
-                                            HeaderIndex(Fother1 + 2)};
+    static const HeaderIndex loadOrder[] = {Fcom,    Fdate, Fdh,      Fother1, Fother2,
+                                            Fpeople, Ftel,  Faddress, Fother3};
     for (const HeaderIndex i : loadOrder) {
         const QString value = json::text(head, HeaderKeys[i]);
         if (i == Fdate)
@@ -840,15 +835,8 @@ QStringList DocumentForm::saveFields(bool print) const
     if (print)
         fields << QStringLiteral("isprint=yes");
     fields << QStringLiteral("fno=") + m_fno << QStringLiteral("ftype=") + QLatin1String(m_side.kind);
-    static const HeaderIndex sendOrder[] = {Fdh,
-                                            Fdate,
-                                            Fcom,
-                                            Fpeople,
-                                            Ftel,
-                                            Faddress,
-                                            Fother1,
-                                            HeaderIndex(Fother1 + 1),
-                                            HeaderIndex(Fother1 + 2)};
+    static const HeaderIndex sendOrder[] = {Fdh,      Fdate,   Fcom,    Fpeople, Ftel,
+                                            Faddress, Fother1, Fother2, Fother3};
     for (const HeaderIndex i : sendOrder)
         fields << QLatin1String(HeaderKeys[i]) + QLatin1Char('=') + fieldText(i);
     const qint64 profit = m_sums->fixedValue(0) - m_sums->fixedValue(1);
