@@ -1,5 +1,6 @@
 #include "xprint.h"
 
+#include "buttonedit.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "messagebox.h"
@@ -112,6 +113,8 @@ QString editText(const QWidget *edit)
 {
     if (auto *line = qobject_cast<const QLineEdit *>(edit))
         return line->text();
+    if (auto *picking = qobject_cast<const ButtonEdit *>(edit))
+        return picking->text();
     if (auto *spin = qobject_cast<const QAbstractSpinBox *>(edit))
         return spin->text();
     if (auto *combo = qobject_cast<const QComboBox *>(edit))

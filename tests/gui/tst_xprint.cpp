@@ -1,5 +1,6 @@
 #include "clientfixture.h"
 
+#include "buttonedit.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "documents/xprint.h"
@@ -51,7 +52,15 @@ public:
         for (const auto &header : Header) {
             auto *label = new QLabel(QString::fromUtf8(header.caption), &form);
             label->setObjectName(QLatin1String(header.name) + QStringLiteral("_lab"));
-            auto *edit = new QLineEdit(QString::fromUtf8(header.text), &form);
+            // The party and the custom fields are picked through edits with a button, as on the real form.
+            QWidget *edit = nullptr;
+            if (QByteArray(header.name) == "pnl_fcom" || QByteArray(header.name).startsWith("pnl_fother")) {
+                auto *picking = new ButtonEdit(&form);
+                picking->setText(QString::fromUtf8(header.text));
+                edit = picking;
+            } else {
+                edit = new QLineEdit(QString::fromUtf8(header.text), &form);
+            }
             edit->setObjectName(QLatin1String(header.name) + QStringLiteral("_edt"));
         }
         auto *total = new QLineEdit(QStringLiteral("1365.00"), &form);
