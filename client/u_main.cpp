@@ -200,8 +200,14 @@ Tf_main::Tf_main(QWidget *parent)
 {
     ui->setupUi(this);
     FormResizer1 = new TFormResizer(this);
-    FormResizer1->OnPostResize = [this](TFormResizer *, QWidget *, double, double widthRatio) {
+    FormResizer1->ResizeFonts = true;
+    FormResizer1->OnPostResize = [this](TFormResizer *, QWidget *comp, double, double widthRatio) {
         m_widthRatio = widthRatio;
+        // The right bar's contents are laid out, so the resizer does not see them; and
+        // under the window's style sheet its font does not reach them by itself.
+        if (comp == ui->Pnl_right)
+            for (QWidget *inner : ui->Pnl_right->findChildren<QWidget *>())
+                inner->setFont(ui->Pnl_right->font());
     };
     m_pages = new PageHost(ui->PnlMain);
 

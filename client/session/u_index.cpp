@@ -12,6 +12,20 @@ TF_index::TF_index(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::T
     ui->setupUi(this);
     FormResizer1 = new TFormResizer(this);
     FormResizer1->ResizeFonts = true;
+    // The steps are laid out in pnl_text, so the resizer does not see them: their
+    // fonts follow pnl_text's height ratio the way the resizer's own fonts do.
+    for (QWidget *text : ui->pnl_text->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        m_textSizes.append({text, text->font().pointSize()});
+    FormResizer1->OnPostResize = [this](TFormResizer *resizer, QWidget *comp, double heightRatio, double) {
+        if (comp != ui->pnl_text)
+            return;
+        for (const auto &[text, size] : std::as_const(m_textSizes)) {
+            QFont font = text->font();
+            font.setPointSize(
+                qBound(resizer->MinFontSize, RoundHalfEven(size * heightRatio), resizer->MaxFontSize));
+            text->setFont(font);
+        }
+    };
     ui->Image1->setPicture(QStringLiteral(":/zepo/home_wx.svg"));
     ui->Image2->setPicture(QStringLiteral(":/zepo/home_chat.svg"));
     const QString chatPicture = productsettings::filePath(productsettings::current().chatPicture);
@@ -31,6 +45,15 @@ void TF_index::FormCreate()
     FormResizer1->RecordControls();
     resize(PageWidth, PageHeight);
     FormResizer1->ScaleControls();
+}
+
+// The page follows the page area when the right bar comes and goes, so that its
+// pictures are never hidden under the bar.
+void TF_index::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (FormResizer1->isRecorded())
+        FormResizer1->ScaleControls();
 }
 
 void TF_index::Button1Click()

@@ -4,6 +4,8 @@
 // quick-start steps, the way to more help on the maker's web site and to its
 // support chat.
 
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
 #include <memory>
@@ -29,6 +31,10 @@ public:
 
     TFormResizer *FormResizer1;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TF_index> ui;
+    QList<QPair<QWidget *, int>> m_textSizes;
 };

@@ -167,6 +167,9 @@ void TestMain::smallScreenHidesRightBarUntilHome()
     // FormShow hid the right bar; opening the home page shows it again.
     QVERIFY(child<QWidget>(QStringLiteral("Pnl_right"))->isVisible());
     QCOMPARE(title(), Home);
+    // The home page follows its narrower area: its pictures stay in sight.
+    const QWidget *home = m_main->currentPage();
+    QVERIFY(home->findChild<QWidget *>(QStringLiteral("Image2"))->geometry().right() < home->width());
 }
 
 void TestMain::rightsChecked_data()

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -101,6 +102,7 @@ void mainWindow()
     save(&main, QStringLiteral("main_right_bar_hidden"));
     main.Lab_hideClick();
 
+    main.Timer_up->stop(); // the prompt is taken here, not from the main window's timer
     sysmain.svermsg =
         QStringLiteral("1. 出库单模板可以设置纸张方向\n2. 商品资料导入更快\n3. 修复统计报表的合计");
     for (const Dialog &dialog : Dialogs) {
