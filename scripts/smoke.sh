@@ -62,6 +62,12 @@ xdotool type --delay 30 demo123
 xdotool key Return
 main=$(wait_for '^Zepo销售出库单打印管理软件' 30) || { echo "smoke: no main window after the login"; cat "$2/client.log"; exit 1; }
 echo "smoke: main window $main: $(xdotool getwindowname "$main")"
+
+# A second copy asks the first to come forward and ends without a window of its own.
+timeout 10 "$program" 2>>"$2/client.log" || { echo "smoke: the second copy did not end by itself"; exit 1; }
+windows=$(xdotool search --onlyvisible --name '^Zepo销售出库单打印' | wc -l)
+[ "$windows" -eq 1 ] || { echo "smoke: $windows windows after starting a second copy"; exit 1; }
+echo "smoke: a second copy ended and left the first one alone"
 SESSION
 
 xvfb-run -a -s "-screen 0 1600x900x24" bash "$work/session.sh" "$work/program/zeponotejet" "$work"
