@@ -14,8 +14,6 @@ port=${ZEPO_PORT:-8443}
 updatekey=$("$bin/notejetsign" --public-key "$demo/update.key")
 update=()
 if [ -x "$bin/zeponotejet" ]; then
-  # The borderless windows place and move themselves, which Wayland does not let a window do.
-  [ -n "${WAYLAND_DISPLAY:-}" ] && export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
   "$bin/notejetsign" "$demo/update.key" "$bin/zeponotejet" "$demo/notejet.fmy"
   update=(--update-file "$demo/notejet.fmy" --update-notes "演示版本：由本地服务提供的新客户端，点击【马上升级新版本】体验在线升级。")
 fi
@@ -35,6 +33,8 @@ trap 'kill $service 2>/dev/null; wait $service 2>/dev/null' EXIT
 sleep 1
 
 if [ -x "$bin/zeponotejet" ]; then
+  # The borderless windows place and move themselves, which Wayland does not let a window do.
+  [ -n "${WAYLAND_DISPLAY:-}" ] && export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
   "$bin/zeponotejet"
 else
   echo "The client is not built yet; the stand-in service runs on https://127.0.0.1:$port/ (Ctrl+C stops it)."
