@@ -62,7 +62,7 @@ public:
     QString b_cgprice;  // inbound price
     QString b_fenlei;   // category
     QString b_sp2num;   // bar code
-    QString b_spxh;     // model and specification
+    QString b_spxh;     // model and size
     QString b_spdw;     // unit
     QString b_spprice;  // sale price
     QString b_kunum;    // stock quantity

@@ -30,7 +30,7 @@ public:
     explicit LocalService(ServiceOptions options);
     ~LocalService();
 
-    // Opens the database, seeds the demo ledger when asked, loads the certificate
+    // Opens the database, fills in the demo ledger when asked, loads the certificate
     // and binds the address. False, with `error` set, when any of that fails.
     bool start(std::string &error);
     // "https://HOST:PORT" with the port actually bound.

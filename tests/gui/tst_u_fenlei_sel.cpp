@@ -49,7 +49,7 @@ private slots:
 private:
     // Shows a picker for `kind` and waits for its list.
     void open(const QString &kind, const QString &caption = QStringLiteral("分类"));
-    void seed(const QString &kind, const QStringList &names);
+    void storeCategories(const QString &kind, const QStringList &names);
     QStringList listed() const;
     QStringList stored(const QString &kind) const;
     void trigger(const char *item);
@@ -88,7 +88,7 @@ void TestFenleiSel::open(const QString &kind, const QString &caption)
     QVERIFY(MasterdataFixture::waitForRequests());
 }
 
-void TestFenleiSel::seed(const QString &kind, const QStringList &names)
+void TestFenleiSel::storeCategories(const QString &kind, const QStringList &names)
 {
     for (const QString &name : names) {
         const QJsonObject reply = m_fixture.post({"s=Wfenlei.insert", "fname=" + name, "ftype=" + kind});
@@ -162,10 +162,10 @@ void TestFenleiSel::filterIsPlainSubstring()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, shown);
-    static bool seeded = false;
-    if (!seeded) {
-        seed("mother1", {"Cola", "可乐's", "A*B", "百分之%", "问?号"});
-        seeded = true;
+    static bool stored = false;
+    if (!stored) {
+        storeCategories("mother1", {"Cola", "可乐's", "A*B", "百分之%", "问?号"});
+        stored = true;
     }
     open("mother1");
     child<QLineEdit>("Edt_key")->setText(typed);
@@ -210,7 +210,7 @@ void TestFenleiSel::blankNameIsRefused()
 
 void TestFenleiSel::addInsertsReturnedRowBeforeCurrent()
 {
-    seed("mother2", {"甲", "乙"});
+    storeCategories("mother2", {"甲", "乙"});
     open("mother2");
     m_dialog->cds_fenlei->setRow(1);
     trigger("MenuItem1");
@@ -232,7 +232,7 @@ void TestFenleiSel::addInsertsReturnedRowBeforeCurrent()
 
 void TestFenleiSel::renameChangesTheRowItWasFor()
 {
-    seed("mother3", {"旧名", "别的"});
+    storeCategories("mother3", {"旧名", "别的"});
     open("mother3");
     m_dialog->cds_fenlei->setRow(0);
     trigger("MenuItem2");
@@ -250,7 +250,7 @@ void TestFenleiSel::renameChangesTheRowItWasFor()
 
 void TestFenleiSel::deleteAsksFirst()
 {
-    seed("mother4", {"留下", "删掉"});
+    storeCategories("mother4", {"留下", "删掉"});
     open("mother4");
     m_dialog->cds_fenlei->setRow(1);
     MessageBox::queueAnswer(QMessageBox::Cancel);

@@ -27,18 +27,18 @@ SigningKey newKey()
     return SigningKey::fromPem(newPrivateKeyPem());
 }
 
-QByteArray program(qsizetype size, int seed)
+QByteArray program(qsizetype size, int pattern)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator{quint32(seed)};
+    QRandomGenerator generator{quint32(pattern)};
     for (char &byte : bytes)
         byte = char(generator.bounded(256));
     return bytes;
 }
 
-QByteArray signedFile(const SigningKey &key, qsizetype totalSize, int seed)
+QByteArray signedFile(const SigningKey &key, qsizetype totalSize, int pattern)
 {
-    return key.sign(program(totalSize - updatesignature::trailerSize, seed));
+    return key.sign(program(totalSize - updatesignature::trailerSize, pattern));
 }
 
 } // namespace testkeys

@@ -12,9 +12,9 @@ namespace testkeys {
 QByteArray newPrivateKeyPem();
 SigningKey newKey();
 
-// `size` bytes that stand for a client build; different seeds give different builds.
-QByteArray program(qsizetype size, int seed = 1);
+// `size` bytes that stand for a client build; different patterns give different builds.
+QByteArray program(qsizetype size, int pattern = 1);
 // A signed update file of exactly `totalSize` bytes, trailer included.
-QByteArray signedFile(const SigningKey &key, qsizetype totalSize, int seed = 1);
+QByteArray signedFile(const SigningKey &key, qsizetype totalSize, int pattern = 1);
 
 } // namespace testkeys
