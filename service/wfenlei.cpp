@@ -156,6 +156,22 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
+bool isDecimalText(std::string_view text)
+{
+    std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
 std::size_t characterCount(std::string_view utf8)
 {
     // Every byte but the continuation bytes (10xxxxxx) begins a character.

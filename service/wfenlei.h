@@ -27,6 +27,8 @@ std::optional<std::int64_t> parseRowId(const std::string &text);
 
 // `text` without the blanks and control characters (up to U+0020) at both ends.
 std::string_view trimBlanks(std::string_view text);
+// Whether `text` is an optional minus, digits and at most one point, with at least one digit.
+bool isDecimalText(std::string_view text);
 // Characters of a UTF-8 text, not bytes.
 std::size_t characterCount(std::string_view utf8);
 

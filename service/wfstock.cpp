@@ -93,18 +93,7 @@ struct Document
 std::optional<double> decimal(std::string_view text)
 {
     text = wfenlei::trimBlanks(text);
-    std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
-    bool digit = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            digit = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return std::nullopt;
-    }
-    if (!digit || text.size() > 24)
+    if (!wfenlei::isDecimalText(text) || text.size() > 24)
         return std::nullopt;
     return std::strtod(std::string(text).c_str(), nullptr);
 }

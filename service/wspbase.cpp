@@ -56,18 +56,7 @@ std::optional<std::string> numberText(std::string_view text)
     text = wfenlei::trimBlanks(text);
     if (text.empty())
         return std::string("0");
-    std::size_t i = text.front() == '-' ? 1 : 0;
-    bool digit = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            digit = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return std::nullopt;
-    }
-    if (!digit || text.size() > 20)
+    if (!wfenlei::isDecimalText(text) || text.size() > 20)
         return std::nullopt;
     return std::string(text);
 }
