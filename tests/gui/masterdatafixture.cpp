@@ -1,9 +1,7 @@
 #include "masterdatafixture.h"
 
-#include "accounts.h"
-#include "crypto.h"
-#include "database.h"
 #include "json.h"
+#include "testaccounts.h"
 #include "u_data.h"
 #include "xhttp.h"
 
@@ -25,18 +23,10 @@ bool MasterdataFixture::start()
         m_error = m_service->errorString();
         return false;
     }
-    // The sub-account is made the way the service makes accounts.
-    Database db(m_service->dbFile().toStdString());
-    Transaction transaction(db);
-    Statement demo = db.query("SELECT ledger FROM users WHERE login = ?", Demo.toStdString());
-    if (!demo.next()) {
+    if (!testaccounts::addSubAccount(*m_service, Demo, Clerk, ClerkPassword, QStringLiteral("0,1"))) {
         m_error = QStringLiteral("no demo ledger");
         return false;
     }
-    accounts::addUser(
-        db, demo.integer(0),
-        {Clerk.toStdString(), "店员", crypto::md5Hex(ClerkPassword.toStdString()), "0,1", false});
-    transaction.commit();
     m_client = std::make_unique<ClientFixture>(m_service->url(), m_service->caFile());
     return login(Demo, DemoPassword);
 }

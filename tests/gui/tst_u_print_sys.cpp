@@ -4,15 +4,14 @@
 
 #include "masterdatafixture.h"
 
-#include "accounts.h"
 #include "clock.h"
-#include "crypto.h"
 #include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "documents/u_print_sys.h"
 #include "documents/xprint.h"
 #include "messagebox.h"
+#include "testaccounts.h"
 #include "u_data.h"
 #include "urlopener.h"
 #include "xhttp.h"
@@ -84,12 +83,8 @@ private:
 void TestPrintSys::initTestCase()
 {
     QVERIFY2(m_fixture.start(), qPrintable(m_fixture.errorString()));
-    Database db(m_fixture.service().dbFile().toStdString());
-    Transaction transaction(db);
-    accounts::createLedger(db, "模板账套",
-                           {Owner.toStdString(), "模板管理员", crypto::md5Hex(OwnerPassword.toStdString()),
-                            accounts::MainRights, true});
-    transaction.commit();
+    QVERIFY(testaccounts::addLedger(m_fixture.service(), QStringLiteral("模板账套"), Owner, OwnerPassword,
+                                    QStringLiteral("模板管理员")) > 0);
 }
 
 void TestPrintSys::init()

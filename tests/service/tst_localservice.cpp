@@ -1,9 +1,8 @@
 // The stand-in service over real HTTPS: login, the settings tree, refusals and the reply body.
 
-#include "accounts.h"
-#include "crypto.h"
-#include "database.h"
+#include "reply.h"
 #include "servicefixture.h"
+#include "testaccounts.h"
 
 #include <QDate>
 #include <QFile>
@@ -94,18 +93,10 @@ void TestLocalService::initTestCase()
     m_login = m_service.post(loginFields(Demo, DemoPassword));
     QCOMPARE(m_login.value("ret").toInt(), 200);
 
-    // A second ledger, and a sub-account in the demo ledger, made the way the service makes them.
-    Database db(m_service.dbFile().toStdString());
-    Transaction transaction(db);
-    accounts::createLedger(db, "第二账套",
-                           {Other.toStdString(), "其他账号", crypto::md5Hex(OtherPassword.toStdString()),
-                            accounts::MainRights, true});
-    Statement demo = db.query("SELECT ledger FROM users WHERE login = ?", Demo.toStdString());
-    QVERIFY(demo.next());
-    accounts::addUser(
-        db, demo.integer(0),
-        {Clerk.toStdString(), "店员", crypto::md5Hex(ClerkPassword.toStdString()), "0,1", false});
-    transaction.commit();
+    // A second ledger, and a sub-account in the demo ledger.
+    QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("第二账套"), Other, OtherPassword,
+                                    QStringLiteral("其他账号")) > 0);
+    QVERIFY(testaccounts::addSubAccount(m_service, Demo, Clerk, ClerkPassword, QStringLiteral("0,1")));
 }
 
 void TestLocalService::cleanupTestCase()
@@ -206,13 +197,8 @@ void TestLocalService::updateAnnounced()
 
 void TestLocalService::newLedgerGetsDefaultTree()
 {
-    {
-        Database db(m_service.dbFile().toStdString());
-        Transaction transaction(db);
-        accounts::createLedger(db, "新账套",
-                               {"fresh01", "新账号", crypto::md5Hex("fresh123"), accounts::MainRights, true});
-        transaction.commit();
-    }
+    QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("新账套"), QStringLiteral("fresh01"),
+                                    QStringLiteral("fresh123"), QStringLiteral("新账号")) > 0);
     const Json tree = Json::parse(storedTree("fresh01", "fresh123").toStdString());
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> sections = {

@@ -3,10 +3,9 @@
 // old lines moved; refused saves store nothing; sub-accounts change only their own
 // documents of the current month.
 
-#include "accounts.h"
-#include "crypto.h"
 #include "database.h"
 #include "servicefixture.h"
+#include "testaccounts.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -131,19 +130,9 @@ private:
 void TestWfstock::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-    {
-        Database db(m_service.dbFile().toStdString());
-        Transaction transaction(db);
-        Statement demo = db.query("SELECT ledger FROM users WHERE login = ?", Demo.toStdString());
-        QVERIFY(demo.next());
-        accounts::addUser(
-            db, demo.integer(0),
-            {Clerk.toStdString(), "店员", crypto::md5Hex(ClerkPassword.toStdString()), "0,1", false});
-        accounts::addUser(
-            db, demo.integer(0),
-            {Viewer.toStdString(), "查询员", crypto::md5Hex(ViewerPassword.toStdString()), "2", false});
-        transaction.commit();
-    }
+    QVERIFY(testaccounts::addSubAccount(m_service, Demo, Clerk, ClerkPassword, QStringLiteral("0,1")));
+    QVERIFY(testaccounts::addSubAccount(m_service, Demo, Viewer, ViewerPassword, QStringLiteral("2"),
+                                        QStringLiteral("查询员")));
     m_demo = token(Demo, DemoPassword);
     m_clerk = token(Clerk, ClerkPassword);
     m_viewer = token(Viewer, ViewerPassword);

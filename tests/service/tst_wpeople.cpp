@@ -1,10 +1,8 @@
 // Categories and parties in the stand-in service: round trips, refusals, the
 // own-row rule for sub-accounts, ledger scoping and keywords that look like LIKE patterns.
 
-#include "accounts.h"
-#include "crypto.h"
-#include "database.h"
 #include "servicefixture.h"
+#include "testaccounts.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -92,20 +90,10 @@ private:
 void TestWpeople::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-    {
-        // A second ledger, and a sub-account in the demo ledger, made the way the service makes them.
-        Database db(m_service.dbFile().toStdString());
-        Transaction transaction(db);
-        accounts::createLedger(db, "第二账套",
-                               {Other.toStdString(), "其他账号", crypto::md5Hex(OtherPassword.toStdString()),
-                                accounts::MainRights, true});
-        Statement demo = db.query("SELECT ledger FROM users WHERE login = ?", Demo.toStdString());
-        QVERIFY(demo.next());
-        accounts::addUser(
-            db, demo.integer(0),
-            {Clerk.toStdString(), "店员", crypto::md5Hex(ClerkPassword.toStdString()), "0,1", false});
-        transaction.commit();
-    }
+    // A second ledger, and a sub-account in the demo ledger.
+    QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("第二账套"), Other, OtherPassword,
+                                    QStringLiteral("其他账号")) > 0);
+    QVERIFY(testaccounts::addSubAccount(m_service, Demo, Clerk, ClerkPassword, QStringLiteral("0,1")));
     m_demo = token(Demo, DemoPassword);
     m_other = token(Other, OtherPassword);
     m_clerk = token(Clerk, ClerkPassword);

@@ -2,10 +2,9 @@
 // files, copies that take the stored text, the owner rules enforced by the service,
 // one default per user and module, and the upload's own reply marker.
 
-#include "accounts.h"
-#include "crypto.h"
 #include "database.h"
 #include "servicefixture.h"
+#include "testaccounts.h"
 #include "wreport.h"
 
 #include <QFile>
@@ -69,16 +68,8 @@ private:
 void TestWreport::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-    {
-        Database db(m_service.dbFile().toStdString());
-        Transaction transaction(db);
-        for (const auto &[login, password] :
-             {std::pair{Owner, OwnerPassword}, std::pair{Other, OtherPassword}})
-            accounts::createLedger(db, "账套 " + login.toStdString(),
-                                   {login.toStdString(), "账号", crypto::md5Hex(password.toStdString()),
-                                    accounts::MainRights, true});
-        transaction.commit();
-    }
+    for (const auto &[login, password] : {std::pair{Owner, OwnerPassword}, std::pair{Other, OtherPassword}})
+        QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("账套 ") + login, login, password) > 0);
     m_demo = token(Demo, DemoPassword);
     m_owner = token(Owner, OwnerPassword);
     m_other = token(Other, OtherPassword);

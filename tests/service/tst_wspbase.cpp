@@ -1,9 +1,8 @@
 // Products in the stand-in service: the picker's list with customer prices, and adding and changing products.
 
-#include "accounts.h"
-#include "crypto.h"
 #include "database.h"
 #include "servicefixture.h"
+#include "testaccounts.h"
 #include "wspbase.h"
 
 #include <QJsonArray>
@@ -85,12 +84,11 @@ void TestWspbase::initTestCase()
     QVERIFY(!m_token.isEmpty());
 
     // A second ledger with more products than the picker lists.
+    const std::int64_t ledger = testaccounts::addLedger(m_service, QStringLiteral("批发账套"), Other,
+                                                        OtherPassword, QStringLiteral("批发"));
+    QVERIFY(ledger > 0);
     Database db(m_service.dbFile().toStdString());
     Transaction transaction(db);
-    const std::int64_t ledger =
-        accounts::createLedger(db, "批发账套",
-                               {Other.toStdString(), "批发", crypto::md5Hex(OtherPassword.toStdString()),
-                                accounts::MainRights, true});
     for (int i = 0; i < OtherLedgerProducts; ++i) {
         db.run("INSERT INTO spbase (ledger, b_spno, b_spname, b_fenlei, b_spprice, fuser) VALUES (?, ?, ?, "
                "?, ?, ?)",

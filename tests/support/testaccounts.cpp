@@ -1,0 +1,38 @@
+#include "testaccounts.h"
+
+#include "accounts.h"
+#include "crypto.h"
+#include "database.h"
+#include "servicefixture.h"
+
+namespace testaccounts {
+
+std::int64_t addLedger(const ServiceFixture &service, const QString &ledgerName, const QString &login,
+                       const QString &password, const QString &userName)
+{
+    Database db(service.dbFile().toStdString());
+    Transaction transaction(db);
+    const std::int64_t ledger =
+        accounts::createLedger(db, ledgerName.toStdString(),
+                               {login.toStdString(), userName.toStdString(),
+                                crypto::md5Hex(password.toStdString()), accounts::MainRights, true});
+    transaction.commit();
+    return ledger;
+}
+
+bool addSubAccount(const ServiceFixture &service, const QString &owner, const QString &login,
+                   const QString &password, const QString &rights, const QString &userName)
+{
+    Database db(service.dbFile().toStdString());
+    Transaction transaction(db);
+    Statement ledger = db.query("SELECT ledger FROM users WHERE login = ?", owner.toStdString());
+    if (!ledger.next())
+        return false;
+    accounts::addUser(db, ledger.integer(0),
+                      {login.toStdString(), userName.toStdString(), crypto::md5Hex(password.toStdString()),
+                       rights.toStdString(), false});
+    transaction.commit();
+    return true;
+}
+
+} // namespace testaccounts
