@@ -1061,39 +1061,32 @@ bool Dataset::parseText(const Field &field, QStringView text, Value &out)
 
 bool Dataset::cellFromText(Field::Type type, std::string_view utf8, Cell &cell)
 {
+    // The plain forms are read from the bytes; the rest takes the road of setText.
     switch (type) {
-    case Field::Type::Float:
-        if (const auto v = plainDecimal(utf8)) {
-            cell.real = *v;
-            return true;
-        }
-        if (const auto v = strToFloat(fromUtf8(utf8))) {
-            cell.real = *v;
-            return true;
-        }
-        return false;
-    case Field::Type::Integer:
-        if (const auto v = plainInteger(utf8)) {
-            cell.integer = *v;
-            return true;
-        }
-        if (const auto v = parseInteger(fromUtf8(utf8))) {
-            cell.integer = *v;
-            return true;
-        }
-        return false;
-    case Field::Type::Boolean:
-        if (const auto v = parseBool(fromUtf8(utf8))) {
-            cell.integer = *v;
-            return true;
-        }
-        return false;
-    case Field::Type::DateTime:
-        if (const auto v = parseDateTime(fromUtf8(utf8))) {
-            cell.integer = *v;
-            return true;
-        }
-        return false;
+    case Field::Type::Float: {
+        std::optional<double> v = plainDecimal(utf8);
+        if (!v)
+            v = strToFloat(fromUtf8(utf8));
+        cell.real = v.value_or(0);
+        return v.has_value();
+    }
+    case Field::Type::Integer: {
+        std::optional<qint64> v = plainInteger(utf8);
+        if (!v)
+            v = parseInteger(fromUtf8(utf8));
+        cell.integer = v.value_or(0);
+        return v.has_value();
+    }
+    case Field::Type::Boolean: {
+        const std::optional<bool> v = parseBool(fromUtf8(utf8));
+        cell.integer = v.value_or(false);
+        return v.has_value();
+    }
+    case Field::Type::DateTime: {
+        const std::optional<qint64> v = parseDateTime(fromUtf8(utf8));
+        cell.integer = v.value_or(0);
+        return v.has_value();
+    }
     case Field::Type::Text:
         break;
     }
@@ -1229,7 +1222,8 @@ void DatasetLoader::beginRow()
     if (m_slot == kSample && m_expectedRows > 2 * kSample) {
         for (Dataset::Column &c : ds.m_columns) {
             const double perRow = double(c.texts.size()) / kSample;
-            c.texts.reserve(size_t(perRow * double(m_expectedRows) * 1.02) + 256);
+            if (perRow > 0)
+                c.texts.reserve(size_t(perRow * double(m_expectedRows) * 1.02) + 256);
         }
     }
     ds.m_generations.push_back(0);

@@ -269,20 +269,13 @@ public:
         if (at() == u']') {
             ++m_p;
         } else {
-            for (;;) {
+            do {
                 blanks();
                 if (at() == u'{')
                     row();
                 else
                     skipValue();
-                blanks();
-                if (at() == u',') {
-                    ++m_p;
-                    continue;
-                }
-                expect(u']', "\",\" or \"]\" expected");
-                break;
-            }
+            } while (another(u']'));
         }
         blanks();
         if (m_p != m_end)
@@ -305,7 +298,9 @@ private:
     char16_t at() const { return m_p < m_end ? *m_p : 0; }
     void blanks()
     {
-        while (m_p < m_end && (*m_p == u' ' || *m_p == u'\n' || *m_p == u'\r' || *m_p == u'\t'))
+        // Most tokens follow each other without a blank: one comparison says so.
+        while (m_p < m_end && *m_p <= u' ' &&
+               (*m_p == u' ' || *m_p == u'\n' || *m_p == u'\r' || *m_p == u'\t'))
             ++m_p;
     }
     void expect(char16_t c, const char *what)
@@ -313,6 +308,18 @@ private:
         if (at() != c)
             fail(what);
         ++m_p;
+    }
+
+    // After an element or a member: true at a comma, false past the closing bracket.
+    bool another(char16_t close)
+    {
+        blanks();
+        if (at() == u',') {
+            ++m_p;
+            return true;
+        }
+        expect(close, close == u'}' ? "\",\" or \"}\" expected" : "\",\" or \"]\" expected");
+        return false;
     }
 
     void row()
@@ -323,21 +330,15 @@ private:
         if (at() == u'}') {
             ++m_p;
         } else {
-            for (size_t position = 0;; ++position) {
+            size_t position = 0;
+            do {
                 blanks();
-                const int field = member(position);
+                const int field = member(position++);
                 blanks();
                 expect(u':', "\":\" expected");
                 blanks();
                 value(field);
-                blanks();
-                if (at() == u',') {
-                    ++m_p;
-                    continue;
-                }
-                expect(u'}', "\",\" or \"}\" expected");
-                break;
-            }
+            } while (another(u'}'));
         }
         m_loader.endRow();
     }

@@ -415,6 +415,8 @@ const RowList &Reply::rows() const
 {
     if (m_found)
         return m_rows;
+    if (m_path.empty())
+        throw ReplyError("no list of rows was asked for");
     // Not found as a list: the tree holds whatever stands there, and reading it says why.
     const Json *at = &m_root;
     for (size_t i = 0; i + 1 < m_path.size(); ++i)

@@ -62,8 +62,8 @@ public:
     RowList() = default;
     // The array's text, from "[" to "]"; empty for a list that holds no text.
     QStringView text() const { return QStringView(m_reply).mid(m_begin, m_length); }
-    // The number of elements of the list. Well-formed text is read: count the rows
-    // of a list that JsonToDataset took.
+    // The number of elements of the list, objects or not. It is counted on the text as
+    // it stands, so ask it of a list that JsonToDataset has read without a ReplyError.
     qsizetype size() const;
     // Elements that are objects, as the scan found them: room for the rows.
     qsizetype objectCount() const { return m_objects; }
