@@ -173,7 +173,8 @@ void Tf_print_sys::ListDone(const QString &text)
             return;
         JsonToDataset(cds_report, reply.rows());
     } catch (const ReplyError &) {
-        return; // a member is missing: the list stays as it is
+        // A member is missing: the list stays as it is (a malformed list of rows leaves it empty).
+        return;
     }
 }
 
