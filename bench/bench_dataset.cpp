@@ -1,8 +1,10 @@
-// JsonToDataset of a 100,000-product reply, the reply parsed by our JSON library
-// first and freed after, as every reply handler does, against simdjson's DOM parse
-// of the same text (the fastest plain parse on this machine); then JsonToDataset
-// alone against the same parse. Also the memory the loaded dataset holds, and the
-// peak of the load, against the reply's size. Best of several rounds for both sides.
+// JsonToDataset of a 100,000-product reply as a reply handler spends it: from the
+// reply text the request client hands over (made from the reply's bytes before the
+// clock starts) through json::parseReply, JsonToDataset of its rows and freeing the
+// parsed reply; against simdjson's DOM parse of the same bytes (the fastest plain
+// parse on this machine). Then JsonToDataset alone against the same parse. Also the
+// memory the loaded dataset keeps, and the peak of the load, against the reply's
+// size. Best of several rounds for both sides.
 
 #include "dataset.h"
 #include "json.h"
@@ -43,18 +45,23 @@ struct LoadTimes
     double load;  // JsonToDataset alone
 };
 
-LoadTimes loadOnce(const QByteArray &reply, Dataset &dataset)
+// What a list handler does with the reply text, the reply rule aside.
+void loadReply(const QString &text, Dataset &dataset, double *load = nullptr)
+{
+    const json::Reply reply = json::parseReply(text, {"data", "items"});
+    QElapsedTimer part;
+    part.start();
+    JsonToDataset(&dataset, reply.rows());
+    if (load)
+        *load = ms(part);
+}
+
+LoadTimes loadOnce(const QString &text, Dataset &dataset)
 {
     QElapsedTimer timer;
     timer.start();
     double load = 0;
-    {
-        const Json parsed = json::parse(reply);
-        QElapsedTimer part;
-        part.start();
-        JsonToDataset(&dataset, json::array(json::object(parsed, "data"), "items"));
-        load = ms(part);
-    }
+    loadReply(text, dataset, &load);
     return {ms(timer), load};
 }
 
@@ -73,6 +80,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QByteArray reply = productreply::make(kRows);
+    const QString text = QString::fromUtf8(reply);
     const simdjson::padded_string padded(reply.constData(), size_t(reply.size()));
     simdjson::dom::parser parser;
 
@@ -81,7 +89,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < kRounds; ++round) {
         Dataset dataset;
         productreply::defineFields(dataset);
-        const LoadTimes times = loadOnce(reply, dataset);
+        const LoadTimes times = loadOnce(text, dataset);
         ours = std::min(ours, times.whole);
         loadOnly = std::min(loadOnly, times.load);
         baseline = std::min(baseline, simdjsonOnce(parser, padded, items));
@@ -100,8 +108,8 @@ int main(int argc, char **argv)
     Dataset dataset;
     productreply::defineFields(dataset);
     {
-        const Json parsed = json::parse(reply);
-        JsonToDataset(&dataset, json::array(json::object(parsed, "data"), "items"));
+        const json::Reply parsed = json::parseReply(text, {"data", "items"});
+        JsonToDataset(&dataset, parsed.rows());
         peak = heapInUse() - before;
     }
     const qint64 kept = heapInUse() - before;

@@ -107,8 +107,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Dataset dataset;
     productreply::defineFields(dataset);
-    const Json reply = json::parse(productreply::make(kRows));
-    JsonToDataset(&dataset, reply["data"]["items"]);
+    const json::Reply reply =
+        json::parseReply(QString::fromUtf8(productreply::make(kRows)), {"data", "items"});
+    JsonToDataset(&dataset, reply.rows());
 
     // The bare view's cells: the texts the grid shows, made beforehand.
     std::vector<QString> cells;

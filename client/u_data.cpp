@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "dataset.h"
+#include "datasetjson.h"
 #include "numberformat.h"
 #include "productsettings.h"
 #include "programfolder.h"
@@ -11,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -432,40 +434,6 @@ void resetSharedStateForTesting()
 
 namespace {
 
-// One JSON value into one field; a value the field cannot take makes it Null.
-void setFromJson(Field &field, const Json &value)
-{
-    try {
-        switch (value.type()) {
-        case Json::value_t::string: {
-            const std::string &s = value.get_ref<const std::string &>();
-            field.setTextOrNull(std::string_view(s));
-            return;
-        }
-        case Json::value_t::number_integer:
-            field.setInteger(value.get<qint64>());
-            return;
-        case Json::value_t::number_unsigned:
-            if (value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
-                field.setInteger(qint64(value.get<quint64>()));
-            else
-                field.setDouble(value.get<double>());
-            return;
-        case Json::value_t::number_float:
-            field.setDouble(value.get<double>());
-            return;
-        case Json::value_t::boolean:
-            field.setBool(value.get<bool>());
-            return;
-        default:
-            field.clear();
-            return;
-        }
-    } catch (const DatasetError &) {
-        field.clear();
-    }
-}
-
 // Keeps the views of a dataset quiet while rows are written, and lets them repaint
 // once whatever happens.
 class QuietDataset
@@ -510,6 +478,25 @@ QString rowsToJson(Dataset &dataset, const std::vector<int> &fields, RowFilter k
 
 } // namespace
 
+bool JsonToDataset(Dataset *dataset, const json::RowList &items)
+{
+    if (!dataset)
+        return true;
+    QuietDataset quiet(*dataset);
+    dataset->close();
+    dataset->open();
+    try {
+        DatasetLoader loader(*dataset, int(std::min<qsizetype>(items.objectCount(), INT_MAX)));
+        datasetjson::load(loader, items.text());
+    } catch (const ReplyError &) {
+        // Part of a list would pass for the whole of it: show none.
+        dataset->close();
+        dataset->open();
+        throw;
+    }
+    return true;
+}
+
 bool JsonToDataset(Dataset *dataset, const Json &items)
 {
     if (!dataset)
@@ -517,30 +504,8 @@ bool JsonToDataset(Dataset *dataset, const Json &items)
     QuietDataset quiet(*dataset);
     dataset->close();
     dataset->open();
-    if (!items.is_array())
-        return true;
-    dataset->reserve(int(items.size()));
-    // Every element of a reply lists its members in the same order: remember which
-    // field each position named and the lookup is one comparison.
-    std::vector<int> fieldAt;
-    for (const Json &item : items) {
-        if (!item.is_object())
-            continue;
-        dataset->append();
-        size_t position = 0;
-        for (auto member = item.begin(); member != item.end(); ++member, ++position) {
-            const std::string &name = member.key();
-            if (position >= fieldAt.size())
-                fieldAt.push_back(-1);
-            int &f = fieldAt[position];
-            if (f < 0 || dataset->field(f).utf8Name() != name)
-                f = dataset->fieldIndex(name);
-            if (f < 0 || dataset->field(f).isCalculated())
-                continue;
-            setFromJson(dataset->field(f), member.value());
-        }
-        dataset->post();
-    }
+    DatasetLoader loader(*dataset, items.is_array() ? int(items.size()) : 0);
+    datasetjson::load(loader, items);
     return true;
 }
 

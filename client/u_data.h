@@ -225,6 +225,14 @@ class DataGrid;
 // left to the calculation, other members are ignored; numbers, texts, true/false and
 // null all load, and a value the field cannot take leaves that field Null. Texts are
 // never cut. The grids repaint once at the end; the dataset is on its first row.
+// The list as the reply's text (json::parseReply) is read in one pass; malformed
+// text throws ReplyError and leaves the dataset open and empty:
+//     const json::Reply reply = json::parseReply(text, {"data", "items"});
+//     if (!ReplyOk(reply.root()))
+//         return;
+//     JsonToDataset(cds_list, reply.rows());
+bool JsonToDataset(Dataset *dataset, const json::RowList &items);
+// The same from a parsed array, for small lists; anything else than an array loads no row.
 bool JsonToDataset(Dataset *dataset, const Json &items);
 
 // The document lines as a JSON array text: one object per row whose "d_spname" is

@@ -165,15 +165,16 @@ void Tf_print_sys::FormCreate()
     FormResizer1->ScaleControls();
 }
 
-void Tf_print_sys::ListDone(const QString &reply)
+void Tf_print_sys::ListDone(const QString &text)
 {
     try {
-        const Json root = json::parse(reply);
-        if (!ReplyOkNumeric(root, false))
+        const json::Reply reply = json::parseReply(text, {"data", "items"});
+        if (!ReplyOkNumeric(reply.root(), false))
             return;
-        JsonToDataset(cds_report, json::array(json::object(root, "data"), "items"));
+        JsonToDataset(cds_report, reply.rows());
     } catch (const ReplyError &) {
-        return; // a member is missing: the list stays as it is
+        // A member is missing: the list stays as it is (a malformed list of rows leaves it empty).
+        return;
     }
 }
 

@@ -126,12 +126,12 @@ void TF_fenlei_sel::FormShow()
              HttpCallback(this, &TF_fenlei_sel::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
 }
 
-void TF_fenlei_sel::ListDone(const QString &reply)
+void TF_fenlei_sel::ListDone(const QString &text)
 {
-    const Json root = json::parse(reply);
-    if (!ReplyOk(root))
+    const json::Reply reply = json::parseReply(text, {"data", "items"});
+    if (!ReplyOk(reply.root()))
         return;
-    JsonToDataset(cds_fenlei, json::array(json::object(root, "data"), "items"));
+    JsonToDataset(cds_fenlei, reply.rows());
     // Rows loaded under a filter typed before the reply would all stay visible.
     Edt_keyChange();
 }

@@ -150,12 +150,12 @@ void TF_people_sel::sendList(const QStringList &fields)
              HttpCallback(this, &TF_people_sel::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
 }
 
-void TF_people_sel::ListDone(const QString &reply)
+void TF_people_sel::ListDone(const QString &text)
 {
-    const Json root = json::parse(reply);
-    if (!ReplyOk(root))
+    const json::Reply reply = json::parseReply(text, {"data", "items"});
+    if (!ReplyOk(reply.root()))
         return;
-    const Json &data = json::object(root, "data");
+    const Json &data = json::object(reply.root(), "data");
     // The service's answer, not the request, decides whether the classes come anew.
     if (json::text(data, "isload") == QLatin1String("yes")) {
         QStringList classes{AllClasses};
@@ -167,7 +167,7 @@ void TF_people_sel::ListDone(const QString &reply)
         for (int i = 0; i < ui->List_fenlei->count(); ++i)
             ui->List_fenlei->item(i)->setSizeHint(QSize(0, 38));
     }
-    JsonToDataset(cds_people, json::array(data, "items"));
+    JsonToDataset(cds_people, reply.rows());
 }
 
 void TF_people_sel::btn_searchClick()

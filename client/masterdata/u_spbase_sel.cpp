@@ -203,19 +203,19 @@ void TF_spbase_sel::ApplyFieldSettings()
     DBG_spsel->findColumn(QStringLiteral("k_price"))->setVisible(!inbound);
 }
 
-void TF_spbase_sel::loadItems(const Json &data)
+void TF_spbase_sel::loadItems(const json::Reply &reply)
 {
-    const Json &items = json::array(data, "items");
+    const json::RowList &items = reply.rows();
     JsonToDataset(cds_spbasesel, items);
     ui->L_msg->setVisible(items.size() == PickerRows);
 }
 
-void TF_spbase_sel::LoadDone(const QString &reply)
+void TF_spbase_sel::LoadDone(const QString &text)
 {
-    const Json root = json::parse(reply);
-    if (m_closed || !ReplyOk(root))
+    const json::Reply reply = json::parseReply(text, {"data", "items"});
+    if (m_closed || !ReplyOk(reply.root()))
         return;
-    const Json &data = json::object(root, "data");
+    const Json &data = json::object(reply.root(), "data");
     const Json &fenlei = json::array(data, "fenlei");
     {
         // Filling the list is no choice of the user's: it sends nothing.
@@ -227,15 +227,15 @@ void TF_spbase_sel::LoadDone(const QString &reply)
         for (int i = 0; i < ui->List_fenlei->count(); ++i)
             ui->List_fenlei->item(i)->setSizeHint(QSize(0, CategoryItemHeight));
     }
-    loadItems(data);
+    loadItems(reply);
 }
 
-void TF_spbase_sel::ListDone(const QString &reply)
+void TF_spbase_sel::ListDone(const QString &text)
 {
-    const Json root = json::parse(reply);
-    if (m_closed || !ReplyOk(root))
+    const json::Reply reply = json::parseReply(text, {"data", "items"});
+    if (m_closed || !ReplyOk(reply.root()))
         return;
-    loadItems(json::object(root, "data"));
+    loadItems(reply);
 }
 
 void TF_spbase_sel::SpeedButton1Click()

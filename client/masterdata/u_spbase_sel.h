@@ -75,7 +75,7 @@ private:
     void buildMenu();
     void send(QStringList fields, void (TF_spbase_sel::*handler)(const QString &));
     // "data"."items" into the list, with the note at exactly 100 rows.
-    void loadItems(const Json &data);
+    void loadItems(const json::Reply &reply);
 
     std::unique_ptr<Ui::TF_spbase_sel> ui;
     bool m_shown = false;

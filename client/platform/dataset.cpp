@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -122,9 +124,36 @@ std::optional<double> plainDecimal(std::string_view utf8)
 {
     if (utf8.empty() || utf8.size() > 40)
         return std::nullopt;
-    for (size_t i = 0; i < utf8.size(); ++i) {
+    // Up to 15 digits with a point among them: the mantissa and the power of ten are
+    // both exact doubles, so one division gives the correctly rounded value, the same
+    // that from_chars gives.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = utf8[0] == '-';
+    size_t i = negative ? 1 : 0;
+    quint64 mantissa = 0;
+    int digits = 0;
+    int fraction = -1;
+    for (; i < utf8.size(); ++i) {
         const char c = utf8[i];
-        if (!((c >= '0' && c <= '9') || c == '.' || (c == '-' && i == 0)))
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + quint64(c - '0');
+            ++digits;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0 && digits > 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (i == utf8.size() && digits > 0 && digits <= 15 && fraction != 0) {
+        const double v = double(mantissa) / kPowers[std::max(fraction, 0)];
+        return negative ? -v : v;
+    }
+    for (size_t k = 0; k < utf8.size(); ++k) {
+        const char c = utf8[k];
+        if (!((c >= '0' && c <= '9') || c == '.' || (c == '-' && k == 0)))
             return std::nullopt;
     }
     double v = 0;
@@ -132,6 +161,34 @@ std::optional<double> plainDecimal(std::string_view utf8)
     if (ec != std::errc() || end != utf8.data() + utf8.size())
         return std::nullopt;
     return v;
+}
+
+// "-123": the common case of a whole number, read without a detour through UTF-16.
+std::optional<qint64> plainInteger(std::string_view utf8)
+{
+    const bool negative = !utf8.empty() && utf8[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (utf8.size() <= first || utf8.size() - first > 18)
+        return std::nullopt;
+    qint64 v = 0;
+    for (size_t i = first; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
+}
+
+// Whether a float can go into an integer field.
+bool fitsInteger(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < 9.2e18;
+}
+
+QString fromUtf8(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 std::string toUtf8(QStringView text)
@@ -276,13 +333,13 @@ void Field::setTextOrNull(std::string_view utf8)
         m_dataset->setPendingText(m_index, utf8);
         return;
     }
-    if (m_type == Type::Float) {
-        if (const auto v = plainDecimal(utf8)) {
-            m_dataset->setPending(m_index, *v);
-            return;
-        }
-    }
-    setTextOrNull(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    Dataset::Cell cell{};
+    if (!Dataset::cellFromText(m_type, utf8, cell))
+        m_dataset->setPending(m_index, std::monostate());
+    else if (m_type == Type::Float)
+        m_dataset->setPending(m_index, cell.real);
+    else
+        m_dataset->setPending(m_index, cell.integer);
 }
 
 void Field::setDouble(double value)
@@ -292,7 +349,7 @@ void Field::setDouble(double value)
         m_dataset->setPending(m_index, value);
         return;
     case Type::Integer:
-        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        if (!fitsInteger(value))
             throw DatasetError(QStringLiteral("%1 does not fit the integer field \"%2\"")
                                    .arg(floatToStr(value), m_name)
                                    .toStdString());
@@ -875,6 +932,36 @@ void Dataset::writeText(quint32 slot, int field, std::string_view utf8)
     c.nulls[slot] = 0;
 }
 
+Dataset::TextStore::~TextStore()
+{
+    std::free(m_data);
+}
+
+void Dataset::TextStore::swap(TextStore &other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+}
+
+void Dataset::TextStore::grow(size_t bytes)
+{
+    const size_t capacity = std::max({m_size + bytes, m_capacity + m_capacity / 2, size_t(256)});
+    char *grown = static_cast<char *>(std::realloc(m_data, capacity));
+    if (!grown)
+        throw std::bad_alloc();
+    m_data = grown;
+    m_capacity = capacity;
+}
+
+void Dataset::TextStore::append(std::string_view utf8)
+{
+    if (utf8.empty())
+        return;
+    std::memcpy(reserveTail(utf8.size()), utf8.data(), utf8.size());
+    m_size += utf8.size();
+}
+
 bool Dataset::cellIsNull(quint32 slot, int field) const
 {
     return m_columns[size_t(field)].nulls[slot] != 0;
@@ -972,6 +1059,40 @@ bool Dataset::parseText(const Field &field, QStringView text, Value &out)
     return false;
 }
 
+bool Dataset::cellFromText(Field::Type type, std::string_view utf8, Cell &cell)
+{
+    // The plain forms are read from the bytes; the rest takes the road of setText.
+    switch (type) {
+    case Field::Type::Float: {
+        std::optional<double> v = plainDecimal(utf8);
+        if (!v)
+            v = strToFloat(fromUtf8(utf8));
+        cell.real = v.value_or(0);
+        return v.has_value();
+    }
+    case Field::Type::Integer: {
+        std::optional<qint64> v = plainInteger(utf8);
+        if (!v)
+            v = parseInteger(fromUtf8(utf8));
+        cell.integer = v.value_or(0);
+        return v.has_value();
+    }
+    case Field::Type::Boolean: {
+        const std::optional<bool> v = parseBool(fromUtf8(utf8));
+        cell.integer = v.value_or(false);
+        return v.has_value();
+    }
+    case Field::Type::DateTime: {
+        const std::optional<qint64> v = parseDateTime(fromUtf8(utf8));
+        cell.integer = v.value_or(0);
+        return v.has_value();
+    }
+    case Field::Type::Text:
+        break;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- rows by position
 
 Dataset::Value Dataset::valueAt(int row, int field) const
@@ -1047,4 +1168,176 @@ qint64 Dataset::memoryUsed() const
         (m_generations.capacity() + m_freeSlots.capacity() + m_order.capacity() + m_visible.capacity()) *
         sizeof(quint32));
     return bytes;
+}
+
+// ---------------------------------------------------------------- DatasetLoader
+
+DatasetLoader::DatasetLoader(Dataset &dataset, int expectedRows)
+    : m_dataset(dataset), m_expectedRows(size_t(std::max(expectedRows, 0)))
+{
+    dataset.requireOpen();
+    if (dataset.isEditing() || !dataset.m_generations.empty())
+        throw DatasetError(
+            QStringLiteral("%1: a loader fills an empty dataset").arg(dataset.objectName()).toStdString());
+    const size_t rows = m_expectedRows;
+    growColumns(rows);
+    dataset.m_generations.reserve(rows);
+    dataset.m_order.reserve(rows);
+}
+
+DatasetLoader::~DatasetLoader()
+{
+    const size_t rows = m_dataset.m_generations.size();
+    for (Dataset::Column &c : m_dataset.m_columns) {
+        c.cells.resize(rows);
+        c.nulls.resize(rows);
+        // Give back a large unused reserve; a small one is not worth the copy.
+        if (c.cells.capacity() - rows > rows / 8) {
+            c.cells.shrink_to_fit();
+            c.nulls.shrink_to_fit();
+        }
+    }
+}
+
+void DatasetLoader::growColumns(size_t rows)
+{
+    for (Dataset::Column &c : m_dataset.m_columns) {
+        c.cells.resize(rows);
+        c.nulls.resize(rows, 1);
+    }
+    m_capacity = rows;
+}
+
+void DatasetLoader::beginRow()
+{
+    Dataset &ds = m_dataset;
+    if (ds.m_generations.size() >= std::numeric_limits<quint32>::max())
+        throw DatasetError("too many rows");
+    m_slot = quint32(ds.m_generations.size());
+    if (m_slot >= m_capacity)
+        growColumns(std::max(m_capacity * 2, size_t(256)));
+    // The first rows tell how much text the rest will bring: room for it at once,
+    // rather than growing (and copying) the buffers step by step.
+    constexpr quint32 kSample = 256;
+    if (m_slot == kSample && m_expectedRows > 2 * kSample) {
+        for (Dataset::Column &c : ds.m_columns) {
+            const double perRow = double(c.texts.size()) / kSample;
+            if (perRow > 0)
+                c.texts.reserve(size_t(perRow * double(m_expectedRows) * 1.02) + 256);
+        }
+    }
+    ds.m_generations.push_back(0);
+    ds.m_order.push_back(m_slot);
+    // Rows added under a filter stay visible, as appended ones do.
+    if (ds.m_filter)
+        ds.m_visible.push_back(m_slot);
+}
+
+void DatasetLoader::endRow()
+{
+    Dataset &ds = m_dataset;
+    if (!ds.m_calculation)
+        return;
+    ds.m_row = ds.recordCount() - 1;
+    ds.m_state = Dataset::State::Insert;
+    try {
+        ds.m_calculation(ds);
+    } catch (...) {
+        ds.m_state = Dataset::State::Browse;
+        ds.m_row = -1;
+        throw;
+    }
+    ds.m_state = Dataset::State::Browse;
+    ds.m_row = -1;
+}
+
+void DatasetLoader::setInteger(int field, qint64 value)
+{
+    Dataset::Cell cell{};
+    switch (m_dataset.m_fields[size_t(field)]->m_type) {
+    case Field::Type::Float:
+        cell.real = double(value);
+        break;
+    case Field::Type::Integer:
+        cell.integer = value;
+        break;
+    case Field::Type::Boolean:
+        cell.integer = value != 0;
+        break;
+    case Field::Type::Text: {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        m_dataset.writeText(m_slot, field, std::string_view(digits, size_t(result.ptr - digits)));
+        return;
+    }
+    case Field::Type::DateTime:
+        setNull(field);
+        return;
+    }
+    setNumber(field, cell);
+}
+
+void DatasetLoader::setDouble(int field, double value)
+{
+    Dataset::Cell cell{};
+    switch (m_dataset.m_fields[size_t(field)]->m_type) {
+    case Field::Type::Float:
+        cell.real = value;
+        break;
+    case Field::Type::Integer:
+        if (!fitsInteger(value)) {
+            setNull(field);
+            return;
+        }
+        cell.integer = qint64(std::nearbyint(value));
+        break;
+    case Field::Type::Boolean:
+        cell.integer = value != 0;
+        break;
+    case Field::Type::Text:
+        m_dataset.writeText(m_slot, field, toUtf8(floatToStr(value)));
+        return;
+    case Field::Type::DateTime:
+        setNull(field);
+        return;
+    }
+    setNumber(field, cell);
+}
+
+void DatasetLoader::setBool(int field, bool value)
+{
+    switch (m_dataset.m_fields[size_t(field)]->m_type) {
+    case Field::Type::Text:
+        m_dataset.writeText(m_slot, field, value ? "True" : "False");
+        return;
+    case Field::Type::DateTime:
+        setNull(field);
+        return;
+    default:
+        setInteger(field, value ? 1 : 0);
+    }
+}
+
+void DatasetLoader::setText(int field, std::string_view utf8)
+{
+    const Field::Type type = m_dataset.m_fields[size_t(field)]->m_type;
+    if (type == Field::Type::Text) {
+        m_dataset.writeText(m_slot, field, utf8);
+        return;
+    }
+    Dataset::Cell cell{};
+    if (Dataset::cellFromText(type, utf8, cell))
+        setNumber(field, cell);
+    else
+        setNull(field);
+}
+
+char *DatasetLoader::growText(int field, char *end, size_t bytes)
+{
+    Dataset::TextStore &texts = m_dataset.m_columns[size_t(field)].texts;
+    const size_t written = size_t(end - (texts.data() + m_textStart));
+    texts.resize(m_textStart + written);
+    char *tail = texts.reserveTail(bytes);
+    texts.resize(m_textStart);
+    return tail;
 }

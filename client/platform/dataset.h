@@ -23,6 +23,7 @@
 #include <vector>
 
 class Dataset;
+class DatasetLoader;
 
 // A misuse of a dataset (a missing field, a write outside edit mode) or a text
 // that a field cannot take in strict mode.
@@ -117,6 +118,7 @@ public:
 
 private:
     friend class Dataset;
+    friend class DatasetLoader;
     Field(Dataset *dataset, int index, const QString &name, Type type, Kind kind, int size);
 
     Dataset *m_dataset;
@@ -259,6 +261,7 @@ signals:
 private:
     friend class Field;
     friend class RowView;
+    friend class DatasetLoader;
 
     struct TextRef
     {
@@ -270,11 +273,65 @@ private:
         qint64 integer;
         TextRef text;
     };
+    // UTF-8 of a text field's cells. It grows in place (realloc), so that a large
+    // load never holds the old and the new buffer at once.
+    class TextStore
+    {
+    public:
+        TextStore() = default;
+        TextStore(TextStore &&other) noexcept { swap(other); }
+        TextStore &operator=(TextStore &&other) noexcept
+        {
+            swap(other);
+            return *this;
+        }
+        ~TextStore();
+        const char *data() const { return m_data; }
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_capacity; }
+        // Room for `bytes` more after the end; returns the end.
+        char *reserveTail(size_t bytes)
+        {
+            if (m_capacity - m_size < bytes)
+                grow(bytes);
+            return m_data + m_size;
+        }
+        void resize(size_t size) { m_size = size; }
+        void reserve(size_t capacity)
+        {
+            if (capacity > m_capacity)
+                grow(capacity - m_size);
+        }
+        void append(std::string_view utf8);
+
+    private:
+        void grow(size_t bytes);
+        void swap(TextStore &other) noexcept;
+        char *m_data = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+    // Leaves new cells unwritten: a loader fills them, and a Null cell is never read.
+    // So a column that a load leaves Null costs no page of memory that is touched.
+    template <class T> struct UnwrittenAllocator : std::allocator<T>
+    {
+        template <class U> struct rebind
+        {
+            using other = UnwrittenAllocator<U>;
+        };
+        UnwrittenAllocator() = default;
+        template <class U> UnwrittenAllocator(const UnwrittenAllocator<U> &) noexcept {}
+        template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+        template <class U, class... Args> void construct(U *p, Args &&...args)
+        {
+            ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     struct Column
     {
-        std::vector<Cell> cells; // by slot
+        std::vector<Cell, UnwrittenAllocator<Cell>> cells; // by slot
         std::vector<quint8> nulls;
-        std::string texts; // UTF-8 of a text field's cells
+        TextStore texts;
     };
     // A value on its way into a cell: Null, a whole number (integers, Booleans,
     // date-times in ms), a float or UTF-8 text.
@@ -313,6 +370,8 @@ private:
     static QString formattedText(const Field &field, const Value &value, const QString &format);
     static double numberOf(const Field &field, const Value &value);
     static bool parseText(const Field &field, QStringView text, Value &out);
+    // The lenient reading of a text into a number, date-time or Boolean cell.
+    static bool cellFromText(Field::Type type, std::string_view utf8, Cell &cell);
 
     void emitIfEnabled(void (Dataset::*signal)(int), int arg);
 
@@ -331,3 +390,72 @@ private:
     bool m_bof = true;
     int m_disabled = 0;
 };
+
+// Fills an open, empty dataset row by row, straight into its columns: the road of
+// large loads such as a reply's rows. Values convert as with the field setters,
+// texts as with Field::setTextOrNull, and a value that a field cannot take leaves
+// it Null. No signal tells of single rows: the owner keeps the views quiet
+// (disableControls) and lets them repaint once after. The calculation runs for
+// every row, on the row in insert mode as after append.
+class DatasetLoader
+{
+public:
+    // `expectedRows` rows get room beforehand.
+    explicit DatasetLoader(Dataset &dataset, int expectedRows = 0);
+    // Trims the columns to the rows loaded.
+    ~DatasetLoader();
+    DatasetLoader(const DatasetLoader &) = delete;
+    DatasetLoader &operator=(const DatasetLoader &) = delete;
+
+    const Dataset &dataset() const { return m_dataset; }
+
+    // A new row, every field Null; endRow runs the calculation.
+    void beginRow();
+    void endRow();
+
+    void setNull(int field) { m_dataset.m_columns[size_t(field)].nulls[m_slot] = 1; }
+    void setInteger(int field, qint64 value);
+    void setDouble(int field, double value);
+    void setBool(int field, bool value);
+    void setText(int field, std::string_view utf8);
+
+    // A text field's value written in place: beginText gives room for `bytes` at the
+    // end of the field's buffer, growText more room after `end` (the bytes written so
+    // far move along), endText takes the end of the text.
+    char *beginText(int field, size_t bytes);
+    char *growText(int field, char *end, size_t bytes);
+    void endText(int field, const char *end);
+
+private:
+    void growColumns(size_t rows);
+    void setNumber(int field, const Dataset::Cell &cell)
+    {
+        Dataset::Column &c = m_dataset.m_columns[size_t(field)];
+        c.cells[m_slot] = cell;
+        c.nulls[m_slot] = 0;
+    }
+
+    Dataset &m_dataset;
+    size_t m_expectedRows;
+    quint32 m_slot = 0;
+    size_t m_textStart = 0;
+    size_t m_capacity = 0;
+};
+
+inline char *DatasetLoader::beginText(int field, size_t bytes)
+{
+    Dataset::TextStore &texts = m_dataset.m_columns[size_t(field)].texts;
+    m_textStart = texts.size();
+    return texts.reserveTail(bytes);
+}
+
+inline void DatasetLoader::endText(int field, const char *end)
+{
+    Dataset::Column &c = m_dataset.m_columns[size_t(field)];
+    const size_t size = size_t(end - (c.texts.data() + m_textStart));
+    if (m_textStart + size > 0xFFFFFFFFu)
+        throw DatasetError("text storage of a field is full");
+    c.texts.resize(m_textStart + size);
+    c.cells[m_slot].text = Dataset::TextRef{quint32(m_textStart), quint32(size)};
+    c.nulls[m_slot] = 0;
+}

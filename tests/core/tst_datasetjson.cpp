@@ -1,4 +1,5 @@
-// JsonToDataset, DetailToJson and DatasetToJson of unit u_data.
+// JsonToDataset, DetailToJson and DatasetToJson of unit u_data. Every JsonToDataset
+// case runs twice: on the parsed array and on the reply's text (json::parseReply).
 
 #include "dataset.h"
 #include "sumlist.h"
@@ -45,9 +46,32 @@ void addLine(Dataset &ds, const QVariantList &values)
     ds.post();
 }
 
-Json parse(const char *text)
+QString replyWith(const QByteArray &items)
 {
-    return Json::parse(text);
+    return QString::fromUtf8(R"({"ret":200,"data":{"code":200,"items":)" + items + R"(},"msg":""})");
+}
+
+// Loads the array `items` the way of this run: as a parsed array, or as the text of a
+// reply the way the list handlers read it.
+void load(Dataset &ds, const QByteArray &items)
+{
+    QFETCH_GLOBAL(bool, asText);
+    if (asText)
+        QVERIFY(JsonToDataset(&ds, json::parseReply(replyWith(items), {"data", "items"}).rows()));
+    else
+        QVERIFY(JsonToDataset(&ds, Json::parse(items.constData())));
+}
+
+// The item with an "id" member in front.
+QByteArray withId(const QByteArray &item)
+{
+    return item == "{}" ? QByteArray(R"({"id":"7"})") : R"({"id":"7",)" + item.mid(1);
+}
+
+bool readsAsText()
+{
+    QFETCH_GLOBAL(bool, asText);
+    return asText;
 }
 
 } // namespace
@@ -57,6 +81,7 @@ class TestDatasetJson : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void jsonValuesLoad_data();
     void jsonValuesLoad();
     void namesMatchExactly();
@@ -64,12 +89,25 @@ private slots:
     void loadReplacesRowsAndRepaintsOnce();
     void loadKeepsLongTexts();
     void calculatedFieldsAreComputed();
+    void malformedRowsLeaveTheDatasetEmpty_data();
+    void malformedRowsLeaveTheDatasetEmpty();
+    void replyKeepsAllButTheRows();
+    void rowsPathMissingOrNotAList_data();
+    void rowsPathMissingOrNotAList();
+    void rowCount();
     void detailToJson();
     void detailToJsonSkipsBlankLines();
     void detailToJsonEmptyAndClosed();
     void escapingKeepsJsonValid();
     void datasetToJson();
 };
+
+void TestDatasetJson::initTestCase_data()
+{
+    QTest::addColumn<bool>("asText");
+    QTest::newRow("parsed") << false;
+    QTest::newRow("text") << true;
+}
 
 void TestDatasetJson::jsonValuesLoad_data()
 {
@@ -104,6 +142,44 @@ void TestDatasetJson::jsonValuesLoad_data()
                                << "2024-05-06 07:08:09";
     QTest::newRow("number into date") << QByteArray(R"({"fdate":20240506})") << "fdate" << true << "";
     QTest::newRow("object into text") << QByteArray(R"({"b_spno":{"a":1}})") << "b_spno" << true << "";
+    QTest::newRow("nested lists into text")
+        << QByteArray(R"({"b_spno":[[1,{"items":[2]}],"]"]})") << "b_spno" << true << "";
+    QTest::newRow("escapes") << QByteArray(R"({"b_spno":"a\"b\\c\/d\b\f\n\r\t\u00e9\u4e2d"})") << "b_spno"
+                             << false << QString::fromUtf8("a\"b\\c/d\b\f\n\r\t\u00e9\u4e2d");
+    QTest::newRow("surrogate pair") << QByteArray(R"({"b_spno":"x\ud83d\ude00y"})") << "b_spno" << false
+                                    << QString::fromUtf8("x\xF0\x9F\x98\x80y");
+    QTest::newRow("NUL escape") << QByteArray(R"({"b_spno":"a\u0000b"})") << "b_spno" << false
+                                << QString::fromUtf16(u"a\0b", 3);
+    QTest::newRow("escaped member name") << QByteArray(R"({"b_sp\u006eo":"A"})") << "b_spno" << false << "A";
+    QTest::newRow("last of two members wins")
+        << QByteArray(R"({"b_spno":"A","b_spno":null,"b_spno":"C"})") << "b_spno" << false << "C";
+    QTest::newRow("largest integer") << QByteArray(R"({"b_kunum":9223372036854775807})") << "b_kunum" << false
+                                     << "9223372036854775807";
+    QTest::newRow("smallest integer")
+        << QByteArray(R"({"b_kunum":-9223372036854775808})") << "b_kunum" << false << "-9223372036854775808";
+    QTest::newRow("past the integers into integer")
+        << QByteArray(R"({"b_kunum":9223372036854775808})") << "b_kunum" << true << "";
+    QTest::newRow("past the integers into float") << QByteArray(R"({"b_spprice":18446744073709551616})")
+                                                  << "b_spprice" << false << "1.84467440737096E19";
+    QTest::newRow("past the integers into text")
+        << QByteArray(R"({"b_spno":-9223372036854775809})") << "b_spno" << false << "-9.22337203685478E18";
+    QTest::newRow("minus zero into text") << QByteArray(R"({"b_spno":-0})") << "b_spno" << false << "0";
+    QTest::newRow("exponent into float")
+        << QByteArray(R"({"b_spprice":12.5E-1})") << "b_spprice" << false << "1.25";
+    QTest::newRow("tiny float") << QByteArray(R"({"b_spprice":1e-400})") << "b_spprice" << false << "0";
+    QTest::newRow("15 digits") << QByteArray(R"({"b_spprice":-0.123456789012345})") << "b_spprice" << false
+                               << "-0.123456789012345";
+    QTest::newRow("17 digits") << QByteArray(R"({"b_spprice":0.30000000000000004})") << "b_spprice" << false
+                               << "0.3";
+    QTest::newRow("float into integer") << QByteArray(R"({"b_kunum":2.5})") << "b_kunum" << false << "2";
+    QTest::newRow("true into Boolean") << QByteArray(R"({"b_ok":true})") << "b_ok" << false << "True";
+    QTest::newRow("text into Boolean") << QByteArray(R"({"b_ok":"false"})") << "b_ok" << false << "False";
+    QTest::newRow("true into date") << QByteArray(R"({"fdate":true})") << "fdate" << true << "";
+    QTest::newRow("null into integer") << QByteArray(R"({"b_kunum":null})") << "b_kunum" << true << "";
+    QTest::newRow("text with blanks into integer")
+        << QByteArray(R"({"b_kunum":" -12 "})") << "b_kunum" << false << "-12";
+    QTest::newRow("blanks between tokens")
+        << QByteArray("{ \"b_spno\" :\t\"A\"\r\n, \"x\" : [ ] }") << "b_spno" << false << "A";
 }
 
 void TestDatasetJson::jsonValuesLoad()
@@ -116,9 +192,7 @@ void TestDatasetJson::jsonValuesLoad()
     Dataset ds;
     defineProducts(ds);
     // A failure touches its own field only: the id next to it still loads.
-    Json items = Json::array({Json::parse(item.constData())});
-    items[0]["id"] = "7";
-    QVERIFY(JsonToDataset(&ds, items));
+    load(ds, "[" + withId(item) + "]");
     QCOMPARE(ds.recordCount(), 1);
     QCOMPARE(ds.field(field).isNull(), null);
     QCOMPARE(ds.field(field).text(), text);
@@ -129,13 +203,12 @@ void TestDatasetJson::namesMatchExactly()
 {
     Dataset ds;
     defineProducts(ds);
-    JsonToDataset(&ds, parse(R"([{"B_SPNO":"A1","b_spno ":"A2","b_spname":"螺丝","b_extra":"x"}])"));
+    load(ds, R"([{"B_SPNO":"A1","b_spno ":"A2","b_spname":"螺丝","b_extra":"x"}])");
     QVERIFY(ds.field(QStringLiteral("b_spno")).isNull());
     QCOMPARE(ds.field(QStringLiteral("b_spname")).text(), QStringLiteral("螺丝"));
 
     // Members in another order in every element still land in their fields.
-    JsonToDataset(
-        &ds, parse(R"([{"b_spno":"A","id":"1"},{"id":"2","b_spno":"B"},{"b_spname":"c","b_spno":"C"}])"));
+    load(ds, R"([{"b_spno":"A","id":"1"},{"id":"2","b_spno":"B"},{"b_spname":"c","b_spno":"C"}])");
     QCOMPARE(ds.text(0, 1), QStringLiteral("A"));
     QCOMPARE(ds.text(1, 0), QStringLiteral("2"));
     QCOMPARE(ds.text(1, 1), QStringLiteral("B"));
@@ -147,13 +220,16 @@ void TestDatasetJson::elementsThatAreNotObjects()
 {
     Dataset ds;
     defineProducts(ds);
-    QVERIFY(JsonToDataset(&ds, parse(R"([1, "x", null, [], {"b_spno":"A"}, true])")));
-    QCOMPARE(ds.recordCount(), 1);
+    load(ds, R"([1, "x", null, [{"b_spno":"in a list"}], {"b_spno":"A"}, true, -2.5e3, {}])");
+    QCOMPARE(ds.recordCount(), 2);
     QCOMPARE(ds.field(QStringLiteral("b_spno")).text(), QStringLiteral("A"));
+    QVERIFY(ds.isNull(1, 1));
 
-    QVERIFY(JsonToDataset(&ds, parse(R"({"b_spno":"not an array"})")));
-    QVERIFY(ds.isOpen());
-    QVERIFY(ds.isEmpty());
+    if (!readsAsText()) {
+        QVERIFY(JsonToDataset(&ds, Json::parse(R"({"b_spno":"not an array"})")));
+        QVERIFY(ds.isOpen());
+        QVERIFY(ds.isEmpty());
+    }
 }
 
 void TestDatasetJson::loadReplacesRowsAndRepaintsOnce()
@@ -161,14 +237,14 @@ void TestDatasetJson::loadReplacesRowsAndRepaintsOnce()
     Dataset ds;
     defineProducts(ds);
     QVERIFY(!ds.isOpen());
-    JsonToDataset(&ds, parse(R"([{"b_spno":"old1"},{"b_spno":"old2"}])"));
+    load(ds, R"([{"b_spno":"old1"},{"b_spno":"old2"}])");
     QVERIFY(ds.isOpen());
     ds.last();
 
     QSignalSpy reset(&ds, &Dataset::reset);
     QSignalSpy inserted(&ds, &Dataset::rowsInserted);
     QSignalSpy current(&ds, &Dataset::currentRowChanged);
-    JsonToDataset(&ds, parse(R"([{"b_spno":"A"},{"b_spno":"B"},{"b_spno":"C"}])"));
+    load(ds, R"([{"b_spno":"A"},{"b_spno":"B"},{"b_spno":"C"}])");
     QCOMPARE(ds.recordCount(), 3);
     QCOMPARE(ds.row(), 0);
     QCOMPARE(ds.field(QStringLiteral("b_spno")).text(), QStringLiteral("A"));
@@ -176,7 +252,7 @@ void TestDatasetJson::loadReplacesRowsAndRepaintsOnce()
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(current.count(), 1);
 
-    JsonToDataset(&ds, Json::array());
+    load(ds, " [ ] ");
     QVERIFY(ds.isOpen());
     QVERIFY(ds.isEmpty());
 }
@@ -186,7 +262,7 @@ void TestDatasetJson::loadKeepsLongTexts()
     // The editors would write a cut text back to the service: never cut what it sent.
     Dataset ds;
     defineProducts(ds); // b_spname holds 10 bytes
-    JsonToDataset(&ds, parse(R"([{"b_spname":"一个名字很长的商品"}])"));
+    load(ds, R"([{"b_spname":"一个名字很长的商品"}])");
     QCOMPARE(ds.field(QStringLiteral("b_spname")).text(), QStringLiteral("一个名字很长的商品"));
 }
 
@@ -211,8 +287,8 @@ void TestDatasetJson::calculatedFieldsAreComputed()
     SumList sums(&ds);
     sums.addItem(QStringLiteral("fqkmoney"));
 
-    JsonToDataset(&ds, parse(R"([{"fmoney":"100","fskmoney":"30","fqkmoney":"999","btn":"x"},
-                                 {"fmoney":"50.5","fskmoney":"0.25"},{"fmoney":"10"}])"));
+    load(ds, R"([{"fmoney":"100","fskmoney":"30","fqkmoney":"999","btn":"x"},
+                 {"fmoney":"50.5","fskmoney":"0.25"},{"fmoney":"10"}])");
     QCOMPARE(ds.text(0, 2), QStringLiteral("70")); // computed, not loaded
     QCOMPARE(ds.text(0, 3), QStringLiteral("收款"));
     QCOMPARE(ds.text(1, 2), QStringLiteral("50.25"));
@@ -224,6 +300,140 @@ void TestDatasetJson::calculatedFieldsAreComputed()
     ds.post();
     QCOMPARE(ds.text(0, 2), QStringLiteral("50"));
     QCOMPARE(sums.value(0), 100.25);
+}
+
+void TestDatasetJson::malformedRowsLeaveTheDatasetEmpty_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+
+    const QByteArray head = R"({"ret":200,"data":{"code":200,"items":)";
+    QTest::newRow("list cut short") << head + R"([{"b_spno":"A"},{"b_spno":"B")";
+    QTest::newRow("text not closed") << head + R"([{"b_spno":"A}]}})";
+    QTest::newRow("control character in a text") << head + "[{\"b_spno\":\"A\tB\"}]}}";
+    QTest::newRow("unknown escape") << head + R"([{"b_spno":"\x41"}]}})";
+    QTest::newRow("short unicode escape") << head + R"([{"b_spno":"\u41"}]}})";
+    QTest::newRow("high surrogate alone") << head + R"([{"b_spno":"\ud83d"}]}})";
+    QTest::newRow("high surrogate and a letter") << head + R"([{"b_spno":"\ud83dx"}]}})";
+    QTest::newRow("low surrogate alone") << head + R"([{"b_spno":"\ude00"}]}})";
+    QTest::newRow("leading zero") << head + R"([{"b_kunum":01}]}})";
+    QTest::newRow("point without digits") << head + R"([{"b_kunum":1.}]}})";
+    QTest::newRow("exponent without digits") << head + R"([{"b_kunum":1e+}]}})";
+    QTest::newRow("plus sign") << head + R"([{"b_kunum":+1}]}})";
+    QTest::newRow("lone minus") << head + R"([{"b_kunum":-}]}})";
+    QTest::newRow("number too large") << head + R"([{"b_kunum":1e400}]}})";
+    QTest::newRow("word in capitals") << head + R"([{"b_ok":True}]}})";
+    QTest::newRow("cut word") << head + R"([{"b_ok":tru}]}})";
+    QTest::newRow("comma before the end") << head + R"([{"b_spno":"A"},]}})";
+    QTest::newRow("colon missing") << head + R"([{"b_spno" "A"}]}})";
+    QTest::newRow("name not a text") << head + R"([{b_spno:"A"}]}})";
+    QTest::newRow("bad value in a nested list") << head + R"([{"b_spno":[1,2,]}]}})";
+    QTest::newRow("bad element that is no row") << head + R"([{"b_spno":"A"},[nul]]}})";
+    QTest::newRow("brackets crossed") << head + R"([{"b_spno":"A"]}]}})";
+    QTest::newRow("rest of the reply broken") << head + R"([{"b_spno":"A"}]},"msg":})";
+}
+
+void TestDatasetJson::malformedRowsLeaveTheDatasetEmpty()
+{
+    QFETCH(QByteArray, reply);
+    // The parser of whole replies refuses them all; the list's text must be as strict.
+    QVERIFY_THROWS_EXCEPTION(ReplyError, json::parse(reply));
+    if (!readsAsText())
+        return;
+
+    Dataset ds;
+    defineProducts(ds);
+    load(ds, R"([{"b_spno":"old"}])");
+    bool parsed = false;
+    try {
+        const json::Reply read = json::parseReply(QString::fromUtf8(reply), {"data", "items"});
+        parsed = true;
+        JsonToDataset(&ds, read.rows());
+        QFAIL("malformed text was read");
+    } catch (const ReplyError &) {
+    }
+    QVERIFY(ds.isOpen());
+    QVERIFY(!ds.isEditing());
+    if (parsed) // the rows' own text: neither the old rows nor part of the new ones
+        QVERIFY(ds.isEmpty());
+    else // the reply around them: the handler ends before it touches the list
+        QCOMPARE(ds.recordCount(), 1);
+}
+
+void TestDatasetJson::replyKeepsAllButTheRows()
+{
+    if (!readsAsText())
+        QSKIP("reads the reply's text only");
+    // Lists named "items" off the path, a nested "items" and a later "msg" all stay in
+    // the tree; the list itself is text, an empty array in the tree.
+    const QString text =
+        QString::fromUtf8(R"( {"ret":"200","items":[9],"data":{"x":{"items":[8]},"code":200,)"
+                          R"("fenlei":[{"fname":"饮料"}],"it\u0065ms":[{"b_spno":"A",)"
+                          R"("items":[{"b_spno":"deeper"}]},{"b_spno":)"
+                          "\"]}\\\"[\""
+                          R"(}],"page":1},)"
+                          R"("msg":"ok"} )");
+    const json::Reply reply = json::parseReply(text, {"data", "items"});
+    QCOMPARE(json::dump(reply.root()),
+             QString::fromUtf8(R"({"ret":"200","items":[9],"data":{"x":{"items":[8]},"code":200,)"
+                               R"("fenlei":[{"fname":"饮料"}],"items":[],"page":1},"msg":"ok"})"));
+    QVERIFY(ReplyOk(reply.root()));
+    QCOMPARE(reply.rows().objectCount(), 2);
+
+    Dataset ds;
+    defineProducts(ds);
+    JsonToDataset(&ds, reply.rows());
+    QCOMPARE(ds.recordCount(), 2);
+    QCOMPARE(ds.text(0, 1), QStringLiteral("A"));
+    QCOMPARE(ds.text(1, 1), QStringLiteral("]}\"["));
+
+    // A later member of the same name replaces the list, as in the tree.
+    const json::Reply twice = json::parseReply(
+        QStringLiteral(R"({"data":{"items":[{"b_spno":"A"}],"items":[{"b_spno":"B"}]}})"), {"data", "items"});
+    JsonToDataset(&ds, twice.rows());
+    QCOMPARE(ds.recordCount(), 1);
+    QCOMPARE(ds.text(0, 1), QStringLiteral("B"));
+
+    // A lone surrogate half in the reply's text reads as the tree of the same text has it.
+    QString lone = QStringLiteral(R"({"data":{"items":[{"b_spno":"AxB"}]}})");
+    lone[lone.indexOf(u'x')] = QChar(char16_t(0xD800));
+    JsonToDataset(&ds, json::parseReply(lone, {"data", "items"}).rows());
+    QCOMPARE(ds.text(0, 1), json::text(json::parse(lone)["data"]["items"][0], "b_spno"));
+}
+
+void TestDatasetJson::rowsPathMissingOrNotAList_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("no items") << R"({"ret":200,"data":{"code":200}})";
+    QTest::newRow("items an object") << R"({"ret":200,"data":{"code":200,"items":{"b_spno":"A"}}})";
+    QTest::newRow("items null") << R"({"ret":200,"data":{"code":200,"items":null}})";
+    QTest::newRow("list replaced by a number") << R"({"ret":200,"data":{"items":[{}],"items":5}})";
+    QTest::newRow("data replaced") << R"({"ret":200,"data":{"items":[{}]},"data":{"code":200}})";
+    QTest::newRow("data a list") << R"({"ret":200,"data":[{"items":[]}]})";
+    QTest::newRow("reply a list") << R"([{"data":{"items":[]}}])";
+}
+
+void TestDatasetJson::rowsPathMissingOrNotAList()
+{
+    if (!readsAsText())
+        QSKIP("reads the reply's text only");
+    QFETCH(QString, reply);
+    // The reply itself parses; reading its list ends the handler, as json::array does.
+    const json::Reply parsed = json::parseReply(reply, {"data", "items"});
+    QCOMPARE(json::dump(parsed.root()), json::dump(json::parse(reply)));
+    QVERIFY_THROWS_EXCEPTION(ReplyError, parsed.rows());
+}
+
+void TestDatasetJson::rowCount()
+{
+    if (!readsAsText())
+        QSKIP("reads the reply's text only");
+    const auto count = [](const char *items) {
+        return json::parseReply(replyWith(items), {"data", "items"}).rows().size();
+    };
+    QCOMPARE(count("[]"), 0);
+    QCOMPARE(count(" [ \n ] "), 0);
+    QCOMPARE(count(R"([{}])"), 1);
+    QCOMPARE(count("[1, {\"a\":[1,2],\"b\":{\"c\":3}}, \"x,]\\\",y\", {}, null]"), 5);
 }
 
 void TestDatasetJson::detailToJson()
