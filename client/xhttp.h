@@ -7,17 +7,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <type_traits>
 
-class QNetworkAccessManager;
 class QSslCertificate;
 
 // A reply or state callback bound to the lifetime of its receiver. Once the receiver
@@ -95,8 +92,6 @@ private:
     QStringList headers;
     QString reply;
     QString state;
-    QSslConfiguration m_tls;
-    std::unique_ptr<QNetworkAccessManager> m_http;
 };
 
 namespace xhttp {
@@ -136,8 +131,11 @@ QString networkErrorReply(const QString &message);
 QString networkErrorMessage(const QString &message);
 
 // CA certificates trusted besides the system's roots (the product setting `cafile`).
-// Certificate and host-name checks always stay on.
+// Certificate and host-name checks always stay on. Only recorded here: the TLS library
+// and the CA list are made ready by the first request, on its worker thread.
 void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
+// The same with certificates still to be read: `source` runs once, on first use.
+void setExtraCaCertificates(std::function<QList<QSslCertificate>()> source);
 
 // The connect time-out of every request, 23000 ms unless changed.
 void setConnectTimeout(int msecs);
