@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMutex>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
@@ -60,6 +61,21 @@ TlsSettings &tlsSettings()
     return settings;
 }
 
+// The system's roots, each once: Qt finds most of them twice, as a file of their own
+// and in the bundle beside them, and every handshake adds all of them to its store.
+QList<QSslCertificate> systemCaCertificates()
+{
+    QList<QSslCertificate> roots;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate &root : QSslConfiguration::systemCaCertificates()) {
+        if (!seen.contains(root)) {
+            seen.insert(root);
+            roots.append(root);
+        }
+    }
+    return roots;
+}
+
 // The configuration of every request. The first call loads the TLS library and reads
 // the CA certificates; it takes tens of milliseconds, so it runs on a worker, never at
 // start-up.
@@ -74,7 +90,7 @@ QSslConfiguration requestTls()
             // Setting a CA list ends Qt's on-demand loading of the system roots, so they
             // are read, once, and kept beside the extra ones.
             if (!tls.systemCas)
-                tls.systemCas = QSslConfiguration::systemCaCertificates();
+                tls.systemCas = systemCaCertificates();
             configuration.setCaCertificates(*tls.systemCas + extra);
         }
         tls.configuration = configuration;
@@ -364,7 +380,7 @@ void TSearchThread::Work()
 {
     DoState(QStringLiteral("star"));
     try {
-        const QByteArray body = post(xhttp::formBody(params));
+        const QByteArray body = post();
         if (xhttp::passesReplyTest(body)) {
             DoDone(UnescapeUnicode(QString::fromUtf8(body)));
         } else {
@@ -384,11 +400,12 @@ void TSearchThread::Work()
     params.clear();
 }
 
-QByteArray TSearchThread::post(const QByteArray &body)
+QByteArray TSearchThread::post()
 {
-    // The TLS set-up of the first request runs inside the pause.
-    const QDeadlineTimer pause(kPauseBeforePost);
-    httpexchange::Request request{QUrl(url), {}, body};
+    // The request leaves after the pause; the body, the TLS set-up, the connection and
+    // the handshake are made meanwhile, so they add nothing to the wait for the reply.
+    const QDeadlineTimer pause(kPauseBeforePost, Qt::PreciseTimer);
+    httpexchange::Request request{QUrl(url), {}, xhttp::formBody(params)};
     for (const auto &header : kRequestHeaders)
         request.headers.append(qMakePair(QByteArray(header.name), QByteArray(header.value)));
     for (const QString &line : std::as_const(headers)) {
@@ -396,13 +413,21 @@ QByteArray TSearchThread::post(const QByteArray &body)
         request.headers.append(qMakePair((at < 0 ? line : line.left(at)).toUtf8(), valueOf(line).toUtf8()));
     }
     headers.clear();
-    const httpexchange::Options options{requestTls(), xhttp::connectTimeout(), kMaxRedirects,
-                                        [] { return s_closing.load(); }};
-
-    QThread::msleep(std::max<qint64>(0, pause.remainingTime()));
-
-    // The HTTP status is not examined: any body the server sent is the reply.
-    return httpexchange::post(request, options).body;
+    httpexchange::Options options;
+    options.tls = requestTls();
+    options.connectTimeout = xhttp::connectTimeout();
+    options.sendAt = pause;
+    options.maxRedirects = kMaxRedirects;
+    options.cancelled = [] { return s_closing.load(); };
+    try {
+        // The HTTP status is not examined: any body the server sent is the reply.
+        return httpexchange::post(request, options).body;
+    } catch (const httpexchange::TransportError &) {
+        // A failure is reported after the pause, as if the post itself had failed.
+        while (!pause.hasExpired() && !s_closing)
+            QThread::usleep(ulong(std::min<qint64>(10000, pause.remainingTimeNSecs() / 1000)));
+        throw;
+    }
 }
 
 template <class Function> void TSearchThread::onMainThread(Function &&function)

@@ -78,7 +78,7 @@ protected:
 
 private:
     void Work();
-    QByteArray post(const QByteArray &body);
+    QByteArray post();
     void DoDone(const QString &text);
     void SyncDone();
     void DoState(const QString &text);

@@ -1,10 +1,12 @@
 #include "httpexchange.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSslError>
 #include <QSslSocket>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -318,6 +320,7 @@ public:
         // Every record of the handshake and the request leaves at once.
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         encrypt();
+        waitToSend();
         send(message);
         return receive();
     }
@@ -382,6 +385,18 @@ private:
                                : QStringLiteral("SSL handshake failed: ") + texts.join(QStringLiteral("; "));
     }
 
+    void waitToSend()
+    {
+        const QDeadlineTimer &due = m_options.sendAt;
+        QElapsedTimer waited;
+        waited.start();
+        while (!due.hasExpired()) {
+            checkCancel();
+            QThread::usleep(ulong(std::min<qint64>(kSlice * 1000, due.remainingTimeNSecs() / 1000)));
+        }
+        m_deadline += waited.elapsed();
+    }
+
     void send(const QByteArray &message)
     {
         m_socket.write(message);
@@ -412,7 +427,7 @@ private:
 
     const QUrl m_url;
     const Options &m_options;
-    const QDeadlineTimer m_deadline;
+    QDeadlineTimer m_deadline;
     QSslSocket m_socket;
 };
 

@@ -8,6 +8,7 @@
 // three or more TLS records waits for the server's delayed ACK, about 40 ms per post.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
 #include <QSslConfiguration>
@@ -41,6 +42,9 @@ struct Options
     // Covers connect, TLS handshake and sending the request; the response may then
     // take as long as it takes.
     int connectTimeout = 23000;
+    // The request is written no earlier than this. Connect and handshake run ahead
+    // meanwhile; the wait does not count against the connect time-out.
+    QDeadlineTimer sendAt;
     int maxRedirects = 10;
     // Polled between short waits; true ends the exchange with a TransportError.
     std::function<bool()> cancelled;
