@@ -238,7 +238,7 @@ private:
         if (!line)
             return false;
         // The size in hexadecimal, then perhaps ";" and extensions, which mean nothing here.
-        const QByteArray digits = line->left(line->indexOf(';')).trimmed();
+        const QByteArray digits = line->split(';').first().trimmed();
         bool valid =
             !digits.isEmpty() && digits.size() <= 15 &&
             std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(uchar(c)); });
