@@ -355,6 +355,7 @@ void HttpPost(const QString &url, const QStringList &headers, const QStringList 
 // ---------------------------------------------------------------- TSearchThread
 
 TSearchThread::TSearchThread(const QString &url, const QStringList &headers, const QStringList &params)
+    : m_postAt(kPauseBeforePost, Qt::PreciseTimer)
 {
     this->url = url;
     this->headers = headers;
@@ -404,7 +405,7 @@ QByteArray TSearchThread::post()
 {
     // The request leaves after the pause; the body, the TLS set-up, the connection and
     // the handshake are made meanwhile, so they add nothing to the wait for the reply.
-    const QDeadlineTimer pause(kPauseBeforePost, Qt::PreciseTimer);
+    const QDeadlineTimer &pause = m_postAt;
     httpexchange::Request request{QUrl(url), {}, xhttp::formBody(params)};
     for (const auto &header : kRequestHeaders)
         request.headers.append(qMakePair(QByteArray(header.name), QByteArray(header.value)));

@@ -4,6 +4,7 @@
 // each on a worker thread of its own, with the reply and the busy states handed
 // back to the main thread.
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -92,6 +93,8 @@ private:
     QStringList headers;
     QString reply;
     QString state;
+    // The pause runs from the request's making, so the thread's start is part of it.
+    QDeadlineTimer m_postAt;
 };
 
 namespace xhttp {
