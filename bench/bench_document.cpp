@@ -5,35 +5,24 @@
 
 #include "accounts.h"
 #include "database.h"
+#include "requestrounds.h"
 #include "servicefixture.h"
 #include "wfstock.h"
 #include "xhttp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
 constexpr int kRounds = 20;
 constexpr int kWarmUp = 3;
 constexpr int kLines = 200;
-constexpr double kPauseMs = 100.0;
 constexpr double kGoal = 2.0;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The fields the document form sends, with 200 lines of the demo products.
 QStringList documentFields(const QString &token)
@@ -58,31 +47,6 @@ QStringList documentFields(const QString &token)
             "faddress=文三路88号",   "fother1=",      "fother2=",       "fother3=",
             "fname=演示账号",        "flirun=360.00", "fmoney=720.00",  "sinfo=" + sinfo,
             "token=" + token,        "t=1700000000"};
-}
-
-// Milliseconds from HttpPost to the reply callback, the pause taken off.
-double ourSave(const QString &url, const QStringList &fields)
-{
-    QObject receiver;
-    QElapsedTimer timer;
-    double elapsed = -1;
-    timer.start();
-    HttpPost(url, {}, fields,
-             HttpCallback(&receiver,
-                          [&](const QString &reply) {
-                              if (reply.contains(QLatin1String("\"msg\":\"add\"")))
-                                  elapsed = double(timer.nsecsElapsed()) / 1e6;
-                          }),
-             {});
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
-        if (xhttp::runningRequests() == 0)
-            loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-    return elapsed < 0 ? -1 : elapsed - kPauseMs;
 }
 
 // The same transaction on the service's file, without HTTP, TLS, signing or dispatch.
@@ -127,24 +91,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> ours;
-    std::vector<double> baseline;
-    for (int round = 0; round < kWarmUp + kRounds; ++round) {
-        const double a = ourSave(service.url(), fields);
-        const double b = directSave(db, *caller, fields);
-        if (a < 0 || b < 0) {
-            std::fprintf(stderr, "bench_document: a save was refused\n");
-            return 1;
-        }
-        if (round >= kWarmUp) {
-            ours.push_back(a);
-            baseline.push_back(b);
-        }
+    const auto saved = [](const QString &reply) { return reply.contains(QLatin1String("\"msg\":\"add\"")); };
+    const std::optional<requestrounds::Medians> medians = requestrounds::measure(
+        kWarmUp, kRounds, [&] { return requestrounds::timedPost(service.url(), fields, saved); },
+        [&] { return directSave(db, *caller, fields); });
+    if (!medians) {
+        std::fprintf(stderr, "bench_document: a save was refused\n");
+        return 1;
     }
-    const double x = median(ours);
-    const double y = median(baseline);
-    std::printf("document_save: ours %.2f ms, baseline %.2f ms, ratio %.2f (goal %.0f)\n", x, y, x / y,
-                kGoal);
+    requestrounds::print("document_save", *medians, kGoal);
     xhttp::finishRunningRequests(5000);
     return 0;
 }

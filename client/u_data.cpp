@@ -102,7 +102,7 @@ void Tf_data::DataModuleCreate()
     sysmain.fontsize = 9;
     sysmain.font = QStringLiteral("微软雅黑");
     sysmain.frmbig = false;
-    xhttp::setExtraCaCertificates(productsettings::caCertificates(product));
+    xhttp::setExtraCaCertificates([product] { return productsettings::caCertificates(product); });
 
     HddSetIni = IniFile(programfolder::file(QStringLiteral("hdd_set.ini")));
     const QString myset = QStringLiteral("myset");

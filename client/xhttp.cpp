@@ -1,5 +1,6 @@
 #include "xhttp.h"
 
+#include "httpexchange.h"
 #include "json.h"
 #include "usermessage.h"
 
@@ -8,16 +9,14 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSet>
 #include <QSslCertificate>
-#include <QSslSocket>
-#include <QTimer>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -40,35 +39,20 @@ const struct
 
 constexpr int kPauseBeforePost = 100;
 constexpr int kStackSize = 4 * 1024 * 1024;
+constexpr int kMaxRedirects = 10;
 
 std::atomic<int> s_running{0};
 std::atomic<bool> s_closing{false};
 std::atomic<int> s_connectTimeout{23000};
 
-// Aborts the replies of all workers at exit; each worker connects its reply to it, so
-// the abort runs queued on that worker's own thread.
-class Canceller : public QObject
-{
-    Q_OBJECT
-signals:
-    void cancelAll();
-};
-
-Canceller &canceller()
-{
-    static Canceller *instance = [] {
-        auto *c = new Canceller;
-        c->moveToThread(QCoreApplication::instance()->thread());
-        return c;
-    }();
-    return *instance;
-}
+using CaSource = std::function<QList<QSslCertificate>()>;
 
 struct TlsSettings
 {
     QMutex mutex;
-    bool ready = false;
-    QSslConfiguration configuration;
+    CaSource extraCas;
+    std::optional<QList<QSslCertificate>> systemCas;
+    std::optional<QSslConfiguration> configuration;
 };
 
 TlsSettings &tlsSettings()
@@ -77,17 +61,41 @@ TlsSettings &tlsSettings()
     return settings;
 }
 
-// Loads the TLS backend once per process; later calls find it ready.
+// The system's roots, each once: Qt finds most of them twice, as a file of their own
+// and in the bundle beside them, and every handshake adds all of them to its store.
+QList<QSslCertificate> systemCaCertificates()
+{
+    QList<QSslCertificate> roots;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate &root : QSslConfiguration::systemCaCertificates()) {
+        if (!seen.contains(root)) {
+            seen.insert(root);
+            roots.append(root);
+        }
+    }
+    return roots;
+}
+
+// The configuration of every request. The first call loads the TLS library and reads
+// the CA certificates; it takes tens of milliseconds, so it runs on a worker, never at
+// start-up.
 QSslConfiguration requestTls()
 {
     TlsSettings &tls = tlsSettings();
     QMutexLocker lock(&tls.mutex);
-    if (!tls.ready) {
-        QSslSocket::supportsSsl();
-        tls.configuration = QSslConfiguration::defaultConfiguration();
-        tls.ready = true;
+    if (!tls.configuration) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        const QList<QSslCertificate> extra = tls.extraCas ? tls.extraCas() : QList<QSslCertificate>();
+        if (!extra.isEmpty()) {
+            // Setting a CA list ends Qt's on-demand loading of the system roots, so they
+            // are read, once, and kept beside the extra ones.
+            if (!tls.systemCas)
+                tls.systemCas = systemCaCertificates();
+            configuration.setCaCertificates(*tls.systemCas + extra);
+        }
+        tls.configuration = configuration;
     }
-    return tls.configuration;
+    return *tls.configuration;
 }
 
 // Windows' locale comparison, as far as this protocol's lines need it: punctuation in
@@ -261,14 +269,15 @@ QString networkErrorMessage(const QString &message)
 
 void setExtraCaCertificates(const QList<QSslCertificate> &certificates)
 {
-    requestTls();
+    setExtraCaCertificates([certificates] { return certificates; });
+}
+
+void setExtraCaCertificates(std::function<QList<QSslCertificate>()> source)
+{
     TlsSettings &tls = tlsSettings();
     QMutexLocker lock(&tls.mutex);
-    tls.configuration = QSslConfiguration::defaultConfiguration();
-    // Setting a CA list ends Qt's on-demand loading of the system roots, so they are
-    // read here, once, and kept beside the extra ones.
-    if (!certificates.isEmpty())
-        tls.configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
+    tls.extraCas = std::move(source);
+    tls.configuration.reset();
 }
 
 void setConnectTimeout(int msecs)
@@ -287,8 +296,8 @@ int runningRequests()
 
 bool finishRunningRequests(int msecs)
 {
+    // Each request looks at the flag between short waits and ends.
     s_closing = true;
-    emit canceller().cancelAll();
     const QDeadlineTimer deadline(msecs);
     while (s_running > 0 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -346,9 +355,8 @@ void HttpPost(const QString &url, const QStringList &headers, const QStringList 
 // ---------------------------------------------------------------- TSearchThread
 
 TSearchThread::TSearchThread(const QString &url, const QStringList &headers, const QStringList &params)
-    : m_tls(requestTls())
+    : m_postAt(kPauseBeforePost, Qt::PreciseTimer)
 {
-    canceller();
     this->url = url;
     this->headers = headers;
     this->params = params;
@@ -373,7 +381,7 @@ void TSearchThread::Work()
 {
     DoState(QStringLiteral("star"));
     try {
-        const QByteArray body = post(xhttp::formBody(params));
+        const QByteArray body = post();
         if (xhttp::passesReplyTest(body)) {
             DoDone(UnescapeUnicode(QString::fromUtf8(body)));
         } else {
@@ -391,62 +399,36 @@ void TSearchThread::Work()
         }
     }
     params.clear();
-    m_http.reset();
 }
 
-QByteArray TSearchThread::post(const QByteArray &body)
+QByteArray TSearchThread::post()
 {
-    const QUrl address(url);
-    if (address.scheme() != QLatin1String("https"))
-        throw std::runtime_error(("Only https addresses are allowed: " + url).toStdString());
-
-    // Lives until the request is over: its teardown waits for its own network thread,
-    // which must not delay the reply.
-    m_http = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    // "Connection: keep-alive" is an HTTP/1.1 header.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setSslConfiguration(m_tls);
+    // The request leaves after the pause; the body, the TLS set-up, the connection and
+    // the handshake are made meanwhile, so they add nothing to the wait for the reply.
+    const QDeadlineTimer &pause = m_postAt;
+    httpexchange::Request request{QUrl(url), {}, xhttp::formBody(params)};
     for (const auto &header : kRequestHeaders)
-        request.setRawHeader(header.name, header.value);
+        request.headers.append(qMakePair(QByteArray(header.name), QByteArray(header.value)));
     for (const QString &line : std::as_const(headers)) {
         const qsizetype at = line.indexOf(QLatin1Char('='));
-        request.setRawHeader((at < 0 ? line : line.left(at)).toUtf8(), valueOf(line).toUtf8());
+        request.headers.append(qMakePair((at < 0 ? line : line.left(at)).toUtf8(), valueOf(line).toUtf8()));
     }
     headers.clear();
-
-    QThread::msleep(kPauseBeforePost);
-
-    QNetworkReply *answer = m_http->post(request, body);
-    QEventLoop loop;
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(answer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // A connect time-out only: once the request is out, the reply may take as long as it takes.
-    QObject::connect(answer, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
-    QObject::connect(&connectTimer, &QTimer::timeout, answer, [&] {
-        timedOut = true;
-        answer->abort();
-    });
-    QObject::connect(&canceller(), &Canceller::cancelAll, answer, &QNetworkReply::abort);
-    if (s_closing)
-        answer->abort();
-    connectTimer.start(xhttp::connectTimeout());
-    if (!answer->isFinished())
-        loop.exec();
-
-    if (timedOut)
-        throw std::runtime_error(
-            QStringLiteral("Connection timed out after %1 ms").arg(xhttp::connectTimeout()).toStdString());
-    // The HTTP status is not examined: any body the server sent is the reply. Errors
-    // below the HTTP range are the transport's own (refused, TLS, reset, aborted).
-    const QNetworkReply::NetworkError error = answer->error();
-    const bool answered = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (error != QNetworkReply::NoError && (!answered || error < QNetworkReply::ContentAccessDenied))
-        throw std::runtime_error(answer->errorString().toStdString());
-    return answer->readAll();
+    httpexchange::Options options;
+    options.tls = requestTls();
+    options.connectTimeout = xhttp::connectTimeout();
+    options.sendAt = pause;
+    options.maxRedirects = kMaxRedirects;
+    options.cancelled = [] { return s_closing.load(); };
+    try {
+        // The HTTP status is not examined: any body the server sent is the reply.
+        return httpexchange::post(request, options).body;
+    } catch (const httpexchange::TransportError &) {
+        // A failure is reported after the pause, as if the post itself had failed.
+        while (!pause.hasExpired() && !s_closing)
+            QThread::usleep(ulong(std::min<qint64>(10000, pause.remainingTimeNSecs() / 1000)));
+        throw;
+    }
 }
 
 template <class Function> void TSearchThread::onMainThread(Function &&function)
@@ -500,5 +482,3 @@ void TSearchThread::showMessage(const QString &text)
 {
     onMainThread([&text] { usermessage::show(text); });
 }
-
-#include "xhttp.moc"

@@ -4,20 +4,18 @@
 // each on a worker thread of its own, with the reply and the busy states handed
 // back to the main thread.
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <type_traits>
 
-class QNetworkAccessManager;
 class QSslCertificate;
 
 // A reply or state callback bound to the lifetime of its receiver. Once the receiver
@@ -81,7 +79,7 @@ protected:
 
 private:
     void Work();
-    QByteArray post(const QByteArray &body);
+    QByteArray post();
     void DoDone(const QString &text);
     void SyncDone();
     void DoState(const QString &text);
@@ -95,8 +93,8 @@ private:
     QStringList headers;
     QString reply;
     QString state;
-    QSslConfiguration m_tls;
-    std::unique_ptr<QNetworkAccessManager> m_http;
+    // The pause runs from the request's making, so the thread's start is part of it.
+    QDeadlineTimer m_postAt;
 };
 
 namespace xhttp {
@@ -136,8 +134,11 @@ QString networkErrorReply(const QString &message);
 QString networkErrorMessage(const QString &message);
 
 // CA certificates trusted besides the system's roots (the product setting `cafile`).
-// Certificate and host-name checks always stay on.
+// Certificate and host-name checks always stay on. Only recorded here: the TLS library
+// and the CA list are made ready by the first request, on its worker thread.
 void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
+// The same with certificates still to be read: `source` runs once, on first use.
+void setExtraCaCertificates(std::function<QList<QSslCertificate>()> source);
 
 // The connect time-out of every request, 23000 ms unless changed.
 void setConnectTimeout(int msecs);

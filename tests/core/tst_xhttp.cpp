@@ -114,15 +114,21 @@ private slots:
 
     void replyEnds_data();
     void replyEnds();
+    void replyFraming_data();
+    void replyFraming();
     void transportFailures_data();
     void transportFailures();
     void requestOnTheWire();
     void redirectIsFollowed();
+    void redirectEnds_data();
+    void redirectEnds();
     void slowReplyOutlastsConnectTimeout();
     void callbackExceptionIsDropped();
     void lateReplyForClosedFormIsDropped();
     void networkErrorForClosedFormShowsNothing();
     void exitCancelsRunningRequests();
+    void exitCancelsHandshake();
+    void caCertificatesReadOnFirstRequest();
     void loginRoundTrip();
 
 private:
@@ -355,6 +361,8 @@ void TestXhttp::replyEnds_data()
         << 500 << QByteArray(R"({"ret":500})") << delivered(R"({"ret":500})");
     QTest::newRow("escaped Chinese") << 200 << QByteArray(R"({"ret":200,"msg":"\u4e2d"})")
                                      << delivered(R"({"ret":200,"msg":"中"})");
+    const QByteArray large = R"({"ret":200,"items":")" + QByteArray("螺丝钉 M8;").repeated(20000) + R"("})";
+    QTest::newRow("many TLS records") << 200 << large << delivered(QString::fromUtf8(large));
     QTest::newRow("leading blank") << 200 << " " + ok << shown(" " + ok);
     QTest::newRow("byte-order mark") << 200 << "\xEF\xBB\xBF" + ok << shown("\xEF\xBB\xBF" + ok);
     QTest::newRow("trailing newline") << 200 << ok + "\n" << shown(ok + "\n");
@@ -376,6 +384,69 @@ void TestXhttp::replyEnds()
     QCOMPARE(matchedAgainst(m_events, events), events);
 }
 
+void TestXhttp::replyFraming_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("reply");   // delivered text, or else
+    QTest::addColumn<QString>("failure"); // the transport failure's text
+
+    const QByteArray ok = R"({"ret":200})";
+    const auto chunk = [](const QByteArray &data) {
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    };
+    // A list reply of many TLS records, one chunk per row.
+    QByteArray list = R"({"ret":200,"items":[)";
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(list);
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray row = R"({"d_spname":"商品)" + QByteArray::number(i) + R"("},)";
+        list += row;
+        chunked += chunk(row);
+    }
+    list += "{}]}";
+    chunked += chunk("{}]}") + "0\r\n\r\n";
+
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                           "7\r\n{\"ret\":\r\n4;note=x\r\n200}\r\n0\r\nX-Trailer: 1\r\n\r\n")
+                             << QString::fromUtf8(ok) << QString();
+    QTest::newRow("many chunks") << chunked << QString::fromUtf8(list) << QString();
+    QTest::newRow("until the close") << "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + ok
+                                     << QString::fromUtf8(ok) << QString();
+    QTest::newRow("after an interim reply")
+        << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n" + ok
+        << QString::fromUtf8(ok) << QString();
+    QTest::newRow("bare line feeds") << "HTTP/1.0 200 OK\nContent-Length: 11\n\n" + ok
+                                     << QString::fromUtf8(ok) << QString();
+    QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << QString()
+                              << "The server's reply is not HTTP";
+    QTest::newRow("garbled status line")
+        << QByteArray("HTTP/1.1 OK\r\n\r\n") << QString() << "The server's reply is not HTTP";
+    QTest::newRow("body cut short") << "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + ok << QString()
+                                    << "The server closed the connection before the reply was complete";
+    QTest::newRow("closed without a word")
+        << QByteArray() << QString() << "The server closed the connection before the reply was complete";
+    QTest::newRow("chunk size not hexadecimal")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") << QString()
+        << "The server's chunked reply is malformed";
+}
+
+void TestXhttp::replyFraming()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, reply);
+    QFETCH(QString, failure);
+    const auto server = startServer();
+    server->addRawResponse(raw);
+    post(server->url(), &m_form);
+    waitForRequests();
+    if (failure.isEmpty()) {
+        QCOMPARE(m_events, QStringList({"state:star", "done:" + reply, "state:end"}));
+    } else {
+        QCOMPARE(m_events,
+                 QStringList({"state:star", "state:end", "done:" + xhttp::networkErrorReply(failure),
+                              "msg:" + xhttp::networkErrorMessage(failure)}));
+    }
+}
+
 void TestXhttp::transportFailures_data()
 {
     QTest::addColumn<QString>("kind");
@@ -390,6 +461,8 @@ void TestXhttp::transportFailures_data()
                                    << "timed out";
     QTest::newRow("plain http address") << "http"
                                         << "https";
+    QTest::newRow("header with a line break") << "header"
+                                              << "line break";
 }
 
 void TestXhttp::transportFailures()
@@ -409,14 +482,14 @@ void TestXhttp::transportFailures()
         url = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
         xhttp::setConnectTimeout(300);
     } else {
-        server = startServer(kind == "http" ? QStringLiteral("server") : kind);
+        server = startServer(kind == "http" || kind == "header" ? QStringLiteral("server") : kind);
         server->addResponse(200, R"({"ret":200})");
         url = server->url();
         if (kind == "http")
             url.replace("https:", "http:");
     }
 
-    post(url, &m_form);
+    post(url, &m_form, kind == "header" ? QStringList{"X-Note=a\r\nX-Injected: 1"} : QStringList());
     waitForRequests();
     const QStringList expected = {"state:star", "state:end", "done:*", "msg:" + kNetworkPrefix + "\r*"};
     QCOMPARE(matchedAgainst(m_events, expected), expected);
@@ -472,6 +545,55 @@ void TestXhttp::redirectIsFollowed()
     const RecordedRequest second(server->requests().at(1));
     QCOMPARE(second.requestLine, QByteArray("POST /next HTTP/1.1"));
     QCOMPARE(second.body, RecordedRequest(server->requests().at(0)).body);
+}
+
+void TestXhttp::redirectEnds_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("location");        // "%1" stands for the server's address
+    QTest::addColumn<QByteArray>("followedWith"); // the second request line, or empty
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("303 fetches the new address")
+        << 303 << "%1next" << QByteArray("GET /next HTTP/1.1") << QString();
+    QTest::newRow("relative address")
+        << 308 << "next?x=1" << QByteArray("POST /next?x=1 HTTP/1.1") << QString();
+    QTest::newRow("no way down to http") << 307 << "%1" << QByteArray() << "Insecure redirect";
+    QTest::newRow("endless redirects") << 307 << "%1" << QByteArray() << "Too many redirects";
+}
+
+void TestXhttp::redirectEnds()
+{
+    QFETCH(int, status);
+    QFETCH(QString, location);
+    QFETCH(QByteArray, followedWith);
+    QFETCH(QString, failure);
+    const auto server = startServer();
+    QString target = location.contains("%1") ? location.arg(server->url()) : location;
+    if (failure == "Insecure redirect")
+        target.replace("https:", "http:");
+    server->addResponse(status, {}, "Location: " + target.toLatin1() + "\r\n");
+    if (!followedWith.isEmpty())
+        server->addResponse(200, R"({"ret":200})");
+    post(server->url(), &m_form);
+    waitForRequests();
+
+    if (failure.isEmpty()) {
+        QCOMPARE(m_events, QStringList({"state:star", R"(done:{"ret":200})", "state:end"}));
+        QCOMPARE(server->requests().size(), 2);
+        const RecordedRequest second(server->requests().at(1));
+        QCOMPARE(second.requestLine, followedWith);
+        if (followedWith.startsWith("GET")) {
+            QVERIFY(second.body.isEmpty());
+            for (const QByteArray &line : second.headerLines)
+                QVERIFY2(!line.toLower().startsWith("content-"), line.constData());
+        }
+    } else {
+        QCOMPARE(m_events,
+                 QStringList({"state:star", "state:end", "done:" + xhttp::networkErrorReply(failure),
+                              "msg:" + xhttp::networkErrorMessage(failure)}));
+        // The first post, then ten redirects followed, or none at all.
+        QCOMPARE(server->requests().size(), failure == "Too many redirects" ? 11 : 1);
+    }
 }
 
 void TestXhttp::slowReplyOutlastsConnectTimeout()
@@ -542,6 +664,37 @@ void TestXhttp::exitCancelsRunningRequests()
     QVERIFY(xhttp::finishRunningRequests(10000));
     QCOMPARE(xhttp::runningRequests(), 0);
     QCOMPARE(m_events, QStringList({"state:star"}));
+}
+
+void TestXhttp::exitCancelsHandshake()
+{
+    // Accepts the connection and never answers the TLS hello; the time-out is far away.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    post(QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort()), &m_form);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 20000);
+    QVERIFY(xhttp::finishRunningRequests(5000));
+    QCOMPARE(m_events, QStringList({"state:star"}));
+}
+
+void TestXhttp::caCertificatesReadOnFirstRequest()
+{
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(cert(QStringLiteral("ca.pem")));
+    int reads = 0;
+    xhttp::setExtraCaCertificates([&reads, ca] {
+        ++reads;
+        return ca;
+    });
+    QCOMPARE(reads, 0);
+    const auto server = startServer();
+    server->addResponse(200, R"({"ret":200})");
+    for (int i = 0; i < 2; ++i) {
+        post(server->url(), &m_form);
+        waitForRequests();
+    }
+    QCOMPARE(reads, 1);
+    QCOMPARE(m_events.count(R"(done:{"ret":200})"), 2);
+    xhttp::setExtraCaCertificates(ca);
 }
 
 void TestXhttp::loginRoundTrip()

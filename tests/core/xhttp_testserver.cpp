@@ -86,7 +86,12 @@ QString CannedHttpsServer::url(const QString &host) const
 
 void CannedHttpsServer::addResponse(int status, const QByteArray &body, const QByteArray &extraHeaders)
 {
-    m_responses.append({status, body, extraHeaders});
+    m_responses.append({status, body, extraHeaders, std::nullopt});
+}
+
+void CannedHttpsServer::addRawResponse(const QByteArray &raw)
+{
+    m_responses.append({0, {}, {}, raw});
 }
 
 void CannedHttpsServer::release()
@@ -119,6 +124,11 @@ void CannedHttpsServer::answer(QSslSocket *socket)
                                   ? Response{}
                                   : m_responses.at(std::min<qsizetype>(m_answered, m_responses.size() - 1));
     ++m_answered;
+    if (response.raw) {
+        socket->write(*response.raw);
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray raw =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + statusText(response.status) + "\r\n";
     raw += "Content-Type: application/json; charset=utf-8\r\n";

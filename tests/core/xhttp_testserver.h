@@ -10,6 +10,8 @@
 #include <QSslServer>
 #include <QString>
 
+#include <optional>
+
 class QSslSocket;
 
 class CannedHttpsServer : public QSslServer
@@ -20,7 +22,8 @@ public:
     {
         int status = 200;
         QByteArray body;
-        QByteArray extraHeaders; // complete "Name: value\r\n" lines
+        QByteArray extraHeaders;       // complete "Name: value\r\n" lines
+        std::optional<QByteArray> raw; // sent as it is instead, then the connection is closed
     };
 
     CannedHttpsServer(const QString &certificateFile, const QString &keyFile, QObject *parent = nullptr);
@@ -29,6 +32,7 @@ public:
     QString url(const QString &host = QStringLiteral("127.0.0.1")) const;
 
     void addResponse(int status, const QByteArray &body, const QByteArray &extraHeaders = {});
+    void addRawResponse(const QByteArray &raw);
     // While holding, requests are recorded but not answered until release().
     void setHolding(bool holding) { m_holding = holding; }
     void release();
