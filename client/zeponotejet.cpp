@@ -3,6 +3,7 @@
 
 #include "fonts.h"
 #include "messagebox.h"
+#include "picture.h"
 #include "session/u_login.h"
 #include "singleinstance.h"
 #include "u_data.h"
@@ -66,6 +67,8 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
+    // The login's face is drawn on a worker while the data module and the main window are made.
+    const std::unique_ptr<picture::Preparation> loginFace = PrepareLogin();
     Tf_data data;
     Tf_main mainWindow;
     QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow,
