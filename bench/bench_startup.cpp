@@ -1,21 +1,15 @@
 // Start-up: time from starting the process to the login dialog painted, against an
 // empty Qt Widgets program showing one window, both offscreen, in the same run.
 //   bench_startup [runs]
-// The client side runs this program again with "--client": the main block's steps
-// up to the login dialog (application, fonts, single instance, data module, main
-// window, login dialog), writing "shown" when the dialog has been painted once.
+// The client is the real program of the program folder, with its libraries and its
+// product.ini there; ZEPO_REPORT_SHOWN makes it write "shown" once the login dialog
+// has been painted in full, and end. Its single-instance lock and socket go to a
+// folder of their own, so that a client already running is left alone. Both draw on
+// an offscreen screen of 1920 x 1080, where the login dialog has its design size.
 
-#include "fonts.h"
-#include "messagebox.h"
-#include "programfolder.h"
-#include "session/u_login.h"
-#include "singleinstance.h"
-#include "u_data.h"
-#include "u_main.h"
-
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -25,64 +19,36 @@
 
 namespace {
 
-class PaintWatch : public QObject
+struct Program
 {
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            std::printf("shown\n");
-            std::fflush(stdout);
-            QApplication::exit(0);
-        }
-        return QObject::eventFilter(watched, event);
-    }
+    QString path;
+    QProcessEnvironment environment;
+    std::vector<double> times;
 };
 
-int runClient(int argc, char *argv[])
+// Milliseconds from starting the program to its "shown" line; below zero when it never came.
+double timeToShown(const Program &program)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zepo销售出库单打印软件"));
-    fonts::install();
-    MessageBox::installAsUserMessageSink();
-    QTemporaryDir folder;
-    programfolder::setForTesting(folder.path());
-    SingleInstance instance(
-        QStringLiteral("Zepo销售出库单打印软件[电脑版] bench %1").arg(QCoreApplication::applicationPid()));
-    if (!instance.claim())
-        return 1;
-    Tf_data data;
-    Tf_main mainWindow;
-    Tf_login login;
-    PaintWatch watch;
-    login.installEventFilter(&watch);
-    login.show();
-    return QApplication::exec();
+    QProcess process;
+    process.setProcessEnvironment(program.environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program.path, {});
+    double shownAt = -1;
+    QByteArray output;
+    while (shownAt < 0 && process.waitForReadyRead(20000)) {
+        output += process.readAllStandardOutput();
+        if (output.contains("shown"))
+            shownAt = clock.nsecsElapsed() / 1e6;
+    }
+    if (!process.waitForFinished(10000))
+        process.kill();
+    return shownAt;
 }
 
-// Milliseconds from starting `program` to its "shown" line; the median of `runs`.
-double median(const QString &program, const QStringList &arguments, int runs)
+double median(std::vector<double> times)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QProcess process;
-        QElapsedTimer clock;
-        clock.start();
-        process.start(program, arguments);
-        double shownAt = -1;
-        while (process.waitForReadyRead(20000)) {
-            if (process.readAllStandardOutput().contains("shown")) {
-                shownAt = clock.nsecsElapsed() / 1e6;
-                break;
-            }
-        }
-        process.waitForFinished(10000);
-        if (shownAt < 0) {
-            std::fprintf(stderr, "bench_startup: %s never showed its window\n", qPrintable(program));
-            return -1;
-        }
-        times.push_back(shownAt);
-    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -91,22 +57,48 @@ double median(const QString &program, const QStringList &arguments, int runs)
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && qstrcmp(argv[1], "--client") == 0)
-        return runClient(argc, argv);
-
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ASAN_OPTIONS", "detect_leaks=0");
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
     const QString folder = QCoreApplication::applicationDirPath();
-    // One start of each first, so that both find their libraries in the page cache.
-    median(folder + QStringLiteral("/emptywindow"), {}, 1);
-    median(QCoreApplication::applicationFilePath(), {QStringLiteral("--client")}, 1);
-    const double baseline = median(folder + QStringLiteral("/emptywindow"), {}, runs);
-    const double ours = median(QCoreApplication::applicationFilePath(), {QStringLiteral("--client")}, runs);
-    if (baseline <= 0 || ours <= 0)
+    QTemporaryDir runtime;
+    if (!runtime.isValid())
         return 1;
-    std::printf("startup_to_login: ours %.1f ms, baseline %.1f ms, ratio %.2f (goal 1.5)\n", ours, baseline,
-                ours / baseline);
+
+    const QString screens = runtime.filePath(QStringLiteral("screens.json"));
+    QFile screensFile(screens);
+    if (!screensFile.open(QIODevice::WriteOnly) ||
+        screensFile.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                          R"( "logicalDpi": 96, "dpr": 1}]})") < 0)
+        return 1;
+    screensFile.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("TMPDIR"), runtime.path());
+    QProcessEnvironment clientEnvironment = environment;
+    clientEnvironment.insert(QStringLiteral("ZEPO_REPORT_SHOWN"), QStringLiteral("1"));
+    Program baseline{folder + QStringLiteral("/emptywindow"), environment, {}};
+    Program ours{folder + QStringLiteral("/zeponotejet"), clientEnvironment, {}};
+
+    // Two starts of each first, so that both find their files in the page cache; then
+    // the two take turns, so that a change in the machine's load meets both alike.
+    for (int i = -2; i < runs; ++i) {
+        for (Program *program : {&baseline, &ours}) {
+            const double time = timeToShown(*program);
+            if (time < 0) {
+                std::fprintf(stderr, "bench_startup: %s never showed its window\n",
+                             qPrintable(program->path));
+                return 1;
+            }
+            if (i >= 0)
+                program->times.push_back(time);
+        }
+    }
+    const double oursMs = median(ours.times);
+    const double baselineMs = median(baseline.times);
+    std::printf("startup_to_login: ours %.1f ms, baseline %.1f ms, ratio %.2f (goal 1.5)\n", oursMs,
+                baselineMs, oursMs / baselineMs);
     return 0;
 }

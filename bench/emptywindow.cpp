@@ -1,5 +1,5 @@
 // The baseline of bench_startup: an empty Qt Widgets program that shows one window.
-// It writes "shown" when the window has been painted once, then ends.
+// It writes "shown" once the window has been painted, as the client does, then ends.
 
 #include <QApplication>
 #include <QWidget>
@@ -12,10 +12,21 @@ class Window : public QWidget
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        std::printf("shown\n");
-        std::fflush(stdout);
-        QApplication::exit(0);
+        if (m_reported)
+            return;
+        m_reported = true;
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                std::puts("shown");
+                std::fflush(stdout);
+                QApplication::exit(0);
+            },
+            Qt::QueuedConnection);
     }
+
+private:
+    bool m_reported = false;
 };
 } // namespace
 

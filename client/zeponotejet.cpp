@@ -3,6 +3,7 @@
 
 #include "fonts.h"
 #include "messagebox.h"
+#include "picture.h"
 #include "session/u_login.h"
 #include "singleinstance.h"
 #include "u_data.h"
@@ -10,6 +11,8 @@
 #include "xhttp.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -24,11 +27,37 @@ void comeForward(QWidget *mainWindow)
     front->activateWindow();
 }
 
+// For the start-up benchmark: with ZEPO_REPORT_SHOWN set, the program writes "shown"
+// once the login dialog has been painted in full, and ends.
+class ShownReport : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The dialog is painted before its children, in one pass; the queued report runs after it.
+        if (event->type() == QEvent::Paint && watched->inherits("Tf_login")) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    std::puts("shown");
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    ShownReport shownReport;
+    if (qEnvironmentVariableIsSet("ZEPO_REPORT_SHOWN"))
+        app.installEventFilter(&shownReport);
     // The application title; as the name (not a display name) it is not appended to window titles.
     QApplication::setApplicationName(QStringLiteral("Zepo销售出库单打印软件"));
     fonts::install();
@@ -38,6 +67,8 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
+    // The login's face is drawn on a worker while the data module and the main window are made.
+    const std::unique_ptr<picture::Preparation> loginFace = PrepareLogin();
     Tf_data data;
     Tf_main mainWindow;
     QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow,

@@ -3,6 +3,7 @@
 // Pictures of the forms: our own SVG (or PNG) files compiled into the program
 // under ":/zepo/". SVG is drawn at the size it is shown, so scaled forms stay sharp.
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -24,5 +25,24 @@ QSizeF naturalSize(const QString &path);
 
 // Whether `path` names a picture that can be drawn.
 bool exists(const QString &path);
+
+// A picture drawn ahead on a worker thread while a form is still being made: the
+// PictureBox that shows `path` at exactly that size takes the result instead of
+// drawing it itself. When this ends it waits for the drawing and drops what no one took.
+class Preparation
+{
+public:
+    Preparation(const QString &path, const QSize &size, qreal devicePixelRatio);
+    ~Preparation();
+    Preparation(const Preparation &) = delete;
+    Preparation &operator=(const Preparation &) = delete;
+
+private:
+    QString m_path;
+};
+
+// The prepared picture of `path` at `size` device-independent pixels, once it is drawn
+// (waiting for it), and only once; null when none was prepared at that size.
+QImage takePrepared(const QString &path, const QSize &size, qreal devicePixelRatio);
 
 } // namespace picture

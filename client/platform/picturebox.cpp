@@ -10,6 +10,7 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {}
 void PictureBox::setPicture(const QString &path)
 {
     m_picture = path;
+    m_prepared = QImage();
     update();
 }
 
@@ -22,6 +23,12 @@ void PictureBox::setKeepAspect(bool keep)
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (!m_keepAspect && m_prepared.isNull())
+        m_prepared = picture::takePrepared(m_picture, size(), devicePixelRatioF());
+    if (!m_prepared.isNull()) {
+        painter.drawImage(QPointF(0, 0), m_prepared);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF target = rect();
     if (m_keepAspect) {
@@ -32,6 +39,12 @@ void PictureBox::paintEvent(QPaintEvent *)
         }
     }
     picture::draw(painter, target, m_picture);
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    m_prepared = QImage();
+    QWidget::resizeEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)

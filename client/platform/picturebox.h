@@ -3,6 +3,7 @@
 // A picture on a form (TImage): drawn stretched over the widget, or kept in
 // proportion and centred. A press reports `clicked`, so a picture can toggle another.
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -24,9 +25,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString m_picture;
+    QImage m_prepared; // drawn ahead at the widget's size (picture::Preparation)
     bool m_keepAspect = false;
 };

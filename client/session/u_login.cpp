@@ -7,6 +7,7 @@
 #include "Easysize.h"
 #include "fonts.h"
 #include "messagebox.h"
+#include "picture.h"
 #include "productsettings.h"
 #include "u_data.h"
 #include "xhttp.h"
@@ -19,6 +20,13 @@
 namespace {
 
 const QString LoginSection = QStringLiteral("login");
+const QString FacePicture = QStringLiteral(":/zepo/login_bg.svg");
+constexpr int DesignWidth = 880; // as the form is designed
+
+double scaleRateOn(const QScreen *screen)
+{
+    return screen ? screen->geometry().width() / 1920.0 : 1.0;
+}
 
 // Sign-up and password recovery, opened by Label2 and Label3; each is listed here
 // once its dialog exists and does nothing until then.
@@ -65,7 +73,7 @@ Tf_login::Tf_login(QWidget *parent) : BorderlessDialog(parent), ui(std::make_uni
     FormResizer1 = new TFormResizer(this);
     FormResizer1->ResizeFonts = true;
 
-    ui->Image1->setPicture(QStringLiteral(":/zepo/login_bg.svg"));
+    ui->Image1->setPicture(FacePicture);
     ui->btn_save->setHoverPictures(QStringLiteral(":/zepo/login_button_hot.svg"),
                                    QStringLiteral(":/zepo/login_button.svg"));
     ui->Image3->setPicture(QStringLiteral(":/zepo/chat_icon.svg"));
@@ -103,8 +111,7 @@ void Tf_login::FormCreate()
          {static_cast<QLabel *>(ui->lab_url), static_cast<QLabel *>(ui->lab_qq), ui->lab_weixin})
         label->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
     FormResizer1->RecordControls();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    ScaleRate = screen ? screen->geometry().width() / 1920.0 : 1.0;
+    ScaleRate = scaleRateOn(QGuiApplication::primaryScreen());
     const int width = RoundHalfEven(this->width() * ScaleRate);
     resize(width, RoundHalfEven(width * 0.671));
     FormResizer1->ScaleControls();
@@ -242,6 +249,19 @@ bool Tf_login::eventFilter(QObject *watched, QEvent *event)
             lab_weixinClick();
     }
     return BorderlessDialog::eventFilter(watched, event);
+}
+
+QSize Tf_login::SizeOn(const QScreen *screen)
+{
+    const int width = RoundHalfEven(DesignWidth * scaleRateOn(screen));
+    return {width, RoundHalfEven(width * 0.671)};
+}
+
+std::unique_ptr<picture::Preparation> PrepareLogin()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return std::make_unique<picture::Preparation>(FacePicture, Tf_login::SizeOn(screen),
+                                                  screen ? screen->devicePixelRatio() : 1.0);
 }
 
 bool ShowLogin()

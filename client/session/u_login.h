@@ -9,7 +9,12 @@
 
 #include <memory>
 
+class QScreen;
 class TFormResizer;
+
+namespace picture {
+class Preparation;
+}
 
 namespace Ui {
 class Tf_login;
@@ -22,6 +27,9 @@ class Tf_login : public BorderlessDialog
 public:
     explicit Tf_login(QWidget *parent = nullptr);
     ~Tf_login() override;
+
+    // The size FormCreate gives the dialog on `screen`; its face picture fills it.
+    static QSize SizeOn(const QScreen *screen);
 
     void FormCreate();
     void FormShow();
@@ -49,3 +57,7 @@ private:
 
 // Shows the login dialog modally; true when it closed after a successful login.
 bool ShowLogin();
+
+// Starts drawing the dialog's face on a worker thread, so that it is ready when
+// ShowLogin opens the dialog; keep the result until then.
+std::unique_ptr<picture::Preparation> PrepareLogin();

@@ -278,6 +278,8 @@ void TestLogin::sizedFromScreenWidth()
     QCOMPARE(dialog().width(), width);
     QCOMPARE(dialog().height(), int(std::nearbyint(width * 0.671)));
     QCOMPARE(child<QWidget>("Image1")->size(), dialog().size());
+    // The size the dialog's face is drawn at ahead of the dialog.
+    QCOMPARE(Tf_login::SizeOn(QGuiApplication::primaryScreen()), dialog().size());
     QCOMPARE(dialog().windowTitle(), QStringLiteral("Zepo销售出库单打印软件"));
 }
 

@@ -7,6 +7,8 @@
 #include "linklabel.h"
 #include "menustyle.h"
 #include "pagehost.h"
+#include "picture.h"
+#include "picturebox.h"
 #include "urlopener.h"
 #include "xhttp.h"
 
@@ -44,6 +46,7 @@ private slots:
     void buttonEditButtonIsSquare();
     void sessionFontMapping_data();
     void sessionFontMapping();
+    void preparedPictureLooksTheSame();
 };
 
 void TestWidgetKit::initTestCase()
@@ -339,6 +342,30 @@ void TestWidgetKit::sessionFontMapping()
     // Whatever the name, Chinese text is drawn with the installed CJK font.
     QVERIFY(font.families().contains(fonts::cjkFamily()));
     QVERIFY(!fonts::cjkFamily().isEmpty());
+}
+
+void TestWidgetKit::preparedPictureLooksTheSame()
+{
+    const QString path = QStringLiteral(":/zepo/login_bg.svg");
+    PictureBox drawnHere;
+    drawnHere.setPicture(path);
+    drawnHere.resize(440, 295);
+    const QImage expected = drawnHere.grab().toImage();
+    const qreal ratio = drawnHere.devicePixelRatioF();
+
+    const picture::Preparation ahead(path, drawnHere.size(), ratio);
+    const picture::Preparation otherSize(QStringLiteral(":/zepo/topbar.svg"), QSize(100, 20), ratio);
+    PictureBox box;
+    box.setPicture(path);
+    box.resize(drawnHere.size());
+    QCOMPARE(box.grab().toImage(), expected);
+    // The box took the drawing made ahead, once; one of another size stays unused.
+    QVERIFY(picture::takePrepared(path, box.size(), ratio).isNull());
+    PictureBox bar;
+    bar.setPicture(QStringLiteral(":/zepo/topbar.svg"));
+    bar.resize(100, 21);
+    bar.grab();
+    QVERIFY(!picture::takePrepared(QStringLiteral(":/zepo/topbar.svg"), QSize(100, 20), ratio).isNull());
 }
 
 QTEST_MAIN(TestWidgetKit)
