@@ -39,6 +39,12 @@ set -u
 program=$1
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$2/runtime XDG_CONFIG_HOME=$2/config
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# xvfb-run can hand over before the server answers on a busy machine: wait until it does.
+for _ in $(seq 100); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "smoke: the X server never answered"; cat "$2/xvfb.log"; exit 1; }
 "$program" 2>"$2/client.log" &
 client=$!
 trap 'kill $client 2>/dev/null; wait $client 2>/dev/null' EXIT
@@ -70,4 +76,4 @@ windows=$(xdotool search --onlyvisible --name '^Zepo销售出库单打印' | wc 
 echo "smoke: a second copy ended and left the first one alone"
 SESSION
 
-xvfb-run -a -s "-screen 0 1600x900x24" bash "$work/session.sh" "$work/program/zeponotejet" "$work"
+xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1600x900x24" bash "$work/session.sh" "$work/program/zeponotejet" "$work"
