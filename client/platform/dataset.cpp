@@ -334,60 +334,42 @@ void Field::setTextOrNull(std::string_view utf8)
         return;
     }
     Dataset::Cell cell{};
-    if (!Dataset::cellFromText(m_type, utf8, cell))
-        m_dataset->setPending(m_index, std::monostate());
-    else if (m_type == Type::Float)
-        m_dataset->setPending(m_index, cell.real);
+    if (Dataset::cellFromText(m_type, utf8, cell))
+        m_dataset->setPendingCell(m_index, cell);
     else
-        m_dataset->setPending(m_index, cell.integer);
+        m_dataset->setPending(m_index, std::monostate());
 }
 
 void Field::setDouble(double value)
 {
-    switch (m_type) {
-    case Type::Float:
-        m_dataset->setPending(m_index, value);
-        return;
-    case Type::Integer:
-        if (!fitsInteger(value))
-            throw DatasetError(QStringLiteral("%1 does not fit the integer field \"%2\"")
-                                   .arg(floatToStr(value), m_name)
-                                   .toStdString());
-        m_dataset->setPending(m_index, qint64(std::nearbyint(value)));
-        return;
-    case Type::Boolean:
-        m_dataset->setPending(m_index, qint64(value != 0));
-        return;
-    case Type::Text:
+    if (m_type == Type::Text) {
         m_dataset->setPending(m_index, toUtf8(floatToStr(value)));
         return;
-    case Type::DateTime:
-        break;
     }
-    throw DatasetError(
-        QStringLiteral("a number cannot be put into the date-time field \"%1\"").arg(m_name).toStdString());
+    if (m_type == Type::DateTime)
+        throw DatasetError(QStringLiteral("a number cannot be put into the date-time field \"%1\"")
+                               .arg(m_name)
+                               .toStdString());
+    Dataset::Cell cell{};
+    if (!Dataset::cellFromDouble(m_type, value, cell))
+        throw DatasetError(QStringLiteral("%1 does not fit the integer field \"%2\"")
+                               .arg(floatToStr(value), m_name)
+                               .toStdString());
+    m_dataset->setPendingCell(m_index, cell);
 }
 
 void Field::setInteger(qint64 value)
 {
-    switch (m_type) {
-    case Type::Float:
-        m_dataset->setPending(m_index, double(value));
-        return;
-    case Type::Integer:
-        m_dataset->setPending(m_index, value);
-        return;
-    case Type::Boolean:
-        m_dataset->setPending(m_index, qint64(value != 0));
-        return;
-    case Type::Text:
+    if (m_type == Type::Text) {
         m_dataset->setPending(m_index, std::to_string(value));
         return;
-    case Type::DateTime:
-        break;
     }
-    throw DatasetError(
-        QStringLiteral("a number cannot be put into the date-time field \"%1\"").arg(m_name).toStdString());
+    Dataset::Cell cell{};
+    if (!Dataset::cellFromInteger(m_type, value, cell))
+        throw DatasetError(QStringLiteral("a number cannot be put into the date-time field \"%1\"")
+                               .arg(m_name)
+                               .toStdString());
+    m_dataset->setPendingCell(m_index, cell);
 }
 
 void Field::setBool(bool value)
@@ -1093,6 +1075,54 @@ bool Dataset::cellFromText(Field::Type type, std::string_view utf8, Cell &cell)
     return false;
 }
 
+bool Dataset::cellFromInteger(Field::Type type, qint64 value, Cell &cell)
+{
+    switch (type) {
+    case Field::Type::Float:
+        cell.real = double(value);
+        return true;
+    case Field::Type::Integer:
+        cell.integer = value;
+        return true;
+    case Field::Type::Boolean:
+        cell.integer = value != 0;
+        return true;
+    case Field::Type::Text:
+    case Field::Type::DateTime:
+        break;
+    }
+    return false;
+}
+
+bool Dataset::cellFromDouble(Field::Type type, double value, Cell &cell)
+{
+    switch (type) {
+    case Field::Type::Float:
+        cell.real = value;
+        return true;
+    case Field::Type::Integer:
+        if (!fitsInteger(value))
+            return false;
+        cell.integer = qint64(std::nearbyint(value));
+        return true;
+    case Field::Type::Boolean:
+        cell.integer = value != 0;
+        return true;
+    case Field::Type::Text:
+    case Field::Type::DateTime:
+        break;
+    }
+    return false;
+}
+
+void Dataset::setPendingCell(int field, const Cell &cell)
+{
+    if (m_fields[size_t(field)]->type() == Field::Type::Float)
+        setPending(field, cell.real);
+    else
+        setPending(field, cell.integer);
+}
+
 // ---------------------------------------------------------------- rows by position
 
 Dataset::Value Dataset::valueAt(int row, int field) const
@@ -1253,55 +1283,32 @@ void DatasetLoader::endRow()
 
 void DatasetLoader::setInteger(int field, qint64 value)
 {
-    Dataset::Cell cell{};
-    switch (m_dataset.m_fields[size_t(field)]->m_type) {
-    case Field::Type::Float:
-        cell.real = double(value);
-        break;
-    case Field::Type::Integer:
-        cell.integer = value;
-        break;
-    case Field::Type::Boolean:
-        cell.integer = value != 0;
-        break;
-    case Field::Type::Text: {
+    const Field::Type type = m_dataset.m_fields[size_t(field)]->m_type;
+    if (type == Field::Type::Text) {
         char digits[24];
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
         m_dataset.writeText(m_slot, field, std::string_view(digits, size_t(result.ptr - digits)));
         return;
     }
-    case Field::Type::DateTime:
+    Dataset::Cell cell{};
+    if (Dataset::cellFromInteger(type, value, cell))
+        setNumber(field, cell);
+    else
         setNull(field);
-        return;
-    }
-    setNumber(field, cell);
 }
 
 void DatasetLoader::setDouble(int field, double value)
 {
-    Dataset::Cell cell{};
-    switch (m_dataset.m_fields[size_t(field)]->m_type) {
-    case Field::Type::Float:
-        cell.real = value;
-        break;
-    case Field::Type::Integer:
-        if (!fitsInteger(value)) {
-            setNull(field);
-            return;
-        }
-        cell.integer = qint64(std::nearbyint(value));
-        break;
-    case Field::Type::Boolean:
-        cell.integer = value != 0;
-        break;
-    case Field::Type::Text:
+    const Field::Type type = m_dataset.m_fields[size_t(field)]->m_type;
+    if (type == Field::Type::Text) {
         m_dataset.writeText(m_slot, field, toUtf8(floatToStr(value)));
         return;
-    case Field::Type::DateTime:
-        setNull(field);
-        return;
     }
-    setNumber(field, cell);
+    Dataset::Cell cell{};
+    if (Dataset::cellFromDouble(type, value, cell))
+        setNumber(field, cell);
+    else
+        setNull(field);
 }
 
 void DatasetLoader::setBool(int field, bool value)

@@ -361,6 +361,8 @@ private:
     void write(quint32 slot, int field, const Value &value);
     void setPending(int field, Value value);
     void setPendingText(int field, std::string_view utf8);
+    // The pending value of a field that is not a text field, from its cell.
+    void setPendingCell(int field, const Cell &cell);
     void writeText(quint32 slot, int field, std::string_view utf8);
     bool cellIsNull(quint32 slot, int field) const;
     QString cellText(quint32 slot, int field) const;
@@ -372,6 +374,10 @@ private:
     static bool parseText(const Field &field, QStringView text, Value &out);
     // The lenient reading of a text into a number, date-time or Boolean cell.
     static bool cellFromText(Field::Type type, std::string_view utf8, Cell &cell);
+    // A number into the cell of an integer, float or Boolean field; false for the other
+    // types and for a float that no integer cell can hold.
+    static bool cellFromInteger(Field::Type type, qint64 value, Cell &cell);
+    static bool cellFromDouble(Field::Type type, double value, Cell &cell);
 
     void emitIfEnabled(void (Dataset::*signal)(int), int arg);
 
