@@ -32,17 +32,17 @@ const char kBadChunks[] = "The server's chunked reply is malformed";
     throw TransportError(text.toStdString());
 }
 
-QByteArray lowered(QByteArray text)
+bool sameName(const QByteArray &a, const QByteArray &b)
 {
-    return text.toLower();
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// All values of header `name` (lower case), in order.
+// All values of header `name`, in order; names match without case.
 QList<QByteArray> headerValues(const HeaderList &headers, const QByteArray &name)
 {
     QList<QByteArray> values;
     for (const auto &[key, value] : headers) {
-        if (lowered(key) == name)
+        if (sameName(key, name))
             values.append(value);
     }
     return values;
@@ -184,8 +184,8 @@ private:
         }
         const QList<QByteArray> codings = headerValues(m_response.headers, "transfer-encoding");
         if (!codings.isEmpty()) {
-            const QByteArray last = lowered(codings.last().split(',').last().trimmed());
-            m_stage = last == "chunked" ? Stage::ChunkSize : Stage::UntilClose;
+            const QByteArray last = codings.last().split(',').last().trimmed();
+            m_stage = sameName(last, "chunked") ? Stage::ChunkSize : Stage::UntilClose;
             return;
         }
         const QList<QByteArray> lengths = headerValues(m_response.headers, "content-length");
@@ -454,7 +454,7 @@ Response post(const Request &request, const Options &options)
             // As browsers do: the new address is fetched, without the form.
             method = "GET";
             body.clear();
-            headers.removeIf([](const auto &header) { return lowered(header.first) == "content-type"; });
+            headers.removeIf([](const auto &header) { return sameName(header.first, "content-type"); });
         }
     }
 }
