@@ -195,29 +195,9 @@ Tf_main::Placement Tf_main::SizeRule(const QRect &screen, const QRect &workArea)
     return placement;
 }
 
-Tf_main::Tf_main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+Tf_main::Tf_main(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(std::make_unique<Ui::Tf_main>())
 {
-    setObjectName(QStringLiteral("Tf_main"));
-    resize(DesignWidth, DesignHeight);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10000);
-    connect(Timer1, &QTimer::timeout, this, &Tf_main::Timer1Timer);
-    Timer1->start();
-    Timer_up = new QTimer(this);
-    Timer_up->setObjectName(QStringLiteral("Timer_up"));
-    Timer_up->setInterval(1000);
-    connect(Timer_up, &QTimer::timeout, this, &Tf_main::Timer_upTimer);
-    FormCreate();
-}
-
-// The window stays hidden through the login, so its controls are made when it is
-// first shown or used, and the login comes up sooner.
-void Tf_main::build()
-{
-    if (ui)
-        return;
-    ui = std::make_unique<Ui::Tf_main>();
     ui->setupUi(this);
     FormResizer1 = new TFormResizer(this);
     FormResizer1->ResizeFonts = true;
@@ -230,6 +210,16 @@ void Tf_main::build()
                 inner->setFont(ui->Pnl_right->font());
     };
     m_pages = new PageHost(ui->PnlMain);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, &Tf_main::Timer1Timer);
+    Timer1->start();
+    Timer_up = new QTimer(this);
+    Timer_up->setObjectName(QStringLiteral("Timer_up"));
+    Timer_up->setInterval(1000);
+    connect(Timer_up, &QTimer::timeout, this, &Tf_main::Timer_upTimer);
 
     ui->Image1->setPicture(resource("topbar"));
     ui->Image5->setPicture(resource("logo"));
@@ -275,7 +265,7 @@ void Tf_main::build()
 
     buildMenus();
     bindNavigation();
-    FormResizer1->RecordControls();
+    FormCreate();
 }
 
 Tf_main::~Tf_main()
@@ -329,14 +319,7 @@ void Tf_main::FormCreate()
     setWindowTitle(QStringLiteral("Zepo销售出库单打印管理软件"));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    // FormResizer1 records the controls once they are made (build).
-}
-
-void Tf_main::setVisible(bool visible)
-{
-    if (visible)
-        build();
-    QWidget::setVisible(visible);
+    FormResizer1->RecordControls();
 }
 
 void Tf_main::showEvent(QShowEvent *event)
@@ -350,7 +333,6 @@ void Tf_main::showEvent(QShowEvent *event)
 
 void Tf_main::FormShow()
 {
-    build();
     refreshClock();
     ui->L_info->setText(QStringLiteral("当前登陆用户：") + sysmain.suser + QLatin1Char('-') + sysmain.sname);
     fillHelpList();
@@ -376,8 +358,7 @@ void Tf_main::FormShow()
 void Tf_main::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (ui)
-        alignRegions();
+    alignRegions();
 }
 
 // The regions stick to the window's edges as the design has them: top bar, title
@@ -433,7 +414,6 @@ void Tf_main::refreshClock()
 
 void Tf_main::Navigate(const QString &item)
 {
-    build();
     const Navigation *row = navigationFor(item);
     if (!row)
         return;
@@ -485,7 +465,6 @@ QStringList Tf_main::PageItems()
 
 void Tf_main::ShowChild(PageFactory page, const QString &title)
 {
-    build();
     CloseChildren();
     QWidget *built = nullptr;
     try {
@@ -501,13 +480,12 @@ void Tf_main::ShowChild(PageFactory page, const QString &title)
 
 void Tf_main::CloseChildren()
 {
-    build();
     m_pages->closePages();
 }
 
 QWidget *Tf_main::currentPage() const
 {
-    return m_pages ? m_pages->page() : nullptr;
+    return m_pages->page();
 }
 
 void Tf_main::Pop_rukuPopup()
@@ -530,7 +508,6 @@ void Tf_main::Image12Click()
 
 void Tf_main::Image11Click()
 {
-    build();
     if (!sysmain.frmbig) {
         MessageBox::show(QStringLiteral("请在系统设置里面，设置允许最大化"), this);
         return;
@@ -552,7 +529,6 @@ void Tf_main::Label1Click()
 
 void Tf_main::Lab_hideClick()
 {
-    build();
     const bool hide = !ui->Pnl_right->isHidden();
     ui->Pnl_right->setVisible(!hide);
     ui->Lab_hide->setText(hide ? QStringLiteral("显示右边栏") : QStringLiteral("隐藏右边栏"));
@@ -572,8 +548,7 @@ void Tf_main::List_helpClick(int row)
 
 void Tf_main::Timer1Timer()
 {
-    if (ui)
-        refreshClock();
+    refreshClock();
 }
 
 void Tf_main::Timer_upTimer()

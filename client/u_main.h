@@ -68,17 +68,13 @@ public:
     void Timer_upTimer();
     void Pop_rukuPopup();
 
-    // The controls, the resizer and the menus exist once the window was first shown
-    // or navigated (build).
-    TFormResizer *FormResizer1 = nullptr;
+    TFormResizer *FormResizer1;
     QTimer *Timer1;
     QTimer *Timer_up;
-    QMenu *Pop_ruku = nullptr;
-    QMenu *Pop_chuku = nullptr;
-    QMenu *Pop_ysyf = nullptr;
-    QMenu *Pop_tj = nullptr;
-
-    void setVisible(bool visible) override;
+    QMenu *Pop_ruku;
+    QMenu *Pop_chuku;
+    QMenu *Pop_ysyf;
+    QMenu *Pop_tj;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -92,7 +88,6 @@ private:
         int rightMargin; // at design size
     };
 
-    void build();
     void buildMenus();
     void bindNavigation();
     void alignRegions();
@@ -102,7 +97,7 @@ private:
     QSize menuItemSize() const;
 
     std::unique_ptr<Ui::Tf_main> ui;
-    PageHost *m_pages = nullptr;
+    PageHost *m_pages;
     QList<Anchor> m_anchors;
     double m_widthRatio = 1.0;
     bool m_shown = false;
