@@ -58,9 +58,13 @@ QString formatDecimal(const Decimal &d)
     return d.units < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+// A cell's text as HTML. Its braces are written as character references: the filled
+// text is looked through for placeholders again, and "{{" in a cell is no placeholder.
 QString escaped(const QString &value)
 {
-    return value.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return value.toHtmlEscaped()
+        .replace(QLatin1Char('\n'), QLatin1String("<br>"))
+        .replace(QLatin1Char('{'), QLatin1String("&#123;"));
 }
 
 bool isNumberColumn(const Grid &grid, int col)

@@ -25,12 +25,12 @@ Grid toGrid(const TestGrid &source)
 
 GridList smallGrids()
 {
-    return {
-        toGrid(TestGrid::fromRows(
-            "主表", {{"客户名称", "电话", "备用1", "地址"}, {"鑫源<五金>&店", "", "", "一楼\n二楼"}})),
-        toGrid(TestGrid::fromRows(
-            "明细表",
-            {{"序号", "商品名称", "数量"}, {"1", "合页", "2.00"}, {"", "", ""}, {"3", "螺丝刀", "1.5"}}))};
+    return {toGrid(TestGrid::fromRows(
+                "主表", {{"客户名称", "电话", "备用1", "地址"}, {"鑫源<五金>&店", "", "", "一楼\n二楼"}})),
+            toGrid(TestGrid::fromRows("明细表", {{"序号", "商品名称", "数量", "备注"},
+                                                 {"1", "合页", "2.00", "{{主表.客户名称}}"},
+                                                 {"", "", "", ""},
+                                                 {"3", "螺丝刀", "1.5", ""}}))};
 }
 
 } // namespace
@@ -69,6 +69,11 @@ void tst_printtemplate::fillsPlaceholders_data()
            "</table>"
         << "<table><tr data-repeat=\"明细表\"><td>1:合页/电话</td></tr>"
            "<tr data-repeat=\"明细表\"><td>3:螺丝刀/电话</td></tr></table>"
+        << QStringList();
+    QTest::newRow("a cell's text is not read as a placeholder")
+        << "<table><tr data-repeat=\"明细表\"><td>{{明细表.备注}}</td></tr></table>"
+        << "<table><tr data-repeat=\"明细表\"><td>&#123;&#123;主表.客户名称}}</td></tr>"
+           "<tr data-repeat=\"明细表\"><td></td></tr></table>"
         << QStringList();
     QTest::newRow("repeat row of a grid not sent goes")
         << "<table><tr><td>x</td></tr><tr data-repeat='收款'><td>{{收款.金额}}</td></tr></table>"
