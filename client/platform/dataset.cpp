@@ -1227,6 +1227,9 @@ DatasetLoader::~DatasetLoader()
             c.nulls.shrink_to_fit();
         }
     }
+    // On the first row, as after opening a filter: never rows without a current one.
+    m_dataset.m_row = m_dataset.isEmpty() ? -1 : 0;
+    m_dataset.m_eof = m_dataset.m_bof = true;
 }
 
 void DatasetLoader::growColumns(size_t rows)

@@ -408,7 +408,7 @@ class DatasetLoader
 public:
     // `expectedRows` rows get room beforehand.
     explicit DatasetLoader(Dataset &dataset, int expectedRows = 0);
-    // Trims the columns to the rows loaded.
+    // Trims the columns to the rows loaded and puts the cursor on the first row.
     ~DatasetLoader();
     DatasetLoader(const DatasetLoader &) = delete;
     DatasetLoader &operator=(const DatasetLoader &) = delete;

@@ -58,6 +58,7 @@ private slots:
     void cutToSize_data();
     void cutToSize();
     void appendInsertDeleteAndCursor();
+    void loadedRowsCanBeEditedAndDeleted();
     void cancelRestoresRow();
     void navigationLoop();
     void closeEmptiesAndOpenReopens();
@@ -275,6 +276,28 @@ void TestDataset::cutToSize()
     Dataset ds;
     const Field &f = ds.addTextField(QStringLiteral("t"), size);
     QCOMPARE(f.cutToSize(input), cut);
+}
+
+void TestDataset::loadedRowsCanBeEditedAndDeleted()
+{
+    Dataset ds;
+    ds.addTextField(QStringLiteral("name"), 20);
+    ds.open();
+    {
+        DatasetLoader loader(ds, 2);
+        for (const char *name : {"a", "b"}) {
+            loader.beginRow();
+            loader.setText(0, name);
+            loader.endRow();
+        }
+    }
+    QCOMPARE(ds.row(), 0);
+    ds.edit();
+    ds.field(0).setText(QStringLiteral("x"));
+    ds.post();
+    ds.remove();
+    QCOMPARE(ds.recordCount(), 1);
+    QCOMPARE(ds.text(0, 0), QStringLiteral("b"));
 }
 
 void TestDataset::appendInsertDeleteAndCursor()
