@@ -95,9 +95,8 @@ void GridToExcel(DataGrid &grid, const QString &baseName)
     try {
         ControlsDisabled still(*dataset);
         sheetfile::write(path, baseName, gridRows(grid, *dataset));
-    } catch (const SheetError &e) {
-        MessageBox::warning(grid.window(), QGuiApplication::applicationDisplayName(), e.text());
     } catch (const std::exception &e) {
+        // SheetError among them: its text is its what().
         MessageBox::warning(grid.window(), QGuiApplication::applicationDisplayName(),
                             QString::fromUtf8(e.what()));
     }

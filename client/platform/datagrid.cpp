@@ -2,6 +2,7 @@
 
 #include "datagridmodel.h"
 #include "dataset.h"
+#include "floatedit.h"
 #include "numberformat.h"
 #include "sumlist.h"
 
@@ -47,10 +48,9 @@ public:
         const GridColumn &column = m_grid->column(index.column());
         const Field *field = m_grid->dataset() ? m_grid->dataset()->findField(column.fieldName()) : nullptr;
         if (line && field) {
-            static const QRegularExpression decimal(QStringLiteral("[0-9]*\\.?[0-9]*"));
             static const QRegularExpression whole(QStringLiteral("[0-9]*"));
             if (field->type() == Field::Type::Float)
-                line->setValidator(new QRegularExpressionValidator(decimal, line));
+                line->setValidator(new FloatValidator(line));
             else if (field->type() == Field::Type::Integer)
                 line->setValidator(new QRegularExpressionValidator(whole, line));
         }

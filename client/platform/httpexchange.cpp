@@ -22,6 +22,7 @@ constexpr int kSlice = 20;
 // A status line with headers, or a chunk-size line, longer than this is no sane reply.
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr qsizetype kMaxChunkLineBytes = 1024;
+constexpr qint64 kMaxBodyReserve = 64 * 1024 * 1024;
 
 const char kNotHttp[] = "The server's reply is not HTTP";
 const char kClosedEarly[] = "The server closed the connection before the reply was complete";
@@ -200,6 +201,8 @@ private:
         m_remaining = valid ? lengths.first().toLongLong(&valid) : 0;
         if (!valid)
             fail(QStringLiteral("The server's reply has no valid Content-Length"));
+        // Room for the body at once, up to a bound a false length cannot push past.
+        m_response.body.reserve(qsizetype(std::min<qint64>(m_remaining, kMaxBodyReserve)));
         m_stage = m_remaining > 0 ? Stage::Sized : Stage::Done;
     }
 

@@ -40,9 +40,9 @@ void SumList::recalc()
             continue;
         const int f = field->index();
         const int rows = m_dataset->recordCount();
+        // Null reads as 0.
         for (int r = 0; r < rows; ++r)
-            if (!m_dataset->isNull(r, f))
-                item.sum += toFixed(m_dataset->toDouble(r, f));
+            item.sum += toFixed(m_dataset->toDouble(r, f));
     }
     emit sumListChanged();
 }

@@ -12,7 +12,6 @@
 #include "u_data.h"
 #include "xhttp.h"
 
-#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -50,11 +49,6 @@ const Check LoginChecks[] = {
     {[](const QString &, const QString &password) { return trimBlanks(password).size() < 6; },
      "密码，太短啦，至少要有6位！", false},
 };
-
-QString md5Hex(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
 
 // Earlier versions stored Base64 of the plain password; such a value is read as it is.
 QString openRememberedPassword(const QString &stored)
@@ -150,9 +144,9 @@ void Tf_login::btn_saveClick()
         }
     }
     ui->btn_save->setEnabled(false);
-    const QStringList fields{QStringLiteral("s=wkuser.login"), QStringLiteral("ver=17"),
-                             QStringLiteral("u=") + name, QStringLiteral("p=") + md5Hex(password),
-                             QStringLiteral("t=") + UnixTimeStr()};
+    const QStringList fields{
+        QStringLiteral("s=wkuser.login"), QStringLiteral("ver=17"), QStringLiteral("u=") + name,
+        QStringLiteral("p=") + xhttp::md5Hex(password.toUtf8()), QStringLiteral("t=") + UnixTimeStr()};
     HttpPost(sysmain.url, {}, fields, HttpCallback(this, &Tf_login::LoginDone),
              HttpCallback(f_data, &Tf_data::HttpState));
 }
