@@ -54,7 +54,6 @@ Caller callerFrom(const Statement &row)
     caller.login = row.text(2);
     caller.name = row.text(3);
     caller.rights = row.text(4);
-    caller.isMain = row.integer(5) != 0;
     return caller;
 }
 
@@ -132,14 +131,14 @@ bool loginExists(Database &db, const std::string &login)
 
 std::optional<Caller> checkPassword(Database &db, const std::string &login, const std::string &passwordMd5)
 {
-    Statement row = db.query("SELECT id, ledger, login, name, rights, is_main, salt, iterations, hash"
+    Statement row = db.query("SELECT id, ledger, login, name, rights, salt, iterations, hash"
                              " FROM users WHERE login = ?",
                              login);
     if (!row.next()) {
         checkNobody(passwordMd5);
         return std::nullopt;
     }
-    crypto::PasswordHash stored{row.text(6), int(row.integer(7)), row.text(8)};
+    crypto::PasswordHash stored{row.text(5), int(row.integer(6)), row.text(7)};
     if (!stored.matches(passwordMd5))
         return std::nullopt;
     return callerFrom(row);
@@ -155,7 +154,7 @@ std::string openSession(Database &db, const Caller &caller)
 
 std::optional<Caller> findSession(Database &db, const std::string &token)
 {
-    Statement row = db.query("SELECT u.id, u.ledger, u.login, u.name, u.rights, u.is_main"
+    Statement row = db.query("SELECT u.id, u.ledger, u.login, u.name, u.rights"
                              " FROM sessions s JOIN users u ON u.id = s.user AND u.ledger = s.ledger"
                              " WHERE s.token_hash = ?",
                              crypto::sha256Hex(token));

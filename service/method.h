@@ -25,7 +25,6 @@ struct Caller
     std::string login;
     std::string name;
     std::string rights; // codes separated by ","; "99" is the ledger's main account
-    bool isMain = false;
 
     // Rights are split on "," only: " 1" is not "1".
     bool hasRight(std::string_view code) const;

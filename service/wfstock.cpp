@@ -273,9 +273,6 @@ std::optional<Document> readDocument(const Request &request, std::string &refusa
 // What a stored document's lines moved goes back onto (factor -1) or off (1) the stock.
 void moveStock(Database &db, std::int64_t ledger, std::int64_t doc, int factor)
 {
-    // Without the products module there is no stock to move.
-    if (!db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'spbase'").next())
-        return;
     db.run(R"(UPDATE spbase
               SET b_kunum = b_kunum + ?3 * (SELECT SUM(s.d_spnum) FROM stock s
                                             WHERE s.doc = ?2 AND s.d_spno = spbase.b_spno)
