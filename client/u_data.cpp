@@ -439,18 +439,19 @@ namespace {
 class QuietDataset
 {
 public:
-    explicit QuietDataset(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    explicit QuietDataset(Dataset &dataset) : m_still(dataset), m_dataset(dataset) {}
+    // The views follow again after this body, when m_still goes.
     ~QuietDataset()
     {
         if (m_dataset.isEditing())
             m_dataset.cancel();
         m_dataset.first();
-        m_dataset.enableControls();
     }
     QuietDataset(const QuietDataset &) = delete;
     QuietDataset &operator=(const QuietDataset &) = delete;
 
 private:
+    ControlsDisabled m_still;
     Dataset &m_dataset;
 };
 

@@ -23,19 +23,6 @@ const QString kProductImportFailed =
                    "如还是不行，就把你的表格另存为csv格式的，再另存为xls格式的后导入");
 const QString kImportFailed = QStringLiteral("表格数据读取异常，请参照标准模板");
 
-// Views of the dataset stand still while it lives, however the work ends.
-class ControlsDisabled
-{
-public:
-    explicit ControlsDisabled(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
-    ~ControlsDisabled() { m_dataset.enableControls(); }
-    ControlsDisabled(const ControlsDisabled &) = delete;
-    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-
-private:
-    Dataset &m_dataset;
-};
-
 void reopenEmpty(Dataset &dataset)
 {
     dataset.close();

@@ -122,19 +122,6 @@ bool isOneOf(const QString &name, const char *const (&names)[4])
     return false;
 }
 
-// Keeps a dataset's grids from repainting for the life of the guard, whatever happens.
-class SuspendedDisplay
-{
-public:
-    explicit SuspendedDisplay(Dataset *dataset) : m_dataset(dataset) { m_dataset->disableControls(); }
-    ~SuspendedDisplay() { m_dataset->enableControls(); }
-    SuspendedDisplay(const SuspendedDisplay &) = delete;
-    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
-
-private:
-    Dataset *m_dataset;
-};
-
 // Runs a function at the end of a scope unless dismissed.
 template <class Function> class ScopeExit
 {
@@ -426,7 +413,7 @@ void DocumentForm::FormShow()
                      HttpCallback(context, [this](const QString &t) { LoadDone(t); }),
                      HttpCallback(f_data, &Tf_data::HttpState));
     } else {
-        SuspendedDisplay suspended(m_lines);
+        ControlsDisabled still(*m_lines);
         appendBlankLines(BlankLines);
         m_lines->first();
     }
@@ -743,7 +730,7 @@ void DocumentForm::LoadDone(const QString &text)
     }
     m_parts.Edt_fmoney->setText(json::text(head, "fmoney"));
     {
-        SuspendedDisplay suspended(m_lines);
+        ControlsDisabled still(*m_lines);
         for (const Json &line : lines)
             appendLoadedLine(line);
         appendBlankLines(BlankLines);

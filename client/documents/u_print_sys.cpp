@@ -288,7 +288,7 @@ void Tf_print_sys::madeDefault(const Target &target, const Json &)
 {
     const RowHandle current = cds_report->currentHandle();
     const int idField = cds_report->field(QStringLiteral("id")).index();
-    cds_report->disableControls();
+    ControlsDisabled still(*cds_report);
     for (int row = 0; row < cds_report->recordCount(); ++row) {
         cds_report->setRow(row);
         cds_report->edit();
@@ -299,7 +299,6 @@ void Tf_print_sys::madeDefault(const Target &target, const Json &)
         cds_report->post();
     }
     cds_report->locate(current);
-    cds_report->enableControls();
 }
 
 void Tf_print_sys::defaultRemoved(const Target &target, const Json &)

@@ -190,7 +190,7 @@ void fillDetail(const DataGrid *grid)
         fields << (field ? field->index() : -1);
     }
     const Field *name = lines->findField(QStringLiteral("d_spname"));
-    lines->disableControls();
+    ControlsDisabled still(*lines);
     for (int row = 0; name && row < lines->recordCount(); ++row) {
         if (lines->text(row, name->index()).isEmpty())
             continue;
@@ -203,7 +203,6 @@ void fillDetail(const DataGrid *grid)
         }
     }
     lines->first();
-    lines->enableControls();
 }
 
 QWidget *mainWindow()

@@ -397,6 +397,20 @@ private:
     int m_disabled = 0;
 };
 
+// Keeps a dataset's views still while it lives, however the work ends; they follow
+// again, with one reset, when the last guard goes (as QSignalBlocker does for signals).
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~ControlsDisabled() { m_dataset.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    Dataset &m_dataset;
+};
+
 // Fills an open, empty dataset row by row, straight into its columns: the road of
 // large loads such as a reply's rows. Values convert as with the field setters,
 // texts as with Field::setTextOrNull, and a value that a field cannot take leaves
