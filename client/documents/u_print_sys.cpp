@@ -187,7 +187,7 @@ bool Tf_print_sys::hasRows() const
 
 QString Tf_print_sys::currentText(const char *field) const
 {
-    return cds_report->text(cds_report->row(), cds_report->field(QLatin1String(field)).index());
+    return cds_report->field(QLatin1String(field)).text();
 }
 
 bool Tf_print_sys::owns() const

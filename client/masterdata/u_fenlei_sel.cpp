@@ -151,9 +151,7 @@ void TF_fenlei_sel::Edt_keyChange()
 
 void TF_fenlei_sel::btn_okClick()
 {
-    const int row = cds_fenlei->row();
-    FenleiSelResult =
-        row < 0 ? QString() : cds_fenlei->text(row, cds_fenlei->field(QStringLiteral("fname")).index());
+    FenleiSelResult = cds_fenlei->field(QStringLiteral("fname")).text();
     accept();
 }
 
@@ -177,25 +175,22 @@ void TF_fenlei_sel::MenuItem1Click()
 void TF_fenlei_sel::MenuItem2Click()
 {
     // Without a row there is nothing to rename; "保存" would add a category instead.
-    const int row = cds_fenlei->row();
-    if (row < 0)
+    if (cds_fenlei->row() < 0)
         return;
     m_editedRow = cds_fenlei->currentHandle();
-    showEditBox(QStringLiteral("修改"),
-                cds_fenlei->text(row, cds_fenlei->field(QStringLiteral("id")).index()),
-                cds_fenlei->text(row, cds_fenlei->field(QStringLiteral("fname")).index()));
+    showEditBox(QStringLiteral("修改"), cds_fenlei->field(QStringLiteral("id")).text(),
+                cds_fenlei->field(QStringLiteral("fname")).text());
 }
 
 void TF_fenlei_sel::MenuItem3Click()
 {
-    const int row = cds_fenlei->row();
-    if (cds_fenlei->isEmpty() || row < 0)
+    if (cds_fenlei->row() < 0)
         return;
     if (MessageBox::information(this, QStringLiteral("提示"), QStringLiteral("是真的要删除吗？"),
                                 QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     send({QStringLiteral("s=Wfenlei.delete"),
-          QStringLiteral("id=") + cds_fenlei->text(row, cds_fenlei->field(QStringLiteral("id")).index())},
+          QStringLiteral("id=") + cds_fenlei->field(QStringLiteral("id")).text()},
          cds_fenlei->currentHandle(), false);
 }
 

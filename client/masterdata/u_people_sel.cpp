@@ -204,8 +204,7 @@ QString TF_people_sel::selectedClass() const
 
 QString TF_people_sel::current(const char *field) const
 {
-    const int row = cds_people->row();
-    return row < 0 ? QString() : cds_people->text(row, cds_people->field(QLatin1String(field)).index());
+    return cds_people->field(QLatin1String(field)).text();
 }
 
 void TF_people_sel::btn_okClick()

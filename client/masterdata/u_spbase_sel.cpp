@@ -259,12 +259,9 @@ void TF_spbase_sel::btn_okClick()
 {
     try {
         QStringList lines;
-        const int row = cds_spbasesel->row();
         for (int index : DBG_spsel->columnOrder()) {
             const QString field = DBG_spsel->column(index).fieldName();
-            const QString value =
-                row < 0 ? QString() : cds_spbasesel->text(row, cds_spbasesel->field(field).index());
-            lines << field + QLatin1Char('=') + value;
+            lines << field + QLatin1Char('=') + cds_spbasesel->field(field).text();
         }
         SpbaseSelResult = lines;
     } catch (const std::exception &) {
