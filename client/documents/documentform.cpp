@@ -858,20 +858,11 @@ void DocumentForm::SaveDone(const QString &text)
     setSaving(false);
     MessageBox::show(text::Saved, this);
     const Json &data = json::object(reply, "data");
-    PrintAfterSave({json::text(data, "isprint"), json::text(data, "showprint"), json::text(data, "jsonmob")});
+    PrintAfterSave({json::text(data, "isprint"), json::text(data, "showprint"), json::text(data, "jsonmob")},
+                   {[this](const QString &templateText) {
+                        documentDialogs().previewPrint(this, QLatin1String(m_side.printTitle), templateText);
+                    },
+                    [this] { documentDialogs().designTemplates(this, QLatin1String(m_side.kind)); }});
     if (MainWindow)
         findbyname::press(MainWindow, QLatin1String(m_side.listButton));
-}
-
-void DocumentForm::PrintAfterSave(const DocumentPrint &print)
-{
-    if (print.isprint != QLatin1String("yes"))
-        return;
-    // The busy window of the save must not stand over the preview or the manager.
-    if (PopForm)
-        PopForm->hide();
-    if (print.showprint == QLatin1String("yes"))
-        documentDialogs().previewPrint(this, QLatin1String(m_side.printTitle), print.jsonmob);
-    else
-        documentDialogs().designTemplates(this, QLatin1String(m_side.kind));
 }

@@ -30,14 +30,6 @@ class QToolButton;
 class SumList;
 class TFormResizer;
 
-// The print decision of a save reply ("data"."isprint", "showprint", "jsonmob").
-struct DocumentPrint
-{
-    QString isprint;
-    QString showprint;
-    QString jsonmob;
-};
-
 // The dialogs a document form opens, and the print road after a save. Each picker
 // answers only when the user confirmed (mrOK). Until the picker and print units are
 // part of the program the defaults open nothing; tests put their own answers here.
@@ -159,7 +151,6 @@ private:
     int firstBadLine();
     QStringList saveFields(bool print) const;
     void setSaving(bool saving);
-    void PrintAfterSave(const DocumentPrint &print);
     // The edit of header field `index` (the order of DocumentParts::panels) and its text.
     QLineEdit *fieldEdit(int index) const;
     QString fieldText(int index) const;

@@ -282,25 +282,38 @@ void FillDocumentPrintGrids(QWidget *form)
     fillDetail(grid);
 }
 
-void PrintAfterSave(const Json &data, const std::function<void()> &fill, QWidget *owner, const QString &title,
-                    const QString &module)
+void PrintAfterSave(const DocumentPrint &print, const PrintActions &actions)
 {
-    if (dataText(data, "isprint") != QLatin1String("yes"))
+    if (print.isprint != QLatin1String("yes"))
         return;
-    if (fill)
-        fill();
     // The save's busy window would otherwise stay up over the engine or the manager until they close.
     if (PopForm)
         PopForm->close();
-    if (dataText(data, "showprint") == QLatin1String("yes")) {
-        RunPrintEngine(owner, dataText(data, "jsonmob"), &PrintMaster, PrintDetail, title, PrintPreview,
-                       nullptr);
-        showAgain(owner);
-        return;
-    }
-    PrintModule = module;
-    Tf_print_sys manager(owner ? owner : mainWindow());
-    manager.exec();
+    if (print.showprint == QLatin1String("yes"))
+        actions.preview(print.jsonmob);
+    else
+        actions.chooseTemplate();
+}
+
+void PrintAfterSave(const Json &data, const std::function<void()> &fill, QWidget *owner, const QString &title,
+                    const QString &module)
+{
+    const DocumentPrint print{dataText(data, "isprint"), dataText(data, "showprint"),
+                              dataText(data, "jsonmob")};
+    PrintAfterSave(print, {[&](const QString &templateText) {
+                               if (fill)
+                                   fill();
+                               RunPrintEngine(owner, templateText, &PrintMaster, PrintDetail, title,
+                                              PrintPreview, nullptr);
+                               showAgain(owner);
+                           },
+                           [&] {
+                               if (fill)
+                                   fill();
+                               PrintModule = module;
+                               Tf_print_sys manager(owner ? owner : mainWindow());
+                               manager.exec();
+                           }});
 }
 
 void DocumentPrintAfterSave(QWidget *form, const Json &data, const QString &module)

@@ -53,6 +53,25 @@ QString PrintEngineLibrary();
 // pnl_*_lab / pnl_*_edt, Edt_fmoney and the line grid dbg_chuku or dbg_ruku.
 void FillDocumentPrintGrids(QWidget *form);
 
+// What a save reply says of printing: its data's "isprint", "showprint" and "jsonmob".
+struct DocumentPrint
+{
+    QString isprint;
+    QString showprint;
+    QString jsonmob;
+};
+
+// The two ways the print decision can go.
+struct PrintActions
+{
+    std::function<void(const QString &templateText)> preview; // with the user's default template
+    std::function<void()> chooseTemplate;                     // no default: the template manager
+};
+
+// The print decision after a save: nothing unless isprint is "yes"; the save's busy
+// window goes; then the preview when showprint is "yes", else the template manager.
+void PrintAfterSave(const DocumentPrint &print, const PrintActions &actions);
+
 // The print decision after a saved document or receipt, from the reply's "data":
 // nothing unless "isprint" is "yes"; then `fill` runs, and with "showprint" "yes"
 // the engine previews the reply's "jsonmob" under `title`, owned by `owner`, which
