@@ -161,15 +161,6 @@ QIcon drawnIcon(bool magnifier)
     return QIcon(face);
 }
 
-QString lineValue(const QStringList &lines, const QString &name)
-{
-    const QString key = name + QLatin1Char('=');
-    for (const QString &line : lines)
-        if (line.startsWith(key))
-            return line.mid(key.size());
-    return {};
-}
-
 DocumentDialogs defaultDialogs()
 {
     DocumentDialogs d;
@@ -585,10 +576,11 @@ void DocumentForm::gridbtn1Click()
         appendBlankLines(1);
     m_lines->edit();
     for (const PickedText &t : PickedTexts)
-        m_lines->field(QLatin1String(t.field)).setTextOrNull(lineValue(*picked, QLatin1String(t.member)));
-    const QString price = lineValue(*picked, QLatin1String(m_side.priceMember));
+        m_lines->field(QLatin1String(t.field))
+            .setTextOrNull(SpbaseSelValue(*picked, QLatin1String(t.member)));
+    const QString price = SpbaseSelValue(*picked, QLatin1String(m_side.priceMember));
     const QString cost =
-        m_side.keepsCost ? lineValue(*picked, QStringLiteral("b_cbprice")) : QStringLiteral("0");
+        m_side.keepsCost ? SpbaseSelValue(*picked, QStringLiteral("b_cbprice")) : QStringLiteral("0");
     m_lines->field(QStringLiteral("d_spprice")).setTextOrNull(price);
     m_lines->field(QStringLiteral("d_spmoney")).setTextOrNull(price);
     m_lines->field(QStringLiteral("d_cbprice")).setTextOrNull(cost);

@@ -84,8 +84,13 @@ const NewRowField NewRowFields[] = {
 
 QString SpbaseSelValue(const QString &field)
 {
+    return SpbaseSelValue(SpbaseSelResult, field);
+}
+
+QString SpbaseSelValue(const QStringList &lines, const QString &field)
+{
     const QString key = field + QLatin1Char('=');
-    for (const QString &line : SpbaseSelResult) {
+    for (const QString &line : lines) {
         if (line.startsWith(key))
             return line.mid(key.size());
     }

@@ -40,6 +40,8 @@ extern QStringList SpbaseSelResult;
 // The value of `field` in SpbaseSelResult (the text after the first "="); empty
 // when there is no such line.
 QString SpbaseSelValue(const QString &field);
+// The same from any such list of name=value lines.
+QString SpbaseSelValue(const QStringList &lines, const QString &field);
 
 class TF_spbase_sel : public BorderlessDialog
 {
