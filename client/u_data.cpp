@@ -124,6 +124,12 @@ QString UnixTimeStr()
     return QString::number(seconds - 28800);
 }
 
+QStringList WithSession(QStringList fields)
+{
+    fields << QStringLiteral("token=") + sysmain.token << QStringLiteral("t=") + UnixTimeStr();
+    return fields;
+}
+
 void SetDateFormats()
 {
     currentFormats() = programFormats;
@@ -389,8 +395,8 @@ void JsonsetReplaceMainset()
 
 QStringList JsonsetSaveFields()
 {
-    return {QStringLiteral("s=wkuser.jsonset"), QStringLiteral("jsonstr=") + json::dump(sysmain.jsonset),
-            QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()};
+    return WithSession(
+        {QStringLiteral("s=wkuser.jsonset"), QStringLiteral("jsonstr=") + json::dump(sysmain.jsonset)});
 }
 
 // ---------------------------------------------------------------- rights

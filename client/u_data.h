@@ -142,6 +142,9 @@ extern int JsonsetPage;          // tab of the settings dialog: 0 products .. 4 
 // were UTC, minus 28800 (the current Unix time on a PC set to UTC+8).
 QString UnixTimeStr();
 
+// `fields` with what every request of the session ends with: "token" and the time "t".
+QStringList WithSession(QStringList fields);
+
 // Sets the program's own date and time formats; the desktop's stay as they are.
 void SetDateFormats();
 const DateFormats &dateFormats();

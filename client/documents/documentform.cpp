@@ -396,9 +396,8 @@ void DocumentForm::FormShow()
         // Until the stored document is here, a save would overwrite it with an empty one.
         m_saveAllowed = false;
         setSaving(false);
-        const QStringList fields{QStringLiteral("s=") + QLatin1String(m_side.loadMethod),
-                                 QStringLiteral("fno=") + m_fno, QStringLiteral("token=") + sysmain.token,
-                                 QStringLiteral("t=") + UnixTimeStr()};
+        const QStringList fields = WithSession(
+            {QStringLiteral("s=") + QLatin1String(m_side.loadMethod), QStringLiteral("fno=") + m_fno});
         if (QObject *context = PageHost::requestContext(this))
             HttpPost(sysmain.url, {}, fields,
                      HttpCallback(context, [this](const QString &t) { LoadDone(t); }),
@@ -823,9 +822,8 @@ QStringList DocumentForm::saveFields(bool print) const
            << QStringLiteral("flirun=") +
                   formatFloat(QStringLiteral("0.00"), double(profit) / SumList::kScale)
            << QStringLiteral("fmoney=") + m_parts.Edt_fmoney->text()
-           << QStringLiteral("sinfo=") + DetailToJson(m_lines) << QStringLiteral("token=") + sysmain.token
-           << QStringLiteral("t=") + UnixTimeStr();
-    return fields;
+           << QStringLiteral("sinfo=") + DetailToJson(m_lines);
+    return WithSession(fields);
 }
 
 void DocumentForm::setSaving(bool saving)

@@ -157,8 +157,7 @@ void Tf_print_sys::FormCreate()
     fonts::applySessionFont(this, sysmain.font);
     ui->l_title->setText(windowTitle());
     HttpPost(sysmain.url, {},
-             {QStringLiteral("s=Wreport.getlist"), QStringLiteral("rtype=") + PrintModule,
-              QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
+             WithSession({QStringLiteral("s=Wreport.getlist"), QStringLiteral("rtype=") + PrintModule}),
              HttpCallback(this, &Tf_print_sys::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
     FormResizer1->RecordControls();
     resize(RoundHalfEven(width() * ScaleRate), RoundHalfEven(height() * ScaleRate));
@@ -212,9 +211,7 @@ Tf_print_sys::Target Tf_print_sys::currentTarget() const
 
 void Tf_print_sys::send(const QStringList &fields, const Target &target)
 {
-    QStringList params = fields;
-    params << QStringLiteral("token=") + sysmain.token << QStringLiteral("t=") + UnixTimeStr();
-    HttpPost(sysmain.url, {}, params,
+    HttpPost(sysmain.url, {}, WithSession(fields),
              HttpCallback(this, [this, target](const QString &reply) { ActionDone(reply, target); }),
              HttpCallback(f_data, &Tf_data::HttpState));
 }

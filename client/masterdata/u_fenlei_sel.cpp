@@ -121,8 +121,7 @@ void TF_fenlei_sel::FormShow()
         setWindowTitle(QStringLiteral("请选择") + FenleiSelCaption);
     ui->l_title->setText(windowTitle());
     HttpPost(sysmain.url, {},
-             {QStringLiteral("s=Wfenlei.getlist"), QStringLiteral("ftype=") + FenleiSelKind,
-              QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
+             WithSession({QStringLiteral("s=Wfenlei.getlist"), QStringLiteral("ftype=") + FenleiSelKind}),
              HttpCallback(this, &TF_fenlei_sel::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
 }
 
@@ -219,9 +218,7 @@ void TF_fenlei_sel::btn_saveClick()
 
 void TF_fenlei_sel::send(const QStringList &fields, RowHandle row, bool isSave)
 {
-    HttpPost(sysmain.url, {},
-             fields +
-                 QStringList{QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
+    HttpPost(sysmain.url, {}, WithSession(fields),
              HttpCallback(this,
                           [this, row, isSave](const QString &reply) {
                               if (isSave)

@@ -121,14 +121,13 @@ void TF_people_add::btn_okClick()
     QStringList fields{sent(PartyBoxes[0]), QStringLiteral("ptype=") + PeopleType};
     for (auto box = std::next(std::begin(PartyBoxes)); box != std::end(PartyBoxes); ++box)
         fields << sent(*box);
-    fields << QStringLiteral("token=") + sysmain.token << QStringLiteral("t=") + UnixTimeStr();
     if (CurId.isEmpty())
         fields << QStringLiteral("s=wpeople.insert") << QStringLiteral("id=0");
     else
         fields << QStringLiteral("s=wpeople.update") << QStringLiteral("id=") + CurId;
     // A second press while the first request runs would make a second party.
     ui->btn_ok->setEnabled(false);
-    HttpPost(sysmain.url, {}, fields, HttpCallback(this, &TF_people_add::SaveDone),
+    HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_people_add::SaveDone),
              HttpCallback(f_data, &Tf_data::HttpState));
     for (const PartyBox &box : PartyBoxes)
         CurPeople.*box.member = boxText(box.field);

@@ -144,10 +144,8 @@ void TF_people_sel::FormShow()
 
 void TF_people_sel::sendList(const QStringList &fields)
 {
-    HttpPost(sysmain.url, {},
-             fields +
-                 QStringList{QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
-             HttpCallback(this, &TF_people_sel::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
+    HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_people_sel::ListDone),
+             HttpCallback(f_data, &Tf_data::HttpState));
 }
 
 void TF_people_sel::ListDone(const QString &text)
@@ -286,8 +284,7 @@ void TF_people_sel::MenuItem3Click()
     clearClassSelection();
     const RowHandle row = cds_people->currentHandle();
     HttpPost(sysmain.url, {},
-             {QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + current("id"),
-              QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()},
+             WithSession({QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + current("id")}),
              HttpCallback(this, [this, row](const QString &reply) { DeleteDone(reply, row); }),
              HttpCallback(f_data, &Tf_data::HttpState));
 }

@@ -280,14 +280,13 @@ void TF_spbase_add::btn_okClick()
     QStringList fields;
     for (const char *field : RequestOrder)
         fields << QLatin1String(field) + QLatin1Char('=') + edit(field)->text();
-    fields << QStringLiteral("token=") + sysmain.token << QStringLiteral("t=") + UnixTimeStr();
     if (m_id.isEmpty())
         fields << QStringLiteral("s=wspbase.insert") << QStringLiteral("id=0");
     else
         fields << QStringLiteral("s=wspbase.update") << QStringLiteral("id=") + m_id;
     // Until the reply: a second press would store the product twice.
     ui->btn_ok->setEnabled(false);
-    HttpPost(sysmain.url, {}, fields, HttpCallback(this, &TF_spbase_add::SaveDone),
+    HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_spbase_add::SaveDone),
              HttpCallback(f_data, &Tf_data::HttpState));
     copyToCurSpbase();
 }

@@ -175,8 +175,8 @@ void TF_spbase_sel::send(QStringList fields, void (TF_spbase_sel::*handler)(cons
     fields.prepend(QStringLiteral("ftype=") + SpbaseSelSide);
     fields.prepend(QStringLiteral("kcom=") + SpbaseSelCustomer);
     fields.prepend(QStringLiteral("s=Wspbase.getlistsel"));
-    fields << QStringLiteral("token=") + sysmain.token << QStringLiteral("t=") + UnixTimeStr();
-    HttpPost(sysmain.url, {}, fields, HttpCallback(this, handler), HttpCallback(f_data, &Tf_data::HttpState));
+    HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, handler),
+             HttpCallback(f_data, &Tf_data::HttpState));
 }
 
 void TF_spbase_sel::showEvent(QShowEvent *event)

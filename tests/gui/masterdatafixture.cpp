@@ -52,8 +52,7 @@ bool MasterdataFixture::login(const QString &user, const QString &password)
 
 QJsonObject MasterdataFixture::post(const QStringList &fields) const
 {
-    return m_service->post(
-        fields + QStringList{QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()});
+    return m_service->post(WithSession(fields));
 }
 
 bool MasterdataFixture::waitForRequests(int msecs)
