@@ -33,23 +33,26 @@ void reopenEmpty(Dataset &dataset)
 SheetRows gridRows(DataGrid &grid, Dataset &dataset)
 {
     QStringList titles;
-    std::vector<const Field *> fields;
+    std::vector<int> fields;
     for (const int index : grid.columnOrder()) {
         const GridColumn &column = grid.column(index);
         if (!column.isVisible())
             continue;
         titles.append(column.title());
-        fields.push_back(&dataset.field(column.fieldName()));
+        fields.push_back(dataset.field(column.fieldName()).index());
     }
     SheetRows rows{titles};
     rows.reserve(dataset.recordCount() + 1);
-    for (dataset.first(); !dataset.eof(); dataset.next()) {
+    dataset.first(); // posts a pending edit
+    for (int r = 0; r < dataset.recordCount(); ++r) {
         QStringList cells;
         cells.reserve(qsizetype(fields.size()));
-        for (const Field *field : fields)
-            cells.append(field->text());
+        for (const int field : fields)
+            cells.append(dataset.text(r, field));
         rows.append(cells);
     }
+    // Where walking the rows leaves the cursor.
+    dataset.last();
     return rows;
 }
 
