@@ -50,6 +50,15 @@ public:
     void bind(int index, std::int64_t value);
     void bind(int index, int value) { bind(index, std::int64_t(value)); }
     void bind(int index, bool value) { bind(index, std::int64_t(value ? 1 : 0)); }
+    // Binds the parameters in order, from 1.
+    template <typename... Args> void bindAll(const Args &...args)
+    {
+        [[maybe_unused]] int index = 0;
+        (bind(++index, args), ...);
+    }
+
+    // Ready to run again, for new parameters: one prepared statement for many rows.
+    void reset();
 
     // Steps to the next row; false when there is none.
     bool next();
@@ -76,8 +85,7 @@ public:
     template <typename... Args> Statement query(Sql sql, const Args &...args)
     {
         Statement statement(m_db, sql);
-        [[maybe_unused]] int index = 0;
-        (statement.bind(++index, args), ...);
+        statement.bindAll(args...);
         return statement;
     }
 

@@ -282,14 +282,17 @@ void moveStock(Database &db, std::int64_t ledger, std::int64_t doc, int factor)
 
 void storeLines(Database &db, std::int64_t ledger, std::int64_t doc, const std::vector<Line> &lines)
 {
+    Statement insert =
+        db.query(R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_other1, d_spdw,
+                                       d_other2, d_other3, d_spnum, d_spprice, d_spmoney, d_cbprice, d_cbmoney)
+                    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
     std::int64_t position = 0;
     for (const Line &l : lines) {
-        db.run(R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_other1, d_spdw,
-                                     d_other2, d_other3, d_spnum, d_spprice, d_spmoney, d_cbprice, d_cbmoney)
-                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-               ledger, doc, ++position, l.texts[0], l.texts[1], l.texts[2], l.texts[3], l.texts[4],
-               l.texts[5], l.texts[6], std::to_string(l.numbers[0]), std::to_string(l.numbers[1]),
-               std::to_string(l.numbers[2]), std::to_string(l.numbers[3]), std::to_string(l.cost()));
+        insert.bindAll(ledger, doc, ++position, l.texts[0], l.texts[1], l.texts[2], l.texts[3], l.texts[4],
+                       l.texts[5], l.texts[6], std::to_string(l.numbers[0]), std::to_string(l.numbers[1]),
+                       std::to_string(l.numbers[2]), std::to_string(l.numbers[3]), std::to_string(l.cost()));
+        insert.next();
+        insert.reset();
     }
 }
 
