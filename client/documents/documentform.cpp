@@ -11,10 +11,10 @@
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_sel.h"
 #include "masterdata/u_spbase_sel.h"
-#include "menustyle.h"
 #include "messagebox.h"
 #include "numberformat.h"
 #include "pagehost.h"
+#include "popupmenu.h"
 #include "session/Easysize.h"
 #include "session/u_pop.h"
 #include "sumlist.h"
@@ -305,34 +305,15 @@ void DocumentForm::createGrid()
 
 void DocumentForm::createMenu()
 {
-    Pop_set = new QMenu(this);
-    Pop_set->setObjectName(QStringLiteral("Pop_set"));
-    struct Item
-    {
-        QAction **action;
-        const char *name;
-        const char *caption;
-        void (DocumentForm::*handler)();
-    };
     const bool outbound = QLatin1String(m_side.kind) == QLatin1String("ck");
-    const Item items[] = {
-        {&MenuItem1, "MenuItem1", "保存表格布局", &DocumentForm::MenuItem1Click},
-        {&MenuItem4, "MenuItem4", outbound ? "出库单自定义设置" : "入库单自定义设置",
-         &DocumentForm::MenuItem4Click},
-        {&MenuItem3, "MenuItem3", "打印模板设计", &DocumentForm::MenuItem3Click},
-        {&MenuItem2, "MenuItem2", "增加一行明细", &DocumentForm::MenuItem2Click},
-    };
-    for (const Item &item : items) {
-        *item.action = Pop_set->addAction(QString::fromUtf8(item.caption));
-        (*item.action)->setObjectName(QLatin1String(item.name));
-        connect(*item.action, &QAction::triggered, this, item.handler);
-    }
-    MenuStyle::install(
-        Pop_set,
-        [](const QString &, const QSize &) {
-            return QSize(int(std::lround(140 * ScaleRate)), int(std::lround(37 * ScaleRate)));
-        },
-        [this] { return m_parts.btn_set->font().pointSize(); });
+    Pop_set = createPopupMenu(
+        this, QStringLiteral("Pop_set"),
+        {{"MenuItem1", "保存表格布局", [this] { MenuItem1Click(); }},
+         {"MenuItem4", outbound ? "出库单自定义设置" : "入库单自定义设置", [this] { MenuItem4Click(); }},
+         {"MenuItem3", "打印模板设计", [this] { MenuItem3Click(); }},
+         {"MenuItem2", "增加一行明细", [this] { MenuItem2Click(); }}},
+        [] { return QSize(int(std::lround(140 * ScaleRate)), int(std::lround(37 * ScaleRate))); },
+        m_parts.btn_set);
 }
 
 void DocumentForm::createFloatingButtons()

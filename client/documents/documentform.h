@@ -161,10 +161,6 @@ private:
     SumList *m_sums = nullptr;
     TFormResizer *FormResizer1 = nullptr;
     QMenu *Pop_set = nullptr;
-    QAction *MenuItem1 = nullptr;
-    QAction *MenuItem2 = nullptr;
-    QAction *MenuItem3 = nullptr;
-    QAction *MenuItem4 = nullptr;
     QToolButton *gridbtn1 = nullptr;
     QToolButton *grid_del = nullptr;
     QToolButton *gridbtndj = nullptr;

@@ -6,8 +6,8 @@
 #include "dataset.h"
 #include "fonts.h"
 #include "masterdata/u_spbase_add.h"
-#include "menustyle.h"
 #include "messagebox.h"
+#include "popupmenu.h"
 #include "session/Easysize.h"
 #include "u_data.h"
 #include "xhttp.h"
@@ -147,18 +147,10 @@ void TF_spbase_sel::buildGrid()
 
 void TF_spbase_sel::buildMenu()
 {
-    Pop_gridset = new QMenu(this);
-    Pop_gridset->setObjectName(QStringLiteral("Pop_gridset"));
-    QAction *save = Pop_gridset->addAction(QStringLiteral("保存表格布局"), this, &TF_spbase_sel::N1Click);
-    save->setObjectName(QStringLiteral("N1"));
-    QAction *add = Pop_gridset->addAction(QStringLiteral("新建商品资料"), this, &TF_spbase_sel::N2Click);
-    add->setObjectName(QStringLiteral("N2"));
-    MenuStyle::install(
-        Pop_gridset,
-        [](const QString &, const QSize &) {
-            return QSize(RoundHalfEven(155 * ScaleRate), RoundHalfEven(36 * ScaleRate));
-        },
-        [this] { return ui->btn_set->font().pointSize(); });
+    Pop_gridset = createPopupMenu(
+        this, QStringLiteral("Pop_gridset"),
+        {{"N1", "保存表格布局", [this] { N1Click(); }}, {"N2", "新建商品资料", [this] { N2Click(); }}},
+        [] { return QSize(RoundHalfEven(155 * ScaleRate), RoundHalfEven(36 * ScaleRate)); }, ui->btn_set);
 }
 
 void TF_spbase_sel::FormCreate()
