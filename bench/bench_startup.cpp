@@ -82,8 +82,9 @@ int main(int argc, char *argv[])
     Program baseline{folder + QStringLiteral("/emptywindow"), environment, {}};
     Program ours{folder + QStringLiteral("/zeponotejet"), clientEnvironment, {}};
 
-    // Two starts of each first, so that both find their files in the page cache; then
-    // the two take turns, so that a change in the machine's load meets both alike.
+    // Two starts of each first, so that both find their files in the page cache (and the
+    // client its drawn login face in its picture cache, as from a user's second start on);
+    // then the two take turns, so that a change in the machine's load meets both alike.
     for (int i = -2; i < runs; ++i) {
         for (Program *program : {&baseline, &ours}) {
             const double time = timeToShown(*program);

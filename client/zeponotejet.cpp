@@ -54,6 +54,7 @@ protected:
 
 int main(int argc, char *argv[])
 {
+    fonts::ConfigurationLoad fontConfiguration;
     QApplication app(argc, argv);
     ShownReport shownReport;
     if (qEnvironmentVariableIsSet("ZEPO_REPORT_SHOWN"))
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
+    fontConfiguration.wait();
     // The login's face is drawn on a worker while the data module and the main window are made.
     const std::unique_ptr<picture::Preparation> loginFace = PrepareLogin();
     Tf_data data;

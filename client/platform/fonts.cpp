@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
+
 namespace fonts {
 namespace {
 
@@ -43,12 +45,29 @@ QString cjkFamily()
     return QStringLiteral("WenQuanYi Micro Hei");
 }
 
+ConfigurationLoad::ConfigurationLoad() : m_thread([] { FcInit(); }) {}
+
+ConfigurationLoad::~ConfigurationLoad()
+{
+    wait();
+}
+
+void ConfigurationLoad::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 void install()
 {
     const QString cjk = cjkFamily();
     for (const QString &name : windowsChineseFonts())
         QFont::insertSubstitution(name, cjk);
     desktopDefault() = withCjkFallback(QApplication::font());
+    // Unhinted: the CJK font carries no hints, so the desktop's light auto-hinting
+    // hardly changes a glyph on screen, yet it makes the first use of each glyph
+    // several times dearer (the login dialog paints some eighty of them at start).
+    desktopDefault().setHintingPreference(QFont::PreferNoHinting);
     QApplication::setFont(desktopDefault());
 }
 

@@ -1,14 +1,23 @@
 #include "picture.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
 #include <QPixmap>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 
 #include <future>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 // Q_INIT_RESOURCE must stand outside any namespace; the pictures live in a static
 // library whose resource initialiser the linker would otherwise drop.
@@ -60,18 +69,101 @@ QHash<QString, PreparedPicture> &preparedPictures()
     return pictures;
 }
 
+// A transparent image whose pixels lie in huge pages where the system has them. A
+// fresh page costs a fault at its first touch, and a face of two megabytes has five
+// hundred pages: drawn at start-up, those faults took longer than the drawing.
+QImage blankImage(const QSize &size)
+{
+    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+#ifdef MADV_HUGEPAGE
+    constexpr size_t HugePage = size_t(2) << 20;
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+    const size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
+    // Mapped one huge page larger, so that an aligned run of them fits inside.
+    void *mapped =
+        mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return QImage(size, format);
+    auto *raw = static_cast<uchar *>(mapped);
+    uchar *start = raw + (HugePage - reinterpret_cast<uintptr_t>(raw) % HugePage) % HugePage;
+    if (start > raw)
+        munmap(raw, size_t(start - raw));
+    if (const size_t tail = size_t(raw + length + HugePage - (start + length)))
+        munmap(start + length, tail);
+    madvise(start, length, MADV_HUGEPAGE);
+    struct Mapping
+    {
+        void *start;
+        size_t length;
+    };
+    const auto unmap = [](void *mapping) {
+        const std::unique_ptr<Mapping> owned(static_cast<Mapping *>(mapping));
+        munmap(owned->start, owned->length);
+    };
+    // Fresh anonymous pages read as zero: the image starts transparent.
+    return QImage(start, size.width(), size.height(), bytesPerLine, format, unmap,
+                  new Mapping{start, length});
+#else
+    QImage image(size, format);
+    image.fill(Qt::transparent);
+    return image;
+#endif
+}
+
+// Where a drawing made ahead is kept for the next start: the file's name stands for
+// everything the pixels depend on, so a changed picture or size is simply drawn anew.
+QString cacheFile(const QByteArray &svg, const QSize &pixels)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (folder.isEmpty())
+        return {};
+    QCryptographicHash key(QCryptographicHash::Sha1);
+    key.addData(svg);
+    key.addData(QStringLiteral("%1x%2 %3").arg(pixels.width()).arg(pixels.height()).arg(qVersion()).toUtf8());
+    return folder + QStringLiteral("/pictures/") + QString::fromLatin1(key.result().toHex()) +
+           QStringLiteral(".argb32");
+}
+
+bool readCached(const QString &file, QImage &image)
+{
+    QFile cached(file);
+    return !file.isEmpty() && cached.open(QIODevice::ReadOnly) && cached.size() == image.sizeInBytes() &&
+           cached.read(reinterpret_cast<char *>(image.bits()), image.sizeInBytes()) == image.sizeInBytes();
+}
+
+void writeCached(const QString &file, const QImage &image)
+{
+    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).path()))
+        return;
+    QSaveFile cached(file);
+    if (cached.open(QIODevice::WriteOnly) && cached.write(reinterpret_cast<const char *>(image.constBits()),
+                                                          image.sizeInBytes()) == image.sizeInBytes())
+        cached.commit();
+}
+
 // On the worker: a renderer of its own, since the shared ones belong to the main thread.
+// What it draws is kept in the user's cache folder: a face drawn at start-up is mostly
+// text, which an SVG draws as outlines, and reading it back takes a fraction of that.
 QImage render(const QString &path, const QSize &size, qreal devicePixelRatio)
 {
-    QSvgRenderer svg(path);
+    QFile source(path);
+    const QByteArray svgText = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    const QSize pixels = size * devicePixelRatio;
+    QImage image = blankImage(pixels);
+    image.setDevicePixelRatio(devicePixelRatio);
+    const QString cached = cacheFile(svgText, pixels);
+    if (readCached(cached, image))
+        return image;
+    QSvgRenderer svg(svgText);
     if (!svg.isValid())
         return {};
-    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    writeCached(cached, image);
     return image;
 }
 

@@ -29,6 +29,7 @@ bool exists(const QString &path);
 // A picture drawn ahead on a worker thread while a form is still being made: the
 // PictureBox that shows `path` at exactly that size takes the result instead of
 // drawing it itself. When this ends it waits for the drawing and drops what no one took.
+// The drawing is kept in the user's cache folder, and the next start reads it back.
 class Preparation
 {
 public:

@@ -15,11 +15,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -47,10 +50,12 @@ private slots:
     void sessionFontMapping_data();
     void sessionFontMapping();
     void preparedPictureLooksTheSame();
+    void preparedPictureComesBackFromTheCache();
 };
 
 void TestWidgetKit::initTestCase()
 {
+    QStandardPaths::setTestModeEnabled(true);
     fonts::install();
     urlopener::setTestMode(true);
 }
@@ -366,6 +371,38 @@ void TestWidgetKit::preparedPictureLooksTheSame()
     bar.resize(100, 21);
     bar.grab();
     QVERIFY(!picture::takePrepared(QStringLiteral(":/zepo/topbar.svg"), QSize(100, 20), ratio).isNull());
+}
+
+// A drawing made ahead is kept for the next start; a cache file that does not hold a
+// whole picture (a start cut short while writing it) is drawn anew and replaced.
+void TestWidgetKit::preparedPictureComesBackFromTheCache()
+{
+    const QString path = QStringLiteral(":/zepo/login_bg.svg");
+    const QSize size(300, 201);
+    QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/pictures"));
+    QVERIFY(cache.removeRecursively());
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        picture::draw(painter, QRectF(QPointF(0, 0), QSizeF(size)), path);
+    }
+    const auto prepared = [&] {
+        const picture::Preparation ahead(path, size, 1.0);
+        return picture::takePrepared(path, size, 1.0);
+    };
+
+    QCOMPARE(prepared(), expected);
+    const QStringList files = cache.entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile kept(cache.filePath(files.first()));
+    QCOMPARE(kept.size(), expected.sizeInBytes());
+    QCOMPARE(prepared(), expected);
+
+    QVERIFY(kept.resize(kept.size() / 2));
+    QCOMPARE(prepared(), expected);
+    QCOMPARE(kept.size(), expected.sizeInBytes());
 }
 
 QTEST_MAIN(TestWidgetKit)
