@@ -165,7 +165,10 @@ struct LocalService::Private
 
     bool loadCertificate(SSL_CTX &context) const
     {
+        // Every request comes on a connection of its own and none resumes a session, so
+        // session tickets would only add to each handshake.
         return SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION) == 1 &&
+               SSL_CTX_set_num_tickets(&context, 0) == 1 &&
                SSL_CTX_use_certificate_chain_file(&context, options.certFile.c_str()) == 1 &&
                SSL_CTX_use_PrivateKey_file(&context, options.keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
                SSL_CTX_check_private_key(&context) == 1;
