@@ -4,6 +4,7 @@
 #include "crypto.h"
 #include "dispatcher.h"
 #include "modules.h"
+#include "workerpool.h"
 #include "wpeople.h"
 #include "wspbase.h"
 
@@ -214,6 +215,7 @@ bool LocalService::start(std::string &error)
         error = "cannot load the certificate " + d->options.certFile + " with the key " + d->options.keyFile;
         return false;
     }
+    d->server->new_task_queue = [] { return new WorkerPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
     d->server->set_payload_max_length(MaxBodyBytes);
     // Replies are small and written in pieces: without this, Nagle's algorithm and the
     // client's delayed ACK hold every reply back by about 40 ms.
