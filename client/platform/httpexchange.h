@@ -59,8 +59,8 @@ struct Response
 };
 
 // The HTTP client of one request. The connection of its last exchange stays open until
-// the client is gone, so that the caller can hand the response on before the teardown
-// (freeing a TLS connection and its certificate store takes a good part of a millisecond).
+// the client is gone, so that the caller can hand the response on first: closing and
+// freeing a TLS connection takes about a third of a millisecond.
 class Client
 {
 public:
