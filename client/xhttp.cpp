@@ -98,6 +98,20 @@ QSslConfiguration requestTls()
     return *tls.configuration;
 }
 
+// The request leaves at `sendAt`, after the pause; the body, the TLS set-up, the
+// connection and the handshake are made meanwhile, so they add nothing to the wait for
+// the reply.
+httpexchange::Options requestOptions(const QDeadlineTimer &sendAt)
+{
+    httpexchange::Options options;
+    options.tls = requestTls();
+    options.connectTimeout = s_connectTimeout;
+    options.sendAt = sendAt;
+    options.maxRedirects = kMaxRedirects;
+    options.cancelled = [] { return s_closing.load(); };
+    return options;
+}
+
 // Windows' locale comparison, as far as this protocol's lines need it: punctuation in
 // this order, then digits, then letters without case, then everything else.
 constexpr char kPunctuation[] = " '-!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
@@ -381,7 +395,9 @@ void TSearchThread::Work()
 {
     DoState(QStringLiteral("star"));
     try {
-        const QByteArray body = post();
+        // Lives until the reply has been handed on: the connection's teardown waits for it.
+        httpexchange::Client client(requestOptions(m_postAt));
+        const QByteArray body = post(client);
         if (xhttp::passesReplyTest(body)) {
             DoDone(UnescapeUnicode(QString::fromUtf8(body)));
         } else {
@@ -401,11 +417,8 @@ void TSearchThread::Work()
     params.clear();
 }
 
-QByteArray TSearchThread::post()
+QByteArray TSearchThread::post(httpexchange::Client &client)
 {
-    // The request leaves after the pause; the body, the TLS set-up, the connection and
-    // the handshake are made meanwhile, so they add nothing to the wait for the reply.
-    const QDeadlineTimer &pause = m_postAt;
     httpexchange::Request request{QUrl(url), {}, xhttp::formBody(params)};
     for (const auto &header : kRequestHeaders)
         request.headers.append(qMakePair(QByteArray(header.name), QByteArray(header.value)));
@@ -414,19 +427,13 @@ QByteArray TSearchThread::post()
         request.headers.append(qMakePair((at < 0 ? line : line.left(at)).toUtf8(), valueOf(line).toUtf8()));
     }
     headers.clear();
-    httpexchange::Options options;
-    options.tls = requestTls();
-    options.connectTimeout = xhttp::connectTimeout();
-    options.sendAt = pause;
-    options.maxRedirects = kMaxRedirects;
-    options.cancelled = [] { return s_closing.load(); };
     try {
         // The HTTP status is not examined: any body the server sent is the reply.
-        return httpexchange::post(request, options).body;
+        return client.post(request).body;
     } catch (const httpexchange::TransportError &) {
         // A failure is reported after the pause, as if the post itself had failed.
-        while (!pause.hasExpired() && !s_closing)
-            QThread::usleep(ulong(std::min<qint64>(10000, pause.remainingTimeNSecs() / 1000)));
+        while (!m_postAt.hasExpired() && !s_closing)
+            QThread::usleep(ulong(std::min<qint64>(10000, m_postAt.remainingTimeNSecs() / 1000)));
         throw;
     }
 }

@@ -18,6 +18,10 @@
 
 class QSslCertificate;
 
+namespace httpexchange {
+class Client;
+}
+
 // A reply or state callback bound to the lifetime of its receiver. Once the receiver
 // is gone (a form closed while its request ran) the callback is never called again.
 class HttpCallback
@@ -79,7 +83,7 @@ protected:
 
 private:
     void Work();
-    QByteArray post();
+    QByteArray post(httpexchange::Client &client);
     void DoDone(const QString &text);
     void SyncDone();
     void DoState(const QString &text);

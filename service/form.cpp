@@ -3,7 +3,6 @@
 #include "crypto.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
@@ -44,12 +43,17 @@ std::optional<std::string> decodeComponent(std::string_view text)
     return out;
 }
 
-std::string lower(std::string_view text)
+char lowered(char c)
 {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : char(c); });
-    return out;
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// Byte order after lower-casing ASCII letters, as std::string compares.
+bool lessIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(lowered(x)) < static_cast<unsigned char>(lowered(y));
+    });
 }
 
 } // namespace
@@ -90,24 +94,25 @@ const std::string &Form::value(std::string_view name) const
 
 std::string Form::signedText() const
 {
-    // Like the client's sort of whole lines ignoring case: by key, then by value.
-    struct Line
-    {
-        std::string key;
-        std::string value;
-        const std::string *original;
-    };
-    std::vector<Line> lines;
+    // Like the client's sort of whole lines ignoring case: by key, then by value. The
+    // values, one of them the whole document, are compared only where keys are equal.
+    std::vector<const Field *> lines;
+    std::size_t size = 0;
     for (const Field &field : m_fields) {
-        if (field.first != "sign")
-            lines.push_back({lower(field.first), lower(field.second), &field.second});
+        if (field.first != "sign") {
+            lines.push_back(&field);
+            size += field.second.size();
+        }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
-        return std::tie(a.key, a.value) < std::tie(b.key, b.value);
+    std::stable_sort(lines.begin(), lines.end(), [](const Field *a, const Field *b) {
+        if (lessIgnoringCase(a->first, b->first))
+            return true;
+        return !lessIgnoringCase(b->first, a->first) && lessIgnoringCase(a->second, b->second);
     });
     std::string text;
-    for (const Line &line : lines)
-        text += *line.original;
+    text.reserve(size);
+    for (const Field *line : lines)
+        text += line->second;
     return text;
 }
 

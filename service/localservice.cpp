@@ -4,6 +4,7 @@
 #include "crypto.h"
 #include "dispatcher.h"
 #include "modules.h"
+#include "workerpool.h"
 #include "wpeople.h"
 #include "wspbase.h"
 
@@ -165,7 +166,10 @@ struct LocalService::Private
 
     bool loadCertificate(SSL_CTX &context) const
     {
+        // Every request comes on a connection of its own and none resumes a session, so
+        // session tickets would only add to each handshake.
         return SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION) == 1 &&
+               SSL_CTX_set_num_tickets(&context, 0) == 1 &&
                SSL_CTX_use_certificate_chain_file(&context, options.certFile.c_str()) == 1 &&
                SSL_CTX_use_PrivateKey_file(&context, options.keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
                SSL_CTX_check_private_key(&context) == 1;
@@ -211,6 +215,7 @@ bool LocalService::start(std::string &error)
         error = "cannot load the certificate " + d->options.certFile + " with the key " + d->options.keyFile;
         return false;
     }
+    d->server->new_task_queue = [] { return new WorkerPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
     d->server->set_payload_max_length(MaxBodyBytes);
     // Replies are small and written in pieces: without this, Nagle's algorithm and the
     // client's delayed ACK hold every reply back by about 40 ms.

@@ -307,7 +307,9 @@ QByteArray requestMessage(const QByteArray &method, const QUrl &url, const Heade
     return message;
 }
 
-class Exchange
+} // namespace
+
+class Client::Exchange
 {
 public:
     Exchange(const QUrl &url, const Options &options)
@@ -377,6 +379,9 @@ private:
                 m_socket.state() != QAbstractSocket::ConnectedState)
                 fail(handshakeError());
         }
+        // The last flight of the handshake leaves now rather than with the request, so
+        // the server has finished its side before the request is due.
+        m_socket.flush();
     }
 
     QString handshakeError() const
@@ -402,7 +407,9 @@ private:
 
     void send(const QByteArray &message)
     {
+        // Encrypted and handed to the system at once; the waits are for what did not fit.
         m_socket.write(message);
+        m_socket.flush();
         while (m_socket.bytesToWrite() + m_socket.encryptedBytesToWrite() > 0) {
             if (!m_socket.waitForBytesWritten(connectSlice()) &&
                 m_socket.state() != QAbstractSocket::ConnectedState)
@@ -434,9 +441,11 @@ private:
     QSslSocket m_socket;
 };
 
-} // namespace
+Client::Client(Options options) : m_options(std::move(options)) {}
 
-Response post(const Request &request, const Options &options)
+Client::~Client() = default;
+
+Response Client::post(const Request &request)
 {
     QUrl url = request.url;
     QByteArray method = "POST";
@@ -446,11 +455,12 @@ Response post(const Request &request, const Options &options)
         if (url.scheme() != QLatin1String("https"))
             fail(redirects == 0 ? QStringLiteral("Only https addresses are allowed: ") + url.toString()
                                 : QStringLiteral("Insecure redirect"));
-        Response response = Exchange(url, options).run(requestMessage(method, url, headers, body));
+        m_exchange = std::make_unique<Exchange>(url, m_options);
+        Response response = m_exchange->run(requestMessage(method, url, headers, body));
         const QList<QByteArray> location = headerValues(response.headers, "location");
         if (!isRedirect(response.status) || location.isEmpty())
             return response;
-        if (redirects == options.maxRedirects)
+        if (redirects == m_options.maxRedirects)
             fail(QStringLiteral("Too many redirects"));
         url = url.resolved(QUrl::fromEncoded(location.first()));
         if (response.status != 307 && response.status != 308) {

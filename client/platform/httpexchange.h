@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace httpexchange {
@@ -57,9 +58,27 @@ struct Response
     QByteArray body;
 };
 
-// Posts `request` and gives the final response, whatever its status. Redirects are
-// followed to https addresses only: 307 and 308 post the body again, 301, 302 and 303
-// fetch the new address. Throws TransportError.
-Response post(const Request &request, const Options &options);
+// The HTTP client of one request. The connection of its last exchange stays open until
+// the client is gone, so that the caller can hand the response on first: closing and
+// freeing a TLS connection takes about a third of a millisecond.
+class Client
+{
+public:
+    explicit Client(Options options);
+    ~Client();
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    // Posts `request` and gives the final response, whatever its status. Redirects are
+    // followed to https addresses only: 307 and 308 post the body again, 301, 302 and 303
+    // fetch the new address. Throws TransportError.
+    Response post(const Request &request);
+
+private:
+    class Exchange;
+
+    Options m_options;
+    std::unique_ptr<Exchange> m_exchange;
+};
 
 } // namespace httpexchange

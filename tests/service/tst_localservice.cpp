@@ -238,6 +238,7 @@ void TestLocalService::signRule_data()
     QTest::newRow("empty values") << QStringList{"token=", "xlike="};
     QTest::newRow("reserved characters") << QStringList{"xlike=a+b&c=d%20 e"};
     QTest::newRow("upper-case key") << QStringList{"Qd=pc", "qe=1"};
+    QTest::newRow("repeated key, values by case-blind order") << QStringList{"xlike=B", "xlike=a"};
     QTest::newRow("chinese and emoji") << QStringList{"fname=王小二😀"};
 }
 

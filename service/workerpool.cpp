@@ -1,0 +1,70 @@
+#include "workerpool.h"
+
+#include <algorithm>
+
+WorkerPool::WorkerPool(std::size_t threads)
+{
+    for (std::size_t i = 0; i < threads; ++i)
+        m_workers.push_back(std::make_unique<Worker>());
+    for (const std::unique_ptr<Worker> &worker : m_workers)
+        m_threads.emplace_back([this, &self = *worker] { work(self); });
+}
+
+WorkerPool::~WorkerPool()
+{
+    shutdown();
+}
+
+void WorkerPool::enqueue(std::function<void()> job)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_idle.empty()) {
+        m_queued.push_back(std::move(job));
+        return;
+    }
+    Worker *worker = m_idle.back();
+    m_idle.pop_back();
+    worker->job = std::move(job);
+    lock.unlock();
+    worker->wake.notify_one();
+}
+
+void WorkerPool::shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    for (const std::unique_ptr<Worker> &worker : m_workers)
+        worker->wake.notify_one();
+    for (std::thread &thread : m_threads) {
+        if (thread.joinable())
+            thread.join();
+    }
+}
+
+void WorkerPool::work(Worker &self)
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_queued.empty() && !m_stopping) {
+                m_idle.push_back(&self);
+                self.wake.wait(lock, [&] { return self.job || m_stopping; });
+                if (!self.job)
+                    m_idle.erase(std::find(m_idle.begin(), m_idle.end(), &self));
+            }
+            if (self.job) {
+                job = std::move(self.job);
+                self.job = nullptr;
+            } else if (!m_queued.empty()) {
+                job = std::move(m_queued.front());
+                m_queued.pop_front();
+            } else {
+                return; // stopping, and nothing is left to do
+            }
+        }
+        job();
+    }
+}

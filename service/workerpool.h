@@ -1,0 +1,45 @@
+#pragma once
+
+// The server's worker threads. The worker that became idle last takes the next
+// connection: its caches, its core and its memory arena are still warm. The library's
+// own pool wakes the worker that has waited longest, so one request after another runs
+// on a cold thread.
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerPool : public httplib::TaskQueue
+{
+public:
+    explicit WorkerPool(std::size_t threads);
+    ~WorkerPool() override;
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
+
+    void enqueue(std::function<void()> job) override;
+    // Runs the jobs still queued, then joins the workers.
+    void shutdown() override;
+
+private:
+    struct Worker
+    {
+        std::condition_variable wake;
+        std::function<void()> job;
+    };
+
+    void work(Worker &self);
+
+    std::mutex m_mutex;
+    std::vector<Worker *> m_idle; // the last one became idle last
+    std::deque<std::function<void()>> m_queued;
+    bool m_stopping = false;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::thread> m_threads;
+};
