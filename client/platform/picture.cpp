@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QSysInfo>
 
 #include <future>
 #include <memory>
@@ -120,7 +121,12 @@ QString cacheFile(const QByteArray &svg, const QSize &pixels)
         return {};
     QCryptographicHash key(QCryptographicHash::Sha1);
     key.addData(svg);
-    key.addData(QStringLiteral("%1x%2 %3").arg(pixels.width()).arg(pixels.height()).arg(qVersion()).toUtf8());
+    // The pixels are kept as they lie in memory: the processor's byte order is part of the key.
+    key.addData(QStringLiteral("%1x%2 %3 %4")
+                    .arg(pixels.width())
+                    .arg(pixels.height())
+                    .arg(QString::fromLatin1(qVersion()), QSysInfo::buildAbi())
+                    .toUtf8());
     return folder + QStringLiteral("/pictures/") + QString::fromLatin1(key.result().toHex()) +
            QStringLiteral(".argb32");
 }
