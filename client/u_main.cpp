@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -158,6 +159,56 @@ const PictureFace NavigationFaces[] = {
     {"Image9", "nav_ysyf"}, {"Image10", "nav_baojia"}, {"Image16", "nav_tongji"}, {"Image17", "nav_system"},
 };
 
+// The window's panels paint their own fill and edge line, so that their colours do
+// not pass on to the controls inside them. PnlMain and the help box keep their style
+// sheets: the pages inside PnlMain take their fonts by the style-sheet rules when the
+// window is scaled, and the help box places its title and marks its list's lines by them.
+struct PanelFace
+{
+    const char *panel;
+    QRgb fill;
+    Qt::Edge edge = Qt::BottomEdge;
+    QRgb line = 0; // none
+};
+
+const PanelFace PanelFaces[] = {
+    {"pnl_title", 0xFFEEF5F9, Qt::BottomEdge, 0xFFC9DCE6},
+    {"pnl_status", 0xFF1B6C8E},
+    {"Pnl_right", 0xFFF4F8FB, Qt::LeftEdge, 0xFFD5E3EB},
+};
+
+struct CaptionColour
+{
+    const char *caption;
+    QRgb colour;
+};
+
+const CaptionColour CaptionColours[] = {
+    {"l_title", 0xFF1B5E7A}, {"Lab_hide", 0xFF227C9F},  {"L_info", 0xFFFFFFFF},      {"L_time", 0xFFFFFFFF},
+    {"Label1", 0xFFFFFFFF},  {"lab_wxapp", 0xFF4A6272}, {"lab_android", 0xFF4A6272},
+};
+
+void paintPanel(QWidget *panel, const PanelFace &face)
+{
+    QPainter painter(panel);
+    painter.fillRect(panel->rect(), QColor(face.fill));
+    if (!face.line)
+        return;
+    const QRect r = panel->rect();
+    painter.setPen(QColor(face.line));
+    if (face.edge == Qt::LeftEdge)
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+    else
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void setCaptionColour(QWidget *caption, const QColor &colour)
+{
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    caption->setPalette(palette);
+}
+
 QString resource(const char *name)
 {
     return QStringLiteral(":/zepo/%1.svg").arg(QLatin1String(name));
@@ -204,7 +255,7 @@ Tf_main::Tf_main(QWidget *parent)
     FormResizer1->OnPostResize = [this](TFormResizer *, QWidget *comp, double, double widthRatio) {
         m_widthRatio = widthRatio;
         // The right bar's contents are laid out, so the resizer does not see them; and
-        // under the window's style sheet its font does not reach them by itself.
+        // under the help box's style sheet its font does not reach the list by itself.
         if (comp == ui->Pnl_right)
             for (QWidget *inner : ui->Pnl_right->findChildren<QWidget *>())
                 inner->setFont(ui->Pnl_right->font());
@@ -244,6 +295,10 @@ Tf_main::Tf_main(QWidget *parent)
     ui->img_android->setKeepAspect(true);
     for (QLabel *label : {ui->l_title, ui->Lab_hide, ui->L_info, ui->L_time})
         label->setTextFormat(Qt::PlainText);
+    for (const PanelFace &face : PanelFaces)
+        findChild<QWidget *>(QLatin1String(face.panel))->installEventFilter(this);
+    for (const CaptionColour &caption : CaptionColours)
+        setCaptionColour(findChild<QWidget *>(QLatin1String(caption.caption)), QColor(caption.colour));
     ui->List_help->setUniformItemSizes(true);
 
     auto *mover = new WindowMover(this);
@@ -563,6 +618,11 @@ void Tf_main::Timer_upTimer()
 
 bool Tf_main::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint) {
+        for (const PanelFace &face : PanelFaces)
+            if (watched->objectName() == QLatin1String(face.panel))
+                paintPanel(static_cast<QWidget *>(watched), face);
+    }
     if (watched == ui->Lab_hide && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         Lab_hideClick();

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "dataprotection.h"
 #include "Easysize.h"
+#include "flatfieldstyle.h"
 #include "fonts.h"
 #include "messagebox.h"
 #include "picture.h"
@@ -50,6 +51,27 @@ const Check LoginChecks[] = {
      "密码，太短啦，至少要有6位！", false},
 };
 
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(widget->foregroundRole(), colour);
+    widget->setPalette(palette);
+}
+
+// The boxes lie on the face picture, which draws their fields: no fill of their own.
+void putOnFace(QLineEdit *edit)
+{
+    const QColor text(0x1F, 0x3B, 0x4D);
+    QColor placeholder = text;
+    placeholder.setAlpha(128);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Highlight, QColor(0x9F, 0xD0, 0xE4));
+    edit->setPalette(palette);
+}
+
 // Earlier versions stored Base64 of the plain password; such a value is read as it is.
 QString openRememberedPassword(const QString &stored)
 {
@@ -64,6 +86,10 @@ QString openRememberedPassword(const QString &stored)
 Tf_login::Tf_login(QWidget *parent) : BorderlessDialog(parent), ui(std::make_unique<Ui::Tf_login>())
 {
     ui->setupUi(this);
+    putOnFace(ui->s_user);
+    putOnFace(ui->s_pwd);
+    setTextColour(ui->CheckBox1, QColor(0x4A, 0x5E, 0x6A));
+    FlatFieldStyle::install(this, {ui->s_pwd, ui->CheckBox1});
     FormResizer1 = new TFormResizer(this);
     FormResizer1->ResizeFonts = true;
 
@@ -103,7 +129,7 @@ void Tf_login::FormCreate()
     fonts::applySessionFont(this, sysmain.font);
     for (QLabel *label :
          {static_cast<QLabel *>(ui->lab_url), static_cast<QLabel *>(ui->lab_qq), ui->lab_weixin})
-        label->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+        setTextColour(label, Qt::white);
     FormResizer1->RecordControls();
     ScaleRate = scaleRateOn(QGuiApplication::primaryScreen());
     const int width = RoundHalfEven(this->width() * ScaleRate);

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -40,6 +41,7 @@ private slots:
     void dateWarningDoesNotStop();
     void sizedFromScreenWidth();
     void keysAndLinks();
+    void faceColours();
 
 private:
     Tf_login &dialog() { return *m_login; }
@@ -309,6 +311,26 @@ void TestLogin::keysAndLinks()
     QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
     QCOMPARE(dialog().result(), int(QDialog::Rejected));
     QVERIFY(!dialog().isVisible());
+}
+
+void TestLogin::faceColours()
+{
+    type(DemoLogin, DemoPassword);
+    QCOMPARE(child<QLineEdit>("s_pwd")->displayText(), QString(DemoPassword.size(), QLatin1Char('*')));
+    for (const char *name : {"lab_url", "lab_qq", "lab_weixin"}) {
+        auto *label = child<QLabel>(name);
+        QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::white));
+    }
+    // The boxes have no fill of their own: the face picture shows through.
+    for (const char *name : {"s_user", "s_pwd"}) {
+        auto *box = child<QLineEdit>(name);
+        box->clear();
+        const QPoint spot = box->rect().bottomRight() - QPoint(4, 4);
+        const QImage face = dialog().grab().toImage();
+        const QImage picture = child<QWidget>("Image1")->grab().toImage();
+        const QPoint at = box->mapTo(&dialog(), spot);
+        QCOMPARE(face.pixelColor(at), picture.pixelColor(at));
+    }
 }
 
 QTEST_MAIN(TestLogin)

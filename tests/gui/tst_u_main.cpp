@@ -67,6 +67,8 @@ private slots:
     void rightBarToggle();
     void helpListOpensWebAddressesOnly();
     void statusTexts();
+    void panelsPaintFillAndEdge_data();
+    void panelsPaintFillAndEdge();
     void updatePromptOnce_data();
     void updatePromptOnce();
 
@@ -484,6 +486,31 @@ void TestMain::statusTexts()
     m_main->Timer1Timer();
     QCOMPARE(child<QLabel>(QStringLiteral("L_time"))->text(), QStringLiteral("电脑时间:2024-03-05 08:09 "));
     QCOMPARE(m_main->Timer1->interval(), 10000);
+}
+
+void TestMain::panelsPaintFillAndEdge_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QPoint>("inside"); // from the panel's top left; negative from its bottom right
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("title fill") << "pnl_title" << QPoint(4, 4) << QColor(0xEE, 0xF5, 0xF9);
+    QTest::newRow("title bottom line") << "pnl_title" << QPoint(4, -1) << QColor(0xC9, 0xDC, 0xE6);
+    QTest::newRow("status fill") << "pnl_status" << QPoint(4, 4) << QColor(0x1B, 0x6C, 0x8E);
+    QTest::newRow("right bar fill") << "Pnl_right" << QPoint(4, 4) << QColor(0xF4, 0xF8, 0xFB);
+    QTest::newRow("right bar left line") << "Pnl_right" << QPoint(0, 4) << QColor(0xD5, 0xE3, 0xEB);
+}
+
+void TestMain::panelsPaintFillAndEdge()
+{
+    QFETCH(QString, panel);
+    QFETCH(QPoint, inside);
+    QFETCH(QColor, colour);
+    m_main->show();
+    auto *widget = child<QWidget>(panel);
+    const QPoint at(inside.x() < 0 ? widget->width() + inside.x() : inside.x(),
+                    inside.y() < 0 ? widget->height() + inside.y() : inside.y());
+    const QImage face = m_main->grab().toImage();
+    QCOMPARE(face.pixelColor(widget->mapTo(m_main.get(), at)), colour);
 }
 
 void TestMain::updatePromptOnce_data()

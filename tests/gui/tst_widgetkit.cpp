@@ -1,6 +1,7 @@
 #include "borderlessdialog.h"
 #include "buttonedit.h"
 #include "findbyname.h"
+#include "flatfieldstyle.h"
 #include "floatedit.h"
 #include "fonts.h"
 #include "hotspotimage.h"
@@ -14,11 +15,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -42,6 +45,9 @@ private slots:
     void pressByNameIgnoresCase();
     void menuItemsMeasuredAndDrawn();
     void hotSpotHighlightsWithPartner();
+    void flatCheckBoxIndicator_data();
+    void flatCheckBoxIndicator();
+    void flatPasswordShowsStars();
     void pageHostReplacesAndDropsLateReplies();
     void pageMayCloseItselfFromItsHandler();
     void dialogCentresOnOpenerAndDrawsFrame();
@@ -223,6 +229,65 @@ void TestWidgetKit::hotSpotHighlightsWithPartner()
     QApplication::sendEvent(maximise, &leave);
     QVERIFY(!close->isHighlighted());
     QCOMPARE(close->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestWidgetKit::flatCheckBoxIndicator_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("pointed");
+    QTest::addColumn<QColor>("border");
+    QTest::addColumn<QColor>("fill");
+    const QColor grey(FlatIndicatorBorderColor);
+    const QColor blue(FlatIndicatorActiveColor);
+    QTest::newRow("plain") << false << false << grey << QColor(Qt::white);
+    QTest::newRow("under the pointer") << false << true << blue << QColor(Qt::white);
+    QTest::newRow("checked") << true << false << blue << blue;
+    QTest::newRow("checked under the pointer") << true << true << blue << blue;
+}
+
+void TestWidgetKit::flatCheckBoxIndicator()
+{
+    QFETCH(bool, checked);
+    QFETCH(bool, pointed);
+    QFETCH(QColor, border);
+    QFETCH(QColor, fill);
+    QWidget window;
+    auto *box = new QCheckBox(QStringLiteral("记住管理密码"), &window);
+    box->setGeometry(10, 10, 150, 26);
+    FlatFieldStyle::install(&window, {box});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->setChecked(checked);
+    if (pointed) {
+        box->setAttribute(Qt::WA_UnderMouse);
+        QMouseEvent move(QEvent::MouseMove, QPointF(8, 13), box->mapToGlobal(QPointF(8, 13)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+    }
+
+    // A 17-pixel square at the left, centred with the odd pixel above it.
+    const QImage face = box->grab().toImage();
+    const QRect indicator(0, 5, 17, 17);
+    for (const QPoint &edge : {QPoint(8, indicator.top()), QPoint(8, indicator.bottom()),
+                               QPoint(indicator.left(), 13), QPoint(indicator.right(), 13)})
+        QCOMPARE(face.pixelColor(edge), border);
+    QCOMPARE(face.pixelColor(3, 8), fill);
+    QCOMPARE(face.pixelColor(12, 10), QColor(Qt::white)); // on the check mark when checked
+    // The caption keeps 7 pixels clear of the indicator.
+    const QColor background = face.pixelColor(20, 0);
+    for (int x = indicator.right() + 1; x < indicator.right() + 8; ++x)
+        for (int y = 0; y < face.height(); ++y)
+            QCOMPARE(face.pixelColor(x, y), background);
+}
+
+void TestWidgetKit::flatPasswordShowsStars()
+{
+    QWidget window;
+    auto *password = new QLineEdit(&window);
+    password->setEchoMode(QLineEdit::Password);
+    FlatFieldStyle::install(&window, {password});
+    password->setText(QStringLiteral("demo123"));
+    QCOMPARE(password->displayText(), QStringLiteral("*******"));
 }
 
 void TestWidgetKit::pageHostReplacesAndDropsLateReplies()
