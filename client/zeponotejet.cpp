@@ -13,41 +13,48 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
 // The copy already running comes forward: the login dialog while it is open,
 // else the main window, restored when minimised.
-void comeForward(QWidget *mainWindow)
+void comeForward(QWidget *front)
 {
-    QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : mainWindow;
     if (front->isMinimized())
         front->showNormal();
     front->raise();
     front->activateWindow();
 }
 
-// For the start-up benchmark: with ZEPO_REPORT_SHOWN set, the program writes "shown"
-// once the login dialog has been painted in full, and ends.
-class ShownReport : public QObject
+// Runs its actions once the login dialog has been painted for the first time, after
+// the frame has reached the screen and before any input to the dialog is handled.
+class AfterLoginPainted : public QObject
 {
+public:
+    void then(std::function<void()> action) { m_actions.push_back(std::move(action)); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The dialog is painted before its children, in one pass; the queued report runs after it.
+        // The dialog is painted before its children, in one pass; the queued actions run after it.
         if (event->type() == QEvent::Paint && watched->inherits("Tf_login")) {
             QCoreApplication::instance()->removeEventFilter(this);
             QMetaObject::invokeMethod(
                 this,
-                [] {
-                    std::puts("shown");
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
+                [this] {
+                    for (const std::function<void()> &action : m_actions)
+                        action();
                 },
                 Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::vector<std::function<void()>> m_actions;
 };
 
 } // namespace
@@ -56,9 +63,8 @@ int main(int argc, char *argv[])
 {
     fonts::ConfigurationLoad fontConfiguration;
     QApplication app(argc, argv);
-    ShownReport shownReport;
-    if (qEnvironmentVariableIsSet("ZEPO_REPORT_SHOWN"))
-        app.installEventFilter(&shownReport);
+    AfterLoginPainted afterLoginPainted;
+    app.installEventFilter(&afterLoginPainted);
     // The application title; as the name (not a display name) it is not appended to window titles.
     QApplication::setApplicationName(QStringLiteral("Zepo销售出库单打印软件"));
     fonts::install();
@@ -69,17 +75,36 @@ int main(int argc, char *argv[])
         return 0;
 
     fontConfiguration.wait();
-    // The login's face is drawn on a worker while the data module and the main window are made.
+    // The login's face is drawn on a worker while the data module is made.
     const std::unique_ptr<picture::Preparation> loginFace = PrepareLogin();
     Tf_data data;
-    Tf_main mainWindow;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow,
-                     [&mainWindow] { comeForward(&mainWindow); });
+    // The main window is made while the login dialog waits for the user, so that the
+    // dialog comes up without waiting for it; it exists before the dialog handles any input.
+    std::unique_ptr<Tf_main> mainWindow;
+    const auto makeMainWindow = [&mainWindow] {
+        if (!mainWindow)
+            mainWindow = std::make_unique<Tf_main>();
+    };
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&mainWindow] {
+        if (QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                : mainWindow.get())
+            comeForward(front);
+    });
+    // For the start-up benchmark: with ZEPO_REPORT_SHOWN set, the program writes "shown"
+    // once the login dialog has been painted in full, and ends.
+    if (qEnvironmentVariableIsSet("ZEPO_REPORT_SHOWN"))
+        afterLoginPainted.then([] {
+            std::puts("shown");
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    afterLoginPainted.then(makeMainWindow);
     if (!ShowLogin()) {
         xhttp::finishRunningRequests(3000);
         return 0;
     }
-    mainWindow.show();
+    makeMainWindow();
+    mainWindow->show();
     const int result = QApplication::exec();
     xhttp::finishRunningRequests(3000);
     return result;
