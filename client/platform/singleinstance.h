@@ -1,15 +1,22 @@
 #pragma once
 
 // One copy of the client per user. The first copy holds a lock on a file and
-// listens on a local socket, both named from the instance key and the user; a
-// later copy finds the lock taken, asks the first copy over the socket to come
-// forward, and ends without creating anything. The lock goes with the process that
-// held it, so a crashed copy leaves nothing behind that stops the next one.
+// listens on a local socket beside it, both named from the instance key and the
+// user; a later copy finds the lock taken, asks the first copy over the socket to
+// come forward, and ends without creating anything. The lock goes with the process
+// that held it, so a crashed copy leaves nothing behind that stops the next one.
+//
+// The socket is a plain Unix-domain socket watched by the event loop: the client
+// needs no other part of QtNetwork at start-up, and loading it costs milliseconds.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
 
 class SingleInstance : public QObject
 {
@@ -27,14 +34,21 @@ public:
     QString serverName() const { return m_name; }
 
 signals:
-    // A later copy was started: restore the window and bring it to the front.
+    // A later copy of the same user was started: restore the window and bring it to the front.
     void activationRequested();
 
 private:
-    bool notifyFirstCopy();
-    void readRequests();
+    struct Connection;
+
+    bool listen(const QByteArray &path);
+    bool notifyFirstCopy(const QByteArray &path) const;
+    void acceptConnections();
+    void readConnection(int fd);
 
     QString m_name;
     int m_lockFd = -1;
-    QLocalServer *m_server = nullptr;
+    int m_listenFd = -1;
+    QByteArray m_socketPath;
+    QSocketNotifier *m_listening = nullptr;
+    std::map<int, std::unique_ptr<Connection>> m_connections;
 };
