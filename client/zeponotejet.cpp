@@ -74,10 +74,11 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
-    fontConfiguration.wait();
-    // The login's face is drawn on a worker while the data module is made.
+    // The login's face is drawn on a worker while the data module is made; read back
+    // from the picture cache, it asks nothing of the fonts.
     const std::unique_ptr<picture::Preparation> loginFace = PrepareLogin();
     Tf_data data;
+    fontConfiguration.wait();
     // The main window is made while the login dialog waits for the user, so that the
     // dialog comes up without waiting for it; it exists before the dialog handles any input.
     std::unique_ptr<Tf_main> mainWindow;
