@@ -1,20 +1,24 @@
 #include "picture.h"
 
+#include <QBuffer>
+#include <QCache>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QSvgRenderer>
 #include <QSysInfo>
+#include <QXmlStreamReader>
 
 #include <future>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -41,13 +45,70 @@ bool isSvg(const QString &path)
     return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
 }
 
-QSvgRenderer *renderer(const QString &path)
+// A length of the root element in pixels; nothing for units other than pixels.
+std::optional<qreal> pixels(QStringView length)
 {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
-    auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.insert(path, std::make_shared<QSvgRenderer>(path));
-    return it.value()->isValid() ? it.value().get() : nullptr;
+    length = length.trimmed();
+    if (length.endsWith(QLatin1String("px")))
+        length.chop(2);
+    bool ok = false;
+    const qreal value = length.trimmed().toDouble(&ok);
+    return ok ? std::optional<qreal>(value) : std::nullopt;
+}
+
+// An SVG file as read once: its text and the size it is drawn at. Its pixels come from
+// the picture cache, and only a picture not drawn before is handed to Qt's SVG image
+// plugin: the SVG library is then never loaded at start-up.
+struct SvgSource
+{
+    bool valid = false;
+    QByteArray text;
+    QSizeF naturalSize;
+};
+
+SvgSource readSvg(const QString &path)
+{
+    SvgSource source;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return source;
+    source.text = file.readAll();
+    QXmlStreamReader xml(source.text);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("svg"))
+        return source;
+    source.valid = true;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    const std::optional<qreal> width = pixels(attributes.value(QLatin1String("width")));
+    const std::optional<qreal> height = pixels(attributes.value(QLatin1String("height")));
+    QString box = attributes.value(QLatin1String("viewBox")).toString();
+    box.replace(QLatin1Char(','), QLatin1Char(' '));
+    const QStringList viewBox = box.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (width && height) {
+        source.naturalSize = QSizeF(*width, *height);
+    } else if (viewBox.size() == 4) {
+        source.naturalSize = QSizeF(viewBox.at(2).toDouble(), viewBox.at(3).toDouble());
+    } else {
+        // Sizes in other units: as the SVG library reads them.
+        QBuffer buffer(&source.text);
+        source.naturalSize = QImageReader(&buffer, "svg").size();
+    }
+    return source;
+}
+
+QMutex &sourcesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+SvgSource svgSource(const QString &path)
+{
+    static QHash<QString, SvgSource> sources;
+    const QMutexLocker lock(&sourcesMutex());
+    auto it = sources.find(path);
+    if (it == sources.end())
+        it = sources.insert(path, readSvg(path));
+    return it.value();
 }
 
 struct PreparedPicture
@@ -76,16 +137,24 @@ QHash<QString, PreparedPicture> &preparedPictures()
 QImage blankImage(const QSize &size)
 {
     constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    const auto plain = [&size] {
+        QImage image(size, format);
+        image.fill(Qt::transparent);
+        return image;
+    };
 #ifdef MADV_HUGEPAGE
     constexpr size_t HugePage = size_t(2) << 20;
     const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
     const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+    // A small picture takes a few pages of the heap.
+    if (bytes < HugePage / 2)
+        return plain();
     const size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
     // Mapped one huge page larger, so that an aligned run of them fits inside.
     void *mapped =
         mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
-        return QImage(size, format);
+        return plain();
     auto *raw = static_cast<uchar *>(mapped);
     uchar *start = raw + (HugePage - reinterpret_cast<uintptr_t>(raw) % HugePage) % HugePage;
     if (start > raw)
@@ -106,9 +175,7 @@ QImage blankImage(const QSize &size)
     return QImage(start, size.width(), size.height(), bytesPerLine, format, unmap,
                   new Mapping{start, length});
 #else
-    QImage image(size, format);
-    image.fill(Qt::transparent);
-    return image;
+    return plain();
 #endif
 }
 
@@ -148,29 +215,58 @@ void writeCached(const QString &file, const QImage &image)
         cached.commit();
 }
 
-// On the worker: a renderer of its own, since the shared ones belong to the main thread.
-// What it draws is kept in the user's cache folder: a face drawn at start-up is mostly
-// text, which an SVG draws as outlines, and reading it back takes a fraction of that.
+// `svg` drawn at `pixels`, stretched, on a transparent ground: read back from the picture
+// cache, else drawn by the SVG image plugin and kept there. Into `image` when it has that
+// size already.
+QImage rasterise(const QByteArray &svg, const QSize &pixels, QImage image = {})
+{
+    if (image.size() != pixels)
+        image = blankImage(pixels);
+    const QString cached = cacheFile(svg, pixels);
+    if (readCached(cached, image))
+        return image;
+    QByteArray text = svg;
+    QBuffer buffer(&text);
+    QImageReader reader(&buffer, "svg");
+    reader.setScaledSize(pixels);
+    QImage drawn = reader.read();
+    if (drawn.isNull())
+        return {};
+    drawn.convertTo(QImage::Format_ARGB32_Premultiplied);
+    writeCached(cached, drawn);
+    return drawn;
+}
+
+// On the worker. What it draws is kept in the user's cache folder: a face drawn at
+// start-up is mostly text, which an SVG draws as outlines, and reading it back takes a
+// fraction of that.
 QImage render(const QString &path, const QSize &size, qreal devicePixelRatio)
 {
     QFile source(path);
     const QByteArray svgText = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-    const QSize pixels = size * devicePixelRatio;
-    QImage image = blankImage(pixels);
+    QImage image = rasterise(svgText, size * devicePixelRatio);
     image.setDevicePixelRatio(devicePixelRatio);
-    const QString cached = cacheFile(svgText, pixels);
-    if (readCached(cached, image))
-        return image;
-    QSvgRenderer svg(svgText);
-    if (!svg.isValid())
-        return {};
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    }
-    writeCached(cached, image);
     return image;
+}
+
+// The drawings of this run, by picture and pixel size.
+QImage rasterised(const QString &path, const QSize &pixels)
+{
+    static QCache<QString, QImage> drawings(64 << 20);
+    static QMutex mutex;
+    const QString key = path + QStringLiteral("@%1x%2").arg(pixels.width()).arg(pixels.height());
+    {
+        const QMutexLocker lock(&mutex);
+        if (const QImage *drawn = drawings.object(key))
+            return *drawn;
+    }
+    const SvgSource source = svgSource(path);
+    QImage drawn = source.valid ? rasterise(source.text, pixels) : QImage();
+    if (!drawn.isNull()) {
+        const QMutexLocker lock(&mutex);
+        drawings.insert(key, new QImage(drawn), qMax<qsizetype>(1, drawn.sizeInBytes()));
+    }
+    return drawn;
 }
 
 } // namespace
@@ -217,8 +313,17 @@ void draw(QPainter &painter, const QRectF &target, const QString &path)
     if (path.isEmpty() || target.isEmpty())
         return;
     if (isSvg(path)) {
-        if (QSvgRenderer *svg = renderer(path))
-            svg->render(&painter, target);
+        // Drawn at the pixels it covers on the device, so it stays sharp when scaled.
+        const QSize pixels = painter.deviceTransform().mapRect(target).size().toSize();
+        if (pixels.isEmpty())
+            return;
+        const QImage drawn = rasterised(path, pixels);
+        if (!drawn.isNull()) {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, drawn);
+            painter.restore();
+        }
         return;
     }
     const QPixmap raster(path);
@@ -249,10 +354,8 @@ QSizeF naturalSize(const QString &path)
     ensureResources();
     if (path.isEmpty())
         return {};
-    if (isSvg(path)) {
-        const QSvgRenderer *svg = renderer(path);
-        return svg ? QSizeF(svg->defaultSize()) : QSizeF();
-    }
+    if (isSvg(path))
+        return svgSource(path).naturalSize;
     return QSizeF(QPixmap(path).size());
 }
 
@@ -261,7 +364,7 @@ bool exists(const QString &path)
     ensureResources();
     if (path.isEmpty())
         return false;
-    return isSvg(path) ? renderer(path) != nullptr : QFile::exists(path);
+    return isSvg(path) ? svgSource(path).valid : QFile::exists(path);
 }
 
 } // namespace picture
