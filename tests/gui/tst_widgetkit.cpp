@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -57,6 +58,9 @@ private slots:
     void sessionFontMapping();
     void preparedPictureLooksTheSame();
     void preparedPictureComesBackFromTheCache();
+    void svgNaturalSize_data();
+    void svgNaturalSize();
+    void svgDrawnAtDevicePixels();
 };
 
 void TestWidgetKit::initTestCase()
@@ -468,6 +472,57 @@ void TestWidgetKit::preparedPictureComesBackFromTheCache()
     QVERIFY(kept.resize(kept.size() / 2));
     QCOMPARE(prepared(), expected);
     QCOMPARE(kept.size(), expected.sizeInBytes());
+}
+
+void TestWidgetKit::svgNaturalSize_data()
+{
+    QTest::addColumn<QByteArray>("root");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QSizeF>("size");
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" )";
+    const QByteArray square = R"(><rect width="10" height="10"/></svg>)";
+    QTest::newRow("width and height") << svg + R"(width="38" height="28" viewBox="0 0 76 56")" + square << true
+                                      << QSizeF(38, 28);
+    QTest::newRow("pixels named") << svg + R"(width="38px" height=" 28.5px ")" + square << true << QSizeF(38, 28.5);
+    QTest::newRow("view box only") << svg + R"(viewBox="0,0 200, 64")" + square << true << QSizeF(200, 64);
+    QTest::newRow("not an svg") << QByteArray("<html><body/></html>") << false << QSizeF();
+    QTest::newRow("not xml") << QByteArray("GIF89a") << false << QSizeF();
+}
+
+// The size a picture is laid out at is read from the file itself, without the SVG library.
+void TestWidgetKit::svgNaturalSize()
+{
+    QFETCH(QByteArray, root);
+    QFETCH(bool, exists);
+    QFETCH(QSizeF, size);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.svg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(root);
+    file.close();
+    QCOMPARE(picture::exists(path), exists);
+    QCOMPARE(picture::naturalSize(path), size);
+}
+
+// On a screen of two device pixels per pixel a picture is drawn at the device's
+// pixels, not drawn small and stretched.
+void TestWidgetKit::svgDrawnAtDevicePixels()
+{
+    const QString path = QStringLiteral(":/zepo/logo.svg");
+    const auto drawn = [&path](int side, qreal ratio) {
+        QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        picture::draw(painter, QRectF(0, 0, side, side), path);
+        painter.end();
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    const QImage sharp = drawn(96, 1);
+    QVERIFY(sharp.pixelColor(48, 48).alpha() > 0);
+    QCOMPARE(drawn(48, 2), sharp);
 }
 
 QTEST_MAIN(TestWidgetKit)
