@@ -63,7 +63,16 @@ void install()
     const QString cjk = cjkFamily();
     for (const QString &name : windowsChineseFonts())
         QFont::insertSubstitution(name, cjk);
-    desktopDefault() = withCjkFallback(QApplication::font());
+    // The forms are Chinese: the default font draws their Latin letters and digits with
+    // the CJK font too, as the Chinese fonts of the desktop the product comes from do,
+    // and each size then asks fontconfig for the fallbacks of one font instead of two.
+    // The desktop's font stays behind it for what the CJK font lacks.
+    QFont base = QApplication::font();
+    QStringList families = base.families().isEmpty() ? QStringList{base.family()} : base.families();
+    families.removeAll(cjk);
+    families.prepend(cjk);
+    base.setFamilies(families);
+    desktopDefault() = base;
     // Unhinted: the CJK font carries no hints, so the desktop's light auto-hinting
     // hardly changes a glyph on screen, yet it makes the first use of each glyph
     // several times dearer (the login dialog paints some eighty of them at start).

@@ -1,9 +1,10 @@
 #pragma once
 
 // Fonts of the forms. The ledger's font setting names either "default" (the
-// desktop's default font) or a Windows font; the Chinese Windows fonts ("宋体",
-// "新宋体", "黑体", "微软雅黑") are drawn with the installed CJK font, and every
-// font falls back to it for Chinese text, offscreen too.
+// application's default font: the installed CJK font, then the desktop's default) or
+// a Windows font; the Chinese Windows fonts ("宋体", "新宋体", "黑体", "微软雅黑") are
+// drawn with the installed CJK font, and every font falls back to it for Chinese
+// text, offscreen too.
 
 #include <QFont>
 #include <QString>
