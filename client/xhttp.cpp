@@ -9,9 +9,6 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMutex>
-#include <QSet>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <algorithm>
@@ -45,14 +42,13 @@ std::atomic<int> s_running{0};
 std::atomic<bool> s_closing{false};
 std::atomic<int> s_connectTimeout{23000};
 
-using CaSource = std::function<QList<QSslCertificate>()>;
+using CaSource = std::function<QByteArray()>;
 
 struct TlsSettings
 {
     QMutex mutex;
     CaSource extraCas;
-    std::optional<QList<QSslCertificate>> systemCas;
-    std::optional<QSslConfiguration> configuration;
+    std::optional<QByteArray> extraCaPem;
 };
 
 TlsSettings &tlsSettings()
@@ -61,41 +57,15 @@ TlsSettings &tlsSettings()
     return settings;
 }
 
-// The system's roots, each once: Qt finds most of them twice, as a file of their own
-// and in the bundle beside them, and every handshake adds all of them to its store.
-QList<QSslCertificate> systemCaCertificates()
-{
-    QList<QSslCertificate> roots;
-    QSet<QSslCertificate> seen;
-    for (const QSslCertificate &root : QSslConfiguration::systemCaCertificates()) {
-        if (!seen.contains(root)) {
-            seen.insert(root);
-            roots.append(root);
-        }
-    }
-    return roots;
-}
-
-// The configuration of every request. The first call loads the TLS library and reads
-// the CA certificates; it takes tens of milliseconds, so it runs on a worker, never at
-// start-up.
-QSslConfiguration requestTls()
+// The extra CA certificates of every request, read by the first one, on its worker:
+// never at start-up.
+QByteArray extraCaCertificates()
 {
     TlsSettings &tls = tlsSettings();
     QMutexLocker lock(&tls.mutex);
-    if (!tls.configuration) {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        const QList<QSslCertificate> extra = tls.extraCas ? tls.extraCas() : QList<QSslCertificate>();
-        if (!extra.isEmpty()) {
-            // Setting a CA list ends Qt's on-demand loading of the system roots, so they
-            // are read, once, and kept beside the extra ones.
-            if (!tls.systemCas)
-                tls.systemCas = systemCaCertificates();
-            configuration.setCaCertificates(*tls.systemCas + extra);
-        }
-        tls.configuration = configuration;
-    }
-    return *tls.configuration;
+    if (!tls.extraCaPem)
+        tls.extraCaPem = tls.extraCas ? tls.extraCas() : QByteArray();
+    return *tls.extraCaPem;
 }
 
 // The request leaves at `sendAt`, after the pause; the body, the TLS set-up, the
@@ -104,7 +74,7 @@ QSslConfiguration requestTls()
 httpexchange::Options requestOptions(const QDeadlineTimer &sendAt)
 {
     httpexchange::Options options;
-    options.tls = requestTls();
+    options.extraCaCertificates = extraCaCertificates();
     options.connectTimeout = s_connectTimeout;
     options.sendAt = sendAt;
     options.maxRedirects = kMaxRedirects;
@@ -281,17 +251,17 @@ QString networkErrorMessage(const QString &message)
     return kNetworkMessage + QLatin1Char('\r') + message + QLatin1Char('\r') + kAdminHint;
 }
 
-void setExtraCaCertificates(const QList<QSslCertificate> &certificates)
+void setExtraCaCertificates(const QByteArray &pem)
 {
-    setExtraCaCertificates([certificates] { return certificates; });
+    setExtraCaCertificates([pem] { return pem; });
 }
 
-void setExtraCaCertificates(std::function<QList<QSslCertificate>()> source)
+void setExtraCaCertificates(std::function<QByteArray()> source)
 {
     TlsSettings &tls = tlsSettings();
     QMutexLocker lock(&tls.mutex);
     tls.extraCas = std::move(source);
-    tls.configuration.reset();
+    tls.extraCaPem.reset();
 }
 
 void setConnectTimeout(int msecs)

@@ -4,6 +4,7 @@
 // each on a worker thread of its own, with the reply and the busy states handed
 // back to the main thread.
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
@@ -15,8 +16,6 @@
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
-
-class QSslCertificate;
 
 namespace httpexchange {
 class Client;
@@ -137,12 +136,12 @@ bool passesReplyTest(const QByteArray &body);
 QString networkErrorReply(const QString &message);
 QString networkErrorMessage(const QString &message);
 
-// CA certificates trusted besides the system's roots (the product setting `cafile`).
+// CA certificates (PEM) trusted besides the system's roots (the product setting `cafile`).
 // Certificate and host-name checks always stay on. Only recorded here: the TLS library
 // and the CA list are made ready by the first request, on its worker thread.
-void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
+void setExtraCaCertificates(const QByteArray &pem);
 // The same with certificates still to be read: `source` runs once, on first use.
-void setExtraCaCertificates(std::function<QList<QSslCertificate>()> source);
+void setExtraCaCertificates(std::function<QByteArray()> source);
 
 // The connect time-out of every request, 23000 ms unless changed.
 void setConnectTimeout(int msecs);

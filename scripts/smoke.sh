@@ -16,9 +16,10 @@ trap cleanup EXIT
 bash "$source_dir/scripts/make-certs.sh" "$work/certs"
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-# The client reads product.ini and writes hdd_set.ini in its own folder: it runs from a copy.
+# The client reads product.ini and writes hdd_set.ini in its own folder: it runs from a copy,
+# with the network module it loads from there for the login.
 mkdir -p "$work/program"
-cp "$bin/zeponotejet" "$work/program/"
+cp "$bin/zeponotejet" "$bin/libzeponet.so" "$work/program/"
 cat > "$work/program/product.ini" <<INI
 [product]
 url=https://127.0.0.1:$port/

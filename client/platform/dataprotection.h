@@ -5,7 +5,8 @@
 // kept in a file that only the user can read (0600) in the user's configuration
 // folder, never next to the program. The protected bytes carry a version tag,
 // the nonce, the cipher text and the authentication tag; any change to them, or
-// another user's key, makes them unreadable.
+// another user's key, makes them unreadable. The cipher work is done by the network
+// module (netmodule.h), loaded on first use.
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +16,8 @@
 namespace dataprotection {
 
 // `plain` protected with the user's key (made on first use); empty when no key
-// could be read or made, so that nothing is ever stored in the clear.
+// could be read or made, or the module could not be loaded, so that nothing is ever
+// stored in the clear.
 QByteArray protect(const QByteArray &plain);
 
 // The plain bytes, or nothing when the bytes were not protected with this user's key.

@@ -6,17 +6,21 @@
 // We speak HTTP ourselves rather than through QNetworkAccessManager, which gives no
 // access to its socket and never sets TCP_NODELAY: with Nagle's algorithm on, a body of
 // three or more TLS records waits for the server's delayed ACK, about 40 ms per post.
+// The exchange itself is done by the network module (netmodule.h), loaded on first use.
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <stdexcept>
+
+namespace netmodule {
+class HttpClient;
+}
 
 namespace httpexchange {
 
@@ -39,7 +43,9 @@ struct Request
 
 struct Options
 {
-    QSslConfiguration tls; // certificate and host name are always verified
+    // PEM of CA certificates trusted besides the system's roots. Certificate and host
+    // name are always verified.
+    QByteArray extraCaCertificates;
     // Covers connect, TLS handshake and sending the request; the response may then
     // take as long as it takes.
     int connectTimeout = 23000;
@@ -71,14 +77,13 @@ public:
 
     // Posts `request` and gives the final response, whatever its status. Redirects are
     // followed to https addresses only: 307 and 308 post the body again, 301, 302 and 303
-    // fetch the new address. Throws TransportError.
+    // fetch the new address. Throws TransportError, also when the network module
+    // cannot be loaded.
     Response post(const Request &request);
 
 private:
-    class Exchange;
-
     Options m_options;
-    std::unique_ptr<Exchange> m_exchange;
+    std::unique_ptr<netmodule::HttpClient> m_client;
 };
 
 } // namespace httpexchange

@@ -4,7 +4,10 @@
 #include "programfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cctype>
 
 namespace productsettings {
 namespace {
@@ -33,6 +36,27 @@ ProductSettings &loaded()
 {
     static ProductSettings settings = read(programfolder::file(QStringLiteral("product.ini")));
     return settings;
+}
+
+// The CERTIFICATE blocks of PEM text whose contents are Base64, without whatever lies
+// between them; the TLS layer reads what they hold.
+QByteArray pemCertificates(const QByteArray &text)
+{
+    static const QByteArray begin = "-----BEGIN CERTIFICATE-----";
+    static const QByteArray end = "-----END CERTIFICATE-----";
+    QByteArray blocks;
+    for (qsizetype from = text.indexOf(begin); from >= 0;) {
+        const qsizetype to = text.indexOf(end, from + begin.size());
+        if (to < 0)
+            break;
+        QByteArray base64 = text.mid(from + begin.size(), to - from - begin.size());
+        base64.removeIf([](char c) { return std::isspace(uchar(c)); });
+        const auto der = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        if (der && !der.decoded.isEmpty())
+            blocks += text.mid(from, to + end.size() - from) + '\n';
+        from = text.indexOf(begin, to + end.size());
+    }
+    return blocks;
 }
 
 } // namespace
@@ -76,17 +100,17 @@ QString filePath(const QString &setting)
     return programfolder::file(setting);
 }
 
-QList<QSslCertificate> caCertificates(const ProductSettings &settings)
+QByteArray caCertificates(const ProductSettings &settings)
 {
     const QString path = filePath(settings.cafile);
     if (path.isEmpty())
         return {};
-    if (!QFileInfo(path).isFile()) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         qWarning("product.ini: cafile %s not found", qPrintable(path));
         return {};
     }
-    const QList<QSslCertificate> certificates =
-        QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    const QByteArray certificates = pemCertificates(file.readAll());
     if (certificates.isEmpty())
         qWarning("product.ini: no certificate in %s", qPrintable(path));
     return certificates;

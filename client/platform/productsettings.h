@@ -6,8 +6,7 @@
 // templates. The defaults are compiled in here; product.ini in the program folder
 // (section "product") overrides any of them.
 
-#include <QList>
-#include <QSslCertificate>
+#include <QByteArray>
 #include <QString>
 
 struct ProductSettings
@@ -37,7 +36,8 @@ void reload();
 // A file setting as a path: relative ones lie in the program folder; empty stays empty.
 QString filePath(const QString &setting);
 
-// The certificates of `cafile`; none when it is empty, missing or holds none.
-QList<QSslCertificate> caCertificates(const ProductSettings &settings = current());
+// The PEM certificates of `cafile`, each block as it stands there; none when it is
+// empty, missing or holds none.
+QByteArray caCertificates(const ProductSettings &settings = current());
 
 } // namespace productsettings

@@ -6,6 +6,7 @@
 #include "usermessage.h"
 
 #include <QFile>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,11 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 // JSON in the cases is written with ' for " so that it needs no escapes.
 QString quoted(QString text)
@@ -128,7 +134,8 @@ private slots:
         QCOMPARE(product.templateOwner, QString("owner01"));
         QCOMPARE(product.upurl, productsettings::defaults().upurl);
         QCOMPARE(productsettings::filePath(product.cafile), m_dir->filePath("ca.pem"));
-        const QList<QSslCertificate> certificates = productsettings::caCertificates();
+        const QList<QSslCertificate> certificates =
+            QSslCertificate::fromData(productsettings::caCertificates(), QSsl::Pem);
         QCOMPARE(certificates.size(), 1);
         QCOMPARE(certificates.first().subjectInfo(QSslCertificate::CommonName).value(0),
                  QString("Zepo test extra CA"));
@@ -145,6 +152,34 @@ private slots:
         QVERIFY(productsettings::caCertificates(settings).isEmpty());
         settings.cafile.clear();
         QVERIFY(productsettings::caCertificates(settings).isEmpty());
+    }
+
+    // Only the certificate blocks are handed on; a file without any gives none.
+    void caFileCertificates_data()
+    {
+        const QByteArray ca = readFile(ZEPO_TEST_DATA "/u_data/extra-ca.pem");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("certificates");
+        QTest::newRow("text around the certificate") << "# extra CA\n" + ca + "trailing text\n" << 1;
+        QTest::newRow("twice") << ca + ca << 2;
+        QTest::newRow("no certificate") << QByteArray("not a certificate\n") << 0;
+        QTest::newRow("damaged block")
+            << QByteArray("-----BEGIN CERTIFICATE-----\n*not base64*\n-----END CERTIFICATE-----\n") << 0;
+        QTest::newRow("unended block") << ca.left(ca.indexOf("-----END")) << 0;
+    }
+
+    void caFileCertificates()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, certificates);
+        writeFile(m_dir->filePath("ca.pem"), content);
+        ProductSettings settings = productsettings::defaults();
+        settings.cafile = m_dir->filePath("ca.pem");
+        if (certificates == 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no certificate in .*ca.pem"));
+        const QByteArray pem = productsettings::caCertificates(settings);
+        QCOMPARE(QSslCertificate::fromData(pem, QSsl::Pem).size(), certificates);
+        QCOMPARE(pem.count("-----BEGIN"), certificates);
     }
 
     void unixTimeStr_data()

@@ -41,6 +41,14 @@ sign untrusted 127.0.0.1 "IP:127.0.0.1,DNS:localhost" other-ca
 sign wronghost wrong.example "DNS:wrong.example" ca
 )";
 
+QByteArray pem(const QList<QSslCertificate> &certificates)
+{
+    QByteArray text;
+    for (const QSslCertificate &certificate : certificates)
+        text += certificate.toPem();
+    return text;
+}
+
 // A form whose replies must stop once it is deleted.
 class FormStub : public QObject
 {
@@ -156,7 +164,7 @@ void TestXhttp::initTestCase()
     QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
     const QList<QSslCertificate> ca = QSslCertificate::fromPath(cert(QStringLiteral("ca.pem")));
     QCOMPARE(ca.size(), 1);
-    xhttp::setExtraCaCertificates(ca);
+    xhttp::setExtraCaCertificates(pem(ca));
     m_previousSink = usermessage::setSink([this](const QString &text) { m_events << "msg:" + text; });
 }
 
@@ -683,7 +691,7 @@ void TestXhttp::caCertificatesReadOnFirstRequest()
     int reads = 0;
     xhttp::setExtraCaCertificates([&reads, ca] {
         ++reads;
-        return ca;
+        return pem(ca);
     });
     QCOMPARE(reads, 0);
     const auto server = startServer();
@@ -694,14 +702,14 @@ void TestXhttp::caCertificatesReadOnFirstRequest()
     }
     QCOMPARE(reads, 1);
     QCOMPARE(m_events.count(R"(done:{"ret":200})"), 2);
-    xhttp::setExtraCaCertificates(ca);
+    xhttp::setExtraCaCertificates(pem(ca));
 }
 
 void TestXhttp::loginRoundTrip()
 {
     ServiceFixture service;
     QVERIFY2(service.start(), qPrintable(service.errorString()));
-    xhttp::setExtraCaCertificates(QSslCertificate::fromPath(cert(QStringLiteral("ca.pem"))) +
+    xhttp::setExtraCaCertificates(pem(QSslCertificate::fromPath(cert(QStringLiteral("ca.pem")))) +
                                   service.caCertificates());
     const QString t = QString::number(QDateTime::currentSecsSinceEpoch());
     const QStringList login = {"s=wkuser.login", "ver=17", "u=demo01", "p=" + xhttp::md5Hex("demo123"),

@@ -3,10 +3,12 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <algorithm>
@@ -112,9 +114,10 @@ QString ServiceFixture::caFile() const
     return m_dir.filePath(QStringLiteral("certs/ca.pem"));
 }
 
-QList<QSslCertificate> ServiceFixture::caCertificates() const
+QByteArray ServiceFixture::caCertificates() const
 {
-    return QSslCertificate::fromPath(caFile());
+    QFile file(caFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString ServiceFixture::dbFile() const
@@ -140,7 +143,7 @@ QByteArray ServiceFixture::get(const QString &path, int *status) const
 QByteArray ServiceFixture::send(const QString &path, const QByteArray *body, int *status) const
 {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setCaCertificates(caCertificates());
+    ssl.setCaCertificates(QSslCertificate::fromData(caCertificates()));
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
 
     QUrl target(m_url);

@@ -23,7 +23,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,9 +44,9 @@ public:
 
     // "https://127.0.0.1:PORT/"
     QString url() const;
-    // The CA that signed the service's certificate (PEM file) and its certificates.
+    // The CA that signed the service's certificate (PEM file) and its certificates (PEM).
     QString caFile() const;
-    QList<QSslCertificate> caCertificates() const;
+    QByteArray caCertificates() const;
     // The service's SQLite database.
     QString dbFile() const;
 

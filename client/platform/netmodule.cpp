@@ -1,0 +1,72 @@
+#include "netmodule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace netmodule {
+namespace {
+
+struct Loaded
+{
+    Module *module = nullptr;
+    QString error;
+};
+
+EntryPoint entryPoint(QString &error)
+{
+    // Tests and benchmarks link the module; the program has it beside itself. Only
+    // that absolute path is tried, never a search path or the working folder.
+    if (void *linked = ::dlsym(RTLD_DEFAULT, kEntryPoint))
+        return reinterpret_cast<EntryPoint>(linked);
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
+        error = QStringLiteral("The program folder is unknown: %1 not loaded").arg(QLatin1String(kFileName));
+        return nullptr;
+    }
+    const QString path = QDir(folder).filePath(QLatin1String(kFileName));
+    void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        error = QStringLiteral("Cannot load %1: %2").arg(path, QString::fromLocal8Bit(::dlerror()));
+        return nullptr;
+    }
+    if (void *symbol = ::dlsym(handle, kEntryPoint))
+        return reinterpret_cast<EntryPoint>(symbol);
+    error = QStringLiteral("%1 has no %2").arg(path, QLatin1String(kEntryPoint));
+    ::dlclose(handle);
+    return nullptr;
+}
+
+const Loaded &loaded()
+{
+    static Loaded result;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (const EntryPoint entry = entryPoint(result.error)) {
+            result.module = entry(kInterfaceVersion);
+            if (!result.module)
+                result.error = QStringLiteral("%1 is of another version").arg(QLatin1String(kFileName));
+        }
+        if (!result.module)
+            qWarning("%s", qPrintable(result.error));
+    });
+    return result;
+}
+
+} // namespace
+
+Module *module()
+{
+    return loaded().module;
+}
+
+QString loadError()
+{
+    return loaded().error;
+}
+
+} // namespace netmodule

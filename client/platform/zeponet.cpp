@@ -1,0 +1,30 @@
+#include "zeponet.h"
+
+namespace {
+
+class NetModule final : public netmodule::Module
+{
+public:
+    std::unique_ptr<netmodule::HttpClient> httpClient(const httpexchange::Options &options) override
+    {
+        return zeponet::httpClient(options);
+    }
+
+    QByteArray protect(const QByteArray &plain, const QString &keyFile) override
+    {
+        return zeponet::protect(plain, keyFile);
+    }
+
+    std::optional<QByteArray> unprotect(const QByteArray &protectedBytes, const QString &keyFile) override
+    {
+        return zeponet::unprotect(protectedBytes, keyFile);
+    }
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) netmodule::Module *zeponet_module(int interfaceVersion)
+{
+    static NetModule module;
+    return interfaceVersion == netmodule::kInterfaceVersion ? &module : nullptr;
+}
