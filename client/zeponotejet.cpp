@@ -2,6 +2,7 @@
 // then the login; the message loop runs only after a confirmed login.
 
 #include "fonts.h"
+#include "hugeheap.h"
 #include "messagebox.h"
 #include "picture.h"
 #include "session/u_login.h"
@@ -61,6 +62,9 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // Before anything is allocated in earnest: the login's window buffer, its pictures
+    // and fonts then take a few huge pages instead of a thousand small ones.
+    hugeheap::reserve();
     fonts::ConfigurationLoad fontConfiguration;
     QApplication app(argc, argv);
     AfterLoginPainted afterLoginPainted;
