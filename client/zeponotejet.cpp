@@ -78,10 +78,10 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
-    // The login's face is drawn on a worker while the data module is made; read back
-    // from the picture cache, it asks nothing of the fonts.
-    const std::unique_ptr<picture::Preparation> loginFace = PrepareLogin();
     Tf_data data;
+    // The login's face is drawn on a worker (read back from the picture cache, it asks
+    // nothing of the fonts), and a remembered password is opened on another.
+    const std::unique_ptr<LoginPreparation> loginPreparation = PrepareLogin();
     fontConfiguration.wait();
     // The main window is made while the login dialog waits for the user, so that the
     // dialog comes up without waiting for it; it exists before the dialog handles any input.

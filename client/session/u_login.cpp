@@ -17,6 +17,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include <future>
+#include <mutex>
+#include <optional>
+
 namespace {
 
 const QString LoginSection = QStringLiteral("login");
@@ -79,6 +83,39 @@ QString openRememberedPassword(const QString &stored)
     if (const std::optional<QByteArray> plain = dataprotection::unprotect(bytes))
         return QString::fromUtf8(*plain);
     return QString::fromUtf8(bytes);
+}
+
+// A remembered password being opened on a worker, with the stored value it was opened from.
+struct PreparedPassword
+{
+    QString stored;
+    std::future<QString> plain;
+};
+
+std::mutex &preparedPasswordMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Guarded by preparedPasswordMutex.
+std::optional<PreparedPassword> &preparedPassword()
+{
+    static std::optional<PreparedPassword> prepared;
+    return prepared;
+}
+
+// The password stored as `stored`, opened: taken from the worker when it opened that value.
+QString takeRememberedPassword(const QString &stored)
+{
+    std::optional<PreparedPassword> prepared;
+    {
+        const std::lock_guard<std::mutex> lock(preparedPasswordMutex());
+        prepared.swap(preparedPassword());
+    }
+    if (prepared && prepared->stored == stored)
+        return prepared->plain.get();
+    return openRememberedPassword(stored);
 }
 
 } // namespace
@@ -153,7 +190,7 @@ void Tf_login::FormShow()
     ui->s_user->setText(QString::fromUtf8(QByteArray::fromBase64(
         HddSetIni.readString(LoginSection, QStringLiteral("u"), QString()).toLatin1())));
     ui->s_pwd->setText(
-        openRememberedPassword(HddSetIni.readString(LoginSection, QStringLiteral("p"), QString())));
+        takeRememberedPassword(HddSetIni.readString(LoginSection, QStringLiteral("p"), QString())));
     ui->CheckBox1->setChecked(true);
 }
 
@@ -277,11 +314,29 @@ QSize Tf_login::SizeOn(const QScreen *screen)
     return {width, RoundHalfEven(width * 0.671)};
 }
 
-std::unique_ptr<picture::Preparation> PrepareLogin()
+LoginPreparation::LoginPreparation()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return std::make_unique<picture::Preparation>(FacePicture, Tf_login::SizeOn(screen),
-                                                  screen ? screen->devicePixelRatio() : 1.0);
+    m_face = std::make_unique<picture::Preparation>(FacePicture, Tf_login::SizeOn(screen),
+                                                    screen ? screen->devicePixelRatio() : 1.0);
+    if (!HddSetIni.readBool(LoginSection, QStringLiteral("ispwd"), false))
+        return;
+    const QString stored = HddSetIni.readString(LoginSection, QStringLiteral("p"), QString());
+    const std::lock_guard<std::mutex> lock(preparedPasswordMutex());
+    preparedPassword() = PreparedPassword{stored, std::async(std::launch::async, openRememberedPassword, stored)};
+}
+
+LoginPreparation::~LoginPreparation()
+{
+    // A password that no dialog took is dropped; its worker is waited for.
+    std::optional<PreparedPassword> unused;
+    const std::lock_guard<std::mutex> lock(preparedPasswordMutex());
+    unused.swap(preparedPassword());
+}
+
+std::unique_ptr<LoginPreparation> PrepareLogin()
+{
+    return std::make_unique<LoginPreparation>();
 }
 
 bool ShowLogin()

@@ -58,6 +58,19 @@ private:
 // Shows the login dialog modally; true when it closed after a successful login.
 bool ShowLogin();
 
-// Starts drawing the dialog's face on a worker thread, so that it is ready when
-// ShowLogin opens the dialog; keep the result until then.
-std::unique_ptr<picture::Preparation> PrepareLogin();
+// What the login dialog needs made ahead on workers while the program starts: its face
+// drawn, and a remembered password opened (that loads the network module, some ten
+// milliseconds). Made by PrepareLogin after the data module; kept until ShowLogin returns.
+class LoginPreparation
+{
+public:
+    LoginPreparation();
+    ~LoginPreparation();
+    LoginPreparation(const LoginPreparation &) = delete;
+    LoginPreparation &operator=(const LoginPreparation &) = delete;
+
+private:
+    std::unique_ptr<picture::Preparation> m_face;
+};
+
+std::unique_ptr<LoginPreparation> PrepareLogin();
