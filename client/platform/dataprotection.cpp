@@ -36,14 +36,14 @@ void setKeyFolderForTesting(const QString &folder)
 
 QByteArray protect(const QByteArray &plain)
 {
-    netmodule::Module *net = netmodule::module();
-    return net ? net->protect(plain, keyFile()) : QByteArray();
+    netmodule::ProtectionModule *protection = netmodule::protectionModule();
+    return protection ? protection->protect(plain, keyFile()) : QByteArray();
 }
 
 std::optional<QByteArray> unprotect(const QByteArray &protectedBytes)
 {
-    netmodule::Module *net = netmodule::module();
-    return net ? net->unprotect(protectedBytes, keyFile()) : std::nullopt;
+    netmodule::ProtectionModule *protection = netmodule::protectionModule();
+    return protection ? protection->unprotect(protectedBytes, keyFile()) : std::nullopt;
 }
 
 } // namespace dataprotection

@@ -1,6 +1,6 @@
-// The network module's AES-256-GCM protection of the login password (dataprotection.h).
+// The protection module's AES-256-GCM protection of the login password (dataprotection.h).
 
-#include "zeponet.h"
+#include "zepoprotect.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace zeponet {
+namespace zepoprotect {
 namespace {
 
 constexpr int KeySize = 32;
@@ -123,4 +123,4 @@ std::optional<QByteArray> unprotect(const QByteArray &protectedBytes, const QStr
     return plain;
 }
 
-} // namespace zeponet
+} // namespace zepoprotect

@@ -1,10 +1,12 @@
 #pragma once
 
-// The client's TLS transport and password protection live in a module of their own,
-// libzeponet.so in the program folder, loaded on first use. Linking QtNetwork and
-// libcrypto into the program would load them, with Kerberos and the proxy library
-// behind them, before main(): several milliseconds of every start-up that shows the
-// login dialog and has not sent anything yet.
+// The client's TLS transport and its password protection live in modules of their own
+// in the program folder, loaded on first use: libzeponet.so (QtNetwork) and
+// libzepoprotect.so (libcrypto). Linking QtNetwork and libcrypto into the program would
+// load them, with Kerberos and the proxy library behind them, before main(): several
+// milliseconds of every start-up that shows the login dialog and has not sent anything
+// yet. The protection is a module apart, so that opening a remembered password at
+// start-up loads libcrypto alone.
 //
 // Only QtCore and std types cross the boundary, and no exception does.
 
@@ -20,10 +22,13 @@ namespace netmodule {
 
 // Raised whenever the interface below changes: a module of another build is refused
 // instead of being called through the wrong table.
-constexpr int kInterfaceVersion = 1;
+constexpr int kInterfaceVersion = 2;
 // extern "C" Module *zeponet_module(int interfaceVersion); null for another version.
 constexpr char kEntryPoint[] = "zeponet_module";
 constexpr char kFileName[] = "libzeponet.so";
+// extern "C" ProtectionModule *zepoprotect_module(int interfaceVersion), the same way.
+constexpr char kProtectionEntryPoint[] = "zepoprotect_module";
+constexpr char kProtectionFileName[] = "libzepoprotect.so";
 
 // The HTTP client of one request; see httpexchange::Client.
 class HttpClient
@@ -39,20 +44,33 @@ class Module
 {
 public:
     virtual std::unique_ptr<HttpClient> httpClient(const httpexchange::Options &options) = 0;
-    // See dataprotection; the key is kept in `keyFile`, made there on first use.
-    virtual QByteArray protect(const QByteArray &plain, const QString &keyFile) = 0;
-    virtual std::optional<QByteArray> unprotect(const QByteArray &protectedBytes, const QString &keyFile) = 0;
 
 protected:
     ~Module() = default; // the module's own, for the life of the process
 };
 
+class ProtectionModule
+{
+public:
+    // See dataprotection; the key is kept in `keyFile`, made there on first use.
+    virtual QByteArray protect(const QByteArray &plain, const QString &keyFile) = 0;
+    virtual std::optional<QByteArray> unprotect(const QByteArray &protectedBytes, const QString &keyFile) = 0;
+
+protected:
+    ~ProtectionModule() = default;
+};
+
 using EntryPoint = Module *(*)(int interfaceVersion);
+using ProtectionEntryPoint = ProtectionModule *(*)(int interfaceVersion);
 
 // The module, loaded on the first call from any thread: the one already linked into
 // the process, else libzeponet.so of the program folder. Null when neither could be
 // had; `loadError()` then says why.
 Module *module();
 QString loadError();
+
+// The same for the protection module.
+ProtectionModule *protectionModule();
+QString protectionLoadError();
 
 } // namespace netmodule

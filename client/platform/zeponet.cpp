@@ -9,16 +9,6 @@ public:
     {
         return zeponet::httpClient(options);
     }
-
-    QByteArray protect(const QByteArray &plain, const QString &keyFile) override
-    {
-        return zeponet::protect(plain, keyFile);
-    }
-
-    std::optional<QByteArray> unprotect(const QByteArray &protectedBytes, const QString &keyFile) override
-    {
-        return zeponet::unprotect(protectedBytes, keyFile);
-    }
 };
 
 } // namespace

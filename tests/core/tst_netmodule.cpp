@@ -1,5 +1,5 @@
-// Links no network module and runs from a folder without libzeponet.so: what the client
-// does when the module is missing.
+// Links no network module and runs from a folder without libzeponet.so and
+// libzepoprotect.so: what the client does when the modules are missing.
 
 #include "dataprotection.h"
 #include "netmodule.h"
@@ -24,12 +24,12 @@ void TestNetModule::protectionStoresNothing()
 {
     QTemporaryDir home;
     dataprotection::setKeyFolderForTesting(home.filePath(QStringLiteral("zepo")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("libzeponet.so"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("libzepoprotect.so"));
     QCOMPARE(dataprotection::protect("demo123"), QByteArray());
     QVERIFY(!dataprotection::unprotect("ZP1" + QByteArray(40, 'x')).has_value());
     QVERIFY(!QFile::exists(dataprotection::keyFile()));
-    QVERIFY(netmodule::module() == nullptr);
-    QVERIFY(netmodule::loadError().contains(QLatin1String("libzeponet.so")));
+    QVERIFY(netmodule::protectionModule() == nullptr);
+    QVERIFY(netmodule::protectionLoadError().contains(QLatin1String("libzepoprotect.so")));
 }
 
 void TestNetModule::requestGetsTheNetworkErrorReply()
