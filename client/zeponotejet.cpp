@@ -4,7 +4,6 @@
 #include "fonts.h"
 #include "hugeheap.h"
 #include "messagebox.h"
-#include "picture.h"
 #include "session/u_login.h"
 #include "singleinstance.h"
 #include "u_data.h"

@@ -5,7 +5,7 @@
 // kept in a file that only the user can read (0600) in the user's configuration
 // folder, never next to the program. The protected bytes carry a version tag,
 // the nonce, the cipher text and the authentication tag; any change to them, or
-// another user's key, makes them unreadable. The cipher work is done by the network
+// another user's key, makes them unreadable. The cipher work is done by the protection
 // module (netmodule.h), loaded on first use.
 
 #include <QByteArray>

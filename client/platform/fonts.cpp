@@ -24,12 +24,15 @@ QFont &desktopDefault()
     return font;
 }
 
+QStringList familiesOf(const QFont &font)
+{
+    return font.families().isEmpty() ? QStringList{font.family()} : font.families();
+}
+
 QFont withCjkFallback(QFont font)
 {
     const QString cjk = cjkFamily();
-    QStringList families = font.families();
-    if (families.isEmpty())
-        families.append(font.family());
+    QStringList families = familiesOf(font);
     if (!families.contains(cjk))
         families.append(cjk);
     font.setFamilies(families);
@@ -68,7 +71,7 @@ void install()
     // and each size then asks fontconfig for the fallbacks of one font instead of two.
     // The desktop's font stays behind it for what the CJK font lacks.
     QFont base = QApplication::font();
-    QStringList families = base.families().isEmpty() ? QStringList{base.family()} : base.families();
+    QStringList families = familiesOf(base);
     families.removeAll(cjk);
     families.prepend(cjk);
     base.setFamilies(families);
@@ -85,7 +88,7 @@ QFont sessionFont(const QString &name, const QFont &designFont)
     QFont font = designFont;
     if (name.isEmpty() || name.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0) {
         const QFont base = desktopDefault().families().isEmpty() ? QApplication::font() : desktopDefault();
-        font.setFamilies(base.families().isEmpty() ? QStringList{base.family()} : base.families());
+        font.setFamilies(familiesOf(base));
         return font;
     }
     if (windowsChineseFonts().contains(name)) {

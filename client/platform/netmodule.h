@@ -60,9 +60,6 @@ protected:
     ~ProtectionModule() = default;
 };
 
-using EntryPoint = Module *(*)(int interfaceVersion);
-using ProtectionEntryPoint = ProtectionModule *(*)(int interfaceVersion);
-
 // The module, loaded on the first call from any thread: the one already linked into
 // the process, else libzeponet.so of the program folder. Null when neither could be
 // had; `loadError()` then says why.

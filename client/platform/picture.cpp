@@ -216,12 +216,10 @@ void writeCached(const QString &file, const QImage &image)
 }
 
 // `svg` drawn at `pixels`, stretched, on a transparent ground: read back from the picture
-// cache, else drawn by the SVG image plugin and kept there. Into `image` when it has that
-// size already.
-QImage rasterise(const QByteArray &svg, const QSize &pixels, QImage image = {})
+// cache, else drawn by the SVG image plugin and kept there.
+QImage rasterise(const QByteArray &svg, const QSize &pixels)
 {
-    if (image.size() != pixels)
-        image = blankImage(pixels);
+    QImage image = blankImage(pixels);
     const QString cached = cacheFile(svg, pixels);
     if (readCached(cached, image))
         return image;
@@ -242,9 +240,10 @@ QImage rasterise(const QByteArray &svg, const QSize &pixels, QImage image = {})
 // fraction of that.
 QImage render(const QString &path, const QSize &size, qreal devicePixelRatio)
 {
-    QFile source(path);
-    const QByteArray svgText = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-    QImage image = rasterise(svgText, size * devicePixelRatio);
+    const SvgSource source = svgSource(path);
+    if (!source.valid)
+        return {};
+    QImage image = rasterise(source.text, size * devicePixelRatio);
     image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }

@@ -59,8 +59,8 @@ private:
 bool ShowLogin();
 
 // What the login dialog needs made ahead on workers while the program starts: its face
-// drawn, and a remembered password opened (that loads the network module, some ten
-// milliseconds). Made by PrepareLogin after the data module; kept until ShowLogin returns.
+// drawn, and a remembered password opened (that loads the protection module and
+// libcrypto, some milliseconds). Made by PrepareLogin after the data module; kept until ShowLogin returns.
 class LoginPreparation
 {
 public:
