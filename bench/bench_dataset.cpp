@@ -6,8 +6,8 @@
 // memory the loaded dataset keeps, and the peak of the load, against the reply's
 // size. Best of several rounds for both sides.
 
-#include "dataset.h"
-#include "json.h"
+#include "platform/core/dataset.h"
+#include "platform/core/json.h"
 #include "productreply.h"
 #include "u_data.h"
 

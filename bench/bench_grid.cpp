@@ -3,9 +3,9 @@
 // holding the same texts. Both start from loaded rows and end with the first
 // screen painted; the best of several rounds is compared.
 
-#include "datagrid.h"
-#include "dataset.h"
-#include "json.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
+#include "platform/core/json.h"
 #include "productreply.h"
 #include "u_data.h"
 

@@ -4,7 +4,7 @@
 // against openpyxl (read-only) and xlrd reading the same files, timed inside Python
 // from opening the file to the last cell. Best of several rounds for our side.
 
-#include "sheetfile.h"
+#include "platform/sheets/sheetfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

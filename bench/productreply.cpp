@@ -1,6 +1,6 @@
 #include "productreply.h"
 
-#include "dataset.h"
+#include "platform/core/dataset.h"
 
 #include <QRandomGenerator>
 #include <QString>

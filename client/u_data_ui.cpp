@@ -1,10 +1,12 @@
 // The widget side of unit u_data: the busy-window state callback and the grid layouts.
 
+#include "u_data_ui.h"
+
 #include "u_data.h"
 
-#include "datagrid.h"
-#include "inifile.h"
-#include "programfolder.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/inifile.h"
+#include "platform/core/programfolder.h"
 #include "session/u_pop.h"
 
 #include <QDir>
@@ -15,13 +17,13 @@
 
 QPointer<TF_pop> PopForm;
 
-void Tf_data::HttpState(const QString &state)
+void HttpState(const QString &state)
 {
     if (state == QLatin1String("star")) {
         if (!PopForm) {
             PopForm = new TF_pop;
             // Made without owner; it goes with the data module, which lives for the run.
-            connect(this, &QObject::destroyed, PopForm, [pop = PopForm] { delete pop.data(); });
+            QObject::connect(f_data, &QObject::destroyed, PopForm, [pop = PopForm] { delete pop.data(); });
         }
         PopForm->show();
     } else if (state == QLatin1String("end")) {

@@ -1,11 +1,11 @@
 #include "xexcel.h"
 
-#include "clock.h"
-#include "datagrid.h"
-#include "dataset.h"
-#include "filedialog.h"
-#include "messagebox.h"
-#include "sheetfile.h"
+#include "platform/core/clock.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/filedialog.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/sheets/sheetfile.h"
 
 #include <QApplication>
 

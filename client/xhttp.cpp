@@ -1,8 +1,8 @@
 #include "xhttp.h"
 
-#include "httpexchange.h"
-#include "json.h"
-#include "usermessage.h"
+#include "platform/net/httpexchange.h"
+#include "platform/core/json.h"
+#include "platform/core/usermessage.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

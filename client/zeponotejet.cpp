@@ -1,11 +1,10 @@
 // The client's main block: one copy per user, the data module and the main window,
 // then the login; the message loop runs only after a confirmed login.
 
-#include "fonts.h"
-#include "hugeheap.h"
-#include "messagebox.h"
+#include "platform/widgets/fonts.h"
+#include "platform/widgets/messagebox.h"
 #include "session/u_login.h"
-#include "singleinstance.h"
+#include "platform/core/singleinstance.h"
 #include "u_data.h"
 #include "u_main.h"
 #include "xhttp.h"
@@ -61,9 +60,6 @@ private:
 
 int main(int argc, char *argv[])
 {
-    // Before anything is allocated in earnest: the login's window buffer, its pictures
-    // and fonts then take a few huge pages instead of a thousand small ones.
-    hugeheap::reserve();
     fonts::ConfigurationLoad fontConfiguration;
     QApplication app(argc, argv);
     AfterLoginPainted afterLoginPainted;

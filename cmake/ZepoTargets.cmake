@@ -15,8 +15,6 @@ function(zepo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   zepo_warnings(${name})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-  # The client's modules are reached through dlsym() only: kept as linked, never dropped.
-  target_link_options(${name} PRIVATE "LINKER:--no-as-needed")
   target_compile_definitions(${name} PRIVATE
     ZEPO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZEPO_BIN_DIR="${ZEPO_BIN_DIR}"

@@ -10,7 +10,7 @@ packages=(
   libssl-dev openssl curl
   libcpp-httplib-dev nlohmann-json3-dev
   libsqlite3-dev sqlite3
-  libxlsxwriter-dev libfreexl-dev libminizip-dev zlib1g-dev libsimdjson-dev
+  libxlsxwriter-dev libminizip-dev zlib1g-dev libsimdjson-dev
   fonts-wqy-microhei fontconfig libfontconfig-dev
   xvfb xauth xdotool x11-utils poppler-utils
   python3 python3-xlrd python3-openpyxl python3-xlwt

@@ -19,7 +19,7 @@ port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0
 # The client reads product.ini and writes hdd_set.ini in its own folder: it runs from a copy,
 # with the network module it loads from there for the login.
 mkdir -p "$work/program"
-cp "$bin/zeponotejet" "$bin/libzeponet.so" "$bin/libzepoprotect.so" "$work/program/"
+cp "$bin/zeponotejet" "$work/program/"
 cat > "$work/program/product.ini" <<INI
 [product]
 url=https://127.0.0.1:$port/

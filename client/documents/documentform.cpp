@@ -1,24 +1,25 @@
-#include "documentform.h"
+#include "documents/documentform.h"
 
-#include "buttonedit.h"
-#include "clock.h"
-#include "datagrid.h"
-#include "dataset.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/core/clock.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
 #include "documents/u_print_sys.h"
 #include "documents/xprint.h"
-#include "findbyname.h"
-#include "fonts.h"
+#include "platform/widgets/findbyname.h"
+#include "platform/widgets/fonts.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_sel.h"
 #include "masterdata/u_spbase_sel.h"
-#include "messagebox.h"
-#include "numberformat.h"
-#include "pagehost.h"
-#include "popupmenu.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/numberformat.h"
+#include "platform/widgets/pagehost.h"
+#include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
 #include "session/u_pop.h"
-#include "sumlist.h"
+#include "platform/core/sumlist.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QAbstractItemDelegate>
@@ -382,7 +383,7 @@ void DocumentForm::FormShow()
         if (QObject *context = PageHost::requestContext(this))
             HttpPost(sysmain.url, {}, fields,
                      HttpCallback(context, [this](const QString &t) { LoadDone(t); }),
-                     HttpCallback(f_data, &Tf_data::HttpState));
+                     HttpCallback(f_data, HttpState));
     } else {
         ControlsDisabled still(*m_lines);
         appendBlankLines(BlankLines);
@@ -779,7 +780,7 @@ void DocumentForm::SaveDocument(bool print)
     setSaving(true);
     HttpPost(sysmain.url, {}, saveFields(print),
              HttpCallback(context, [this](const QString &t) { SaveDone(t); }),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
 }
 
 QString DocumentForm::fieldText(int index) const

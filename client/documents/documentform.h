@@ -6,7 +6,7 @@
 // requests and the print decision after a save. A form passes in its widgets
 // (DocumentParts) and what makes its side different (DocumentSide).
 
-#include "json.h"
+#include "platform/core/json.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "u_chuku.h"
+#include "documents/u_chuku.h"
 #include "ui_u_chuku.h"
 
 QPointer<TF_chuku> F_chuku;

@@ -5,7 +5,7 @@
 // change from "chuku_addbtn" (CurId its number). After a successful save the
 // outbound list "mchukulist" takes the page.
 
-#include "documentform.h"
+#include "documents/documentform.h"
 
 #include <QPointer>
 

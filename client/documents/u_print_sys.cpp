@@ -1,23 +1,20 @@
-#include "u_print_sys.h"
+#include "documents/u_print_sys.h"
 #include "ui_u_print_sys.h"
 
-#include "blanks.h"
-#include "clock.h"
-#include "datagrid.h"
-#include "fonts.h"
-#include "messagebox.h"
-#include "productsettings.h"
+#include "platform/core/blanks.h"
+#include "platform/core/clock.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/fonts.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/productsettings.h"
 #include "session/Easysize.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
-#include "xprint.h"
+#include "documents/xprint.h"
 
 #include <QPointer>
 
-QString PrintModule;
-QString PrintRid;
-QString PrintRinfo;
-int PrintRecNo = 0;
 
 namespace {
 
@@ -158,7 +155,7 @@ void Tf_print_sys::FormCreate()
     ui->l_title->setText(windowTitle());
     HttpPost(sysmain.url, {},
              WithSession({QStringLiteral("s=Wreport.getlist"), QStringLiteral("rtype=") + PrintModule}),
-             HttpCallback(this, &Tf_print_sys::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(this, &Tf_print_sys::ListDone), HttpCallback(f_data, HttpState));
     FormResizer1->RecordControls();
     resize(RoundHalfEven(width() * ScaleRate), RoundHalfEven(height() * ScaleRate));
     FormResizer1->ScaleControls();
@@ -213,7 +210,7 @@ void Tf_print_sys::send(const QStringList &fields, const Target &target)
 {
     HttpPost(sysmain.url, {}, WithSession(fields),
              HttpCallback(this, [this, target](const QString &reply) { ActionDone(reply, target); }),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
 }
 
 void Tf_print_sys::ActionDone(const QString &reply, const Target &target)

@@ -8,9 +8,10 @@
 // Every action request remembers the row it was sent for, and its reply changes
 // that row, wherever the cursor has moved since.
 
-#include "borderlessdialog.h"
-#include "dataset.h"
-#include "json.h"
+#include "platform/widgets/borderlessdialog.h"
+#include "platform/core/dataset.h"
+#include "platform/core/json.h"
+#include "u_data_handover.h"
 
 #include <QString>
 
@@ -22,15 +23,6 @@ class TFormResizer;
 namespace Ui {
 class Tf_print_sys;
 }
-
-// Module of the listed templates ("ck", "rk", "ysmoney", "yfmoney"), set by the opener.
-extern QString PrintModule;
-// Id of the template being designed or made the default.
-extern QString PrintRid;
-// Text of the template being designed: the last one the designer handed back.
-extern QString PrintRinfo;
-// Record number of the row being designed.
-extern int PrintRecNo;
 
 // Login name of the account that owns the system templates (product setting "templateowner").
 QString TemplateOwnerAccount();

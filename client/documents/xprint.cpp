@@ -1,16 +1,17 @@
-#include "xprint.h"
+#include "documents/xprint.h"
 
-#include "buttonedit.h"
-#include "datagrid.h"
-#include "dataset.h"
-#include "messagebox.h"
-#include "numberformat.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/numberformat.h"
 #include "printengine/zeposkin.h"
-#include "programfolder.h"
+#include "platform/core/programfolder.h"
 #include "session/u_pop.h"
-#include "stringgrid.h"
+#include "platform/core/stringgrid.h"
 #include "u_data.h"
-#include "u_print_sys.h"
+#include "u_data_ui.h"
+#include "documents/u_print_sys.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

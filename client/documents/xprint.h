@@ -8,7 +8,7 @@
 // modal: RunPrintEngine returns once the engine's window has closed. Replies of the
 // service still arrive meanwhile, since the engine's window runs an event loop.
 
-#include "json.h"
+#include "platform/core/json.h"
 
 #include <QString>
 

@@ -1,14 +1,15 @@
-#include "u_fenlei_sel.h"
+#include "masterdata/u_fenlei_sel.h"
 #include "ui_u_fenlei_sel.h"
 
-#include "blanks.h"
-#include "datagrid.h"
-#include "enterkey.h"
-#include "fonts.h"
-#include "messagebox.h"
-#include "popupmenu.h"
+#include "platform/core/blanks.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/enterkey.h"
+#include "platform/widgets/fonts.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QCursor>
@@ -122,7 +123,7 @@ void TF_fenlei_sel::FormShow()
     ui->l_title->setText(windowTitle());
     HttpPost(sysmain.url, {},
              WithSession({QStringLiteral("s=Wfenlei.getlist"), QStringLiteral("ftype=") + FenleiSelKind}),
-             HttpCallback(this, &TF_fenlei_sel::ListDone), HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(this, &TF_fenlei_sel::ListDone), HttpCallback(f_data, HttpState));
 }
 
 void TF_fenlei_sel::ListDone(const QString &text)
@@ -225,7 +226,7 @@ void TF_fenlei_sel::send(const QStringList &fields, RowHandle row, bool isSave)
                                   ui->btn_save->setEnabled(true);
                               ActionDone(reply, row);
                           }),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
 }
 
 void TF_fenlei_sel::ActionDone(const QString &reply, RowHandle row)

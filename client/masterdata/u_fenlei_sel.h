@@ -26,8 +26,8 @@
 // nothing) FenleiSelResult is "". Changes are stored on the service at once, each
 // by its own request, and stay when the dialog is closed without a choice.
 
-#include "borderlessdialog.h"
-#include "dataset.h"
+#include "platform/widgets/borderlessdialog.h"
+#include "platform/core/dataset.h"
 
 #include <QString>
 

@@ -1,12 +1,13 @@
-#include "u_people_add.h"
+#include "masterdata/u_people_add.h"
 #include "ui_u_people_add.h"
 
-#include "blanks.h"
-#include "buttonedit.h"
+#include "platform/core/blanks.h"
+#include "platform/widgets/buttonedit.h"
 #include "masterdata/u_fenlei_sel.h"
-#include "messagebox.h"
+#include "platform/widgets/messagebox.h"
 #include "session/Easysize.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QLineEdit>
@@ -128,7 +129,7 @@ void TF_people_add::btn_okClick()
     // A second press while the first request runs would make a second party.
     ui->btn_ok->setEnabled(false);
     HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_people_add::SaveDone),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
     for (const PartyBox &box : PartyBoxes)
         CurPeople.*box.member = boxText(box.field);
 }

@@ -16,7 +16,7 @@
 // CurPeople holds the typed values as soon as a request has been sent; only
 // Accepted says that the service stored them.
 
-#include "borderlessdialog.h"
+#include "platform/widgets/borderlessdialog.h"
 
 #include <QString>
 

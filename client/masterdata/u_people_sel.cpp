@@ -1,14 +1,15 @@
-#include "u_people_sel.h"
+#include "masterdata/u_people_sel.h"
 #include "ui_u_people_sel.h"
 
-#include "datagrid.h"
-#include "enterkey.h"
-#include "fonts.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/enterkey.h"
+#include "platform/widgets/fonts.h"
 #include "masterdata/u_people_add.h"
-#include "messagebox.h"
-#include "popupmenu.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QCursor>
@@ -145,7 +146,7 @@ void TF_people_sel::FormShow()
 void TF_people_sel::sendList(const QStringList &fields)
 {
     HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_people_sel::ListDone),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
 }
 
 void TF_people_sel::ListDone(const QString &text)
@@ -286,7 +287,7 @@ void TF_people_sel::MenuItem3Click()
     HttpPost(sysmain.url, {},
              WithSession({QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + current("id")}),
              HttpCallback(this, [this, row](const QString &reply) { DeleteDone(reply, row); }),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
 }
 
 void TF_people_sel::DeleteDone(const QString &reply, RowHandle row)

@@ -14,8 +14,8 @@
 // "增加" and "修改" may change CurPeople and CurId on the way even when the picker is
 // then closed without a choice: read CurPeople only after Accepted.
 
-#include "borderlessdialog.h"
-#include "dataset.h"
+#include "platform/widgets/borderlessdialog.h"
+#include "platform/core/dataset.h"
 
 #include <QString>
 

@@ -1,15 +1,16 @@
-#include "u_spbase_add.h"
+#include "masterdata/u_spbase_add.h"
 #include "ui_u_spbase_add.h"
 
-#include "blanks.h"
-#include "buttonedit.h"
-#include "clock.h"
-#include "floatedit.h"
-#include "fonts.h"
+#include "platform/core/blanks.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/core/clock.h"
+#include "platform/widgets/floatedit.h"
+#include "platform/widgets/fonts.h"
 #include "masterdata/u_fenlei_sel.h"
-#include "messagebox.h"
+#include "platform/widgets/messagebox.h"
 #include "session/Easysize.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QGridLayout>
@@ -287,7 +288,7 @@ void TF_spbase_add::btn_okClick()
     // Until the reply: a second press would store the product twice.
     ui->btn_ok->setEnabled(false);
     HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_spbase_add::SaveDone),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
     copyToCurSpbase();
 }
 

@@ -6,7 +6,7 @@
 // CurSpbase. mrOK means the service accepted the product; a new product then also
 // carries the id the service gave it.
 
-#include "borderlessdialog.h"
+#include "platform/widgets/borderlessdialog.h"
 
 #include <memory>
 #include <vector>

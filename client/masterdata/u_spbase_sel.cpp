@@ -1,15 +1,16 @@
-#include "u_spbase_sel.h"
+#include "masterdata/u_spbase_sel.h"
 #include "ui_u_spbase_sel.h"
 
-#include "blanks.h"
-#include "datagrid.h"
-#include "dataset.h"
-#include "fonts.h"
+#include "platform/core/blanks.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/fonts.h"
 #include "masterdata/u_spbase_add.h"
-#include "messagebox.h"
-#include "popupmenu.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QMenu>
@@ -168,7 +169,7 @@ void TF_spbase_sel::send(QStringList fields, void (TF_spbase_sel::*handler)(cons
     fields.prepend(QStringLiteral("kcom=") + SpbaseSelCustomer);
     fields.prepend(QStringLiteral("s=Wspbase.getlistsel"));
     HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, handler),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
 }
 
 void TF_spbase_sel::showEvent(QShowEvent *event)

@@ -13,8 +13,8 @@
 //     if (picker.exec() == QDialog::Accepted)
 //         price = SpbaseSelValue(QStringLiteral("k_price"));
 
-#include "borderlessdialog.h"
-#include "json.h"
+#include "platform/widgets/borderlessdialog.h"
+#include "platform/core/json.h"
 
 #include <QString>
 #include <QStringList>

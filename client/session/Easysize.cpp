@@ -1,9 +1,9 @@
-#include "Easysize.h"
+#include "session/Easysize.h"
 
-#include "buttonedit.h"
-#include "inifile.h"
-#include "linklabel.h"
-#include "programfolder.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/core/inifile.h"
+#include "platform/widgets/linklabel.h"
+#include "platform/core/programfolder.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,11 +1,11 @@
-#include "u_index.h"
+#include "session/u_index.h"
 #include "ui_u_index.h"
 
-#include "Easysize.h"
-#include "fonts.h"
-#include "productsettings.h"
+#include "session/Easysize.h"
+#include "platform/widgets/fonts.h"
+#include "platform/core/productsettings.h"
 #include "u_data.h"
-#include "urlopener.h"
+#include "platform/widgets/urlopener.h"
 
 TF_index::TF_index(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TF_index>())
 {

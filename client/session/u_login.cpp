@@ -1,16 +1,17 @@
-#include "u_login.h"
+#include "session/u_login.h"
 #include "ui_u_login.h"
 
-#include "blanks.h"
-#include "clock.h"
-#include "dataprotection.h"
-#include "Easysize.h"
-#include "flatfieldstyle.h"
-#include "fonts.h"
-#include "messagebox.h"
-#include "picture.h"
-#include "productsettings.h"
+#include "platform/core/blanks.h"
+#include "platform/core/clock.h"
+#include "platform/core/dataprotection.h"
+#include "session/Easysize.h"
+#include "platform/widgets/flatfieldstyle.h"
+#include "platform/widgets/fonts.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/picture.h"
+#include "platform/core/productsettings.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QGuiApplication>
@@ -211,7 +212,7 @@ void Tf_login::btn_saveClick()
         QStringLiteral("s=wkuser.login"), QStringLiteral("ver=17"), QStringLiteral("u=") + name,
         QStringLiteral("p=") + xhttp::md5Hex(password.toUtf8()), QStringLiteral("t=") + UnixTimeStr()};
     HttpPost(sysmain.url, {}, fields, HttpCallback(this, &Tf_login::LoginDone),
-             HttpCallback(f_data, &Tf_data::HttpState));
+             HttpCallback(f_data, HttpState));
 }
 
 void Tf_login::LoginDone(const QString &reply)

@@ -5,7 +5,7 @@
 // date is not the service's, and remembers the credentials on request (section
 // "login" of hdd_set.ini, the password protected per user).
 
-#include "borderlessdialog.h"
+#include "platform/widgets/borderlessdialog.h"
 
 #include <memory>
 

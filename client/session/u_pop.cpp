@@ -1,4 +1,4 @@
-#include "u_pop.h"
+#include "session/u_pop.h"
 
 #include "u_data.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Unit u_pop: the busy window shown while a request runs. One instance, held in
-// PopForm and reused; the state callback Tf_data::HttpState shows and hides it.
+// PopForm and reused; the state callback HttpState (u_data_ui.h) shows and hides it.
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "u_up.h"
+#include "session/u_up.h"
 #include "ui_u_up.h"
 
-#include "Easysize.h"
-#include "messagebox.h"
-#include "programfolder.h"
+#include "session/Easysize.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/programfolder.h"
 #include "u_data.h"
 
 #include <QCoreApplication>

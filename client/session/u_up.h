@@ -3,7 +3,7 @@
 // Unit u_up: the update prompt "软件升级", shown once per run when the login
 // announced a new version, and the updater start it shares with the settings hub.
 
-#include "borderlessdialog.h"
+#include "platform/widgets/borderlessdialog.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "dataprotection.h"
+#include "platform/core/dataprotection.h"
 
 #include <QFile>
 #include <QFileInfo>

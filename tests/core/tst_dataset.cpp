@@ -1,5 +1,5 @@
-#include "dataset.h"
-#include "sumlist.h"
+#include "platform/core/dataset.h"
+#include "platform/core/sumlist.h"
 
 #include <QSignalSpy>
 #include <QTest>

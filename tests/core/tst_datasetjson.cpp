@@ -1,8 +1,8 @@
 // JsonToDataset, DetailToJson and DatasetToJson of unit u_data. Every JsonToDataset
 // case runs twice: on the parsed array and on the reply's text (json::parseReply).
 
-#include "dataset.h"
-#include "sumlist.h"
+#include "platform/core/dataset.h"
+#include "platform/core/sumlist.h"
 #include "u_data.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "cellformat.h"
-#include "sheetfile.h"
+#include "platform/sheets/cellformat.h"
+#include "platform/sheets/sheetfile.h"
 
 #include <QDir>
 #include <QFile>

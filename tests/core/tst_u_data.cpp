@@ -1,9 +1,9 @@
 #include "u_data.h"
 
-#include "clock.h"
-#include "productsettings.h"
-#include "programfolder.h"
-#include "usermessage.h"
+#include "platform/core/clock.h"
+#include "platform/core/productsettings.h"
+#include "platform/core/programfolder.h"
+#include "platform/core/usermessage.h"
 
 #include <QFile>
 #include <QSslCertificate>

@@ -1,6 +1,6 @@
-#include "json.h"
+#include "platform/core/json.h"
 #include "servicefixture.h"
-#include "usermessage.h"
+#include "platform/core/usermessage.h"
 #include "xhttp.h"
 #include "xhttp_testserver.h"
 

@@ -1,4 +1,4 @@
-#include "xmlscanner.h"
+#include "platform/sheets/xmlscanner.h"
 
 #include <QtTest>
 

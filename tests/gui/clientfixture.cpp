@@ -1,12 +1,12 @@
 #include "clientfixture.h"
 
-#include "clock.h"
-#include "dataprotection.h"
-#include "messagebox.h"
-#include "productsettings.h"
-#include "programfolder.h"
+#include "platform/core/clock.h"
+#include "platform/core/dataprotection.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/productsettings.h"
+#include "platform/core/programfolder.h"
 #include "u_data.h"
-#include "urlopener.h"
+#include "platform/widgets/urlopener.h"
 #include "xhttp.h"
 
 #include <QDir>

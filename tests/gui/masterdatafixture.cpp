@@ -1,6 +1,6 @@
 #include "masterdatafixture.h"
 
-#include "json.h"
+#include "platform/core/json.h"
 #include "testaccounts.h"
 #include "u_data.h"
 #include "xhttp.h"

@@ -1,5 +1,5 @@
-#include "datagrid.h"
-#include "dataset.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "session/Easysize.h"
 
-#include "buttonedit.h"
-#include "linklabel.h"
-#include "programfolder.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/linklabel.h"
+#include "platform/core/programfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,14 +6,14 @@
 #include "clientfixture.h"
 #include "servicefixture.h"
 
-#include "buttonedit.h"
+#include "platform/widgets/buttonedit.h"
 #include "database.h"
-#include "datagrid.h"
-#include "dataset.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
 #include "documents/u_chuku.h"
-#include "messagebox.h"
-#include "numberformat.h"
-#include "sumlist.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/numberformat.h"
+#include "platform/core/sumlist.h"
 #include "u_data.h"
 
 #include <QAbstractButton>

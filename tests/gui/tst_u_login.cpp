@@ -1,11 +1,11 @@
 #include "clientfixture.h"
 #include "servicefixture.h"
 
-#include "clock.h"
-#include "messagebox.h"
+#include "platform/core/clock.h"
+#include "platform/widgets/messagebox.h"
 #include "session/u_login.h"
 #include "u_data.h"
-#include "urlopener.h"
+#include "platform/widgets/urlopener.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 #include "clientfixture.h"
 
-#include "clock.h"
-#include "findbyname.h"
-#include "messagebox.h"
+#include "platform/core/clock.h"
+#include "platform/widgets/findbyname.h"
+#include "platform/widgets/messagebox.h"
 #include "session/u_up.h"
 #include "u_data.h"
 #include "u_main.h"
-#include "urlopener.h"
+#include "platform/widgets/urlopener.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,11 +2,11 @@
 
 #include "masterdatafixture.h"
 
-#include "buttonedit.h"
-#include "dataset.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/core/dataset.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_add.h"
-#include "messagebox.h"
+#include "platform/widgets/messagebox.h"
 #include "u_data.h"
 #include "xhttp.h"
 

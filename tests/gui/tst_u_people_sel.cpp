@@ -2,11 +2,11 @@
 
 #include "masterdatafixture.h"
 
-#include "datagrid.h"
-#include "dataset.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
 #include "masterdata/u_people_add.h"
 #include "masterdata/u_people_sel.h"
-#include "messagebox.h"
+#include "platform/widgets/messagebox.h"
 #include "u_data.h"
 #include "xhttp.h"
 

@@ -1,8 +1,9 @@
 #include "session/u_pop.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
-#include "programfolder.h"
+#include "platform/core/programfolder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,49 +30,49 @@ private slots:
     void starShowsEndHidesOneInstance()
     {
         QVERIFY(!PopForm);
-        f_data->HttpState("star");
+        HttpState("star");
         QVERIFY(PopForm);
         QVERIFY(PopForm->isVisible());
         TF_pop *first = PopForm;
 
-        f_data->HttpState("star");
+        HttpState("star");
         QCOMPARE(PopForm.data(), first);
 
-        f_data->HttpState("end");
+        HttpState("end");
         QVERIFY(PopForm);
         QVERIFY(!PopForm->isVisible());
 
-        f_data->HttpState("star");
+        HttpState("star");
         QCOMPARE(PopForm.data(), first);
         QVERIFY(PopForm->isVisible());
     }
 
     void otherStatesDoNothing()
     {
-        f_data->HttpState("end");
+        HttpState("end");
         QVERIFY(!PopForm);
-        f_data->HttpState("Star");
+        HttpState("Star");
         QVERIFY(!PopForm);
-        f_data->HttpState("star");
-        f_data->HttpState("running");
+        HttpState("star");
+        HttpState("running");
         QVERIFY(PopForm->isVisible());
     }
 
     void clickHides()
     {
-        f_data->HttpState("star");
+        HttpState("star");
         QTest::mouseClick(PopForm->GIFViewer1, Qt::LeftButton);
         QVERIFY(!PopForm->isVisible());
         // The request's own "end" then finds it closed.
-        f_data->HttpState("end");
+        HttpState("end");
         QVERIFY(!PopForm->isVisible());
-        f_data->HttpState("star");
+        HttpState("star");
         QVERIFY(PopForm->isVisible());
     }
 
     void looksAsDesigned()
     {
-        f_data->HttpState("star");
+        HttpState("star");
         QCOMPARE(PopForm->size(), QSize(100, 100));
         QVERIFY(PopForm->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(PopForm->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -82,7 +83,7 @@ private slots:
 
     void animationLoops()
     {
-        f_data->HttpState("star");
+        HttpState("star");
         const int start = PopForm->GIFViewer1->frame();
         QTRY_VERIFY(PopForm->GIFViewer1->frame() != start);
         QTRY_COMPARE_WITH_TIMEOUT(PopForm->GIFViewer1->frame(), start, 3000);
@@ -94,14 +95,14 @@ private slots:
         main.setGeometry(200, 150, 800, 600);
         main.show();
         MainWindow = &main;
-        f_data->HttpState("star");
+        HttpState("star");
         QCOMPARE(PopForm->geometry().center(), main.frameGeometry().center());
         MainWindow = nullptr;
     }
 
     void boundAsRequestCallback()
     {
-        const HttpCallback state(f_data, &Tf_data::HttpState);
+        const HttpCallback state(f_data, HttpState);
         state("star");
         QVERIFY(PopForm && PopForm->isVisible());
         state("end");
@@ -110,7 +111,7 @@ private slots:
 
     void goesWithTheDataModule()
     {
-        f_data->HttpState("star");
+        HttpState("star");
         QPointer<TF_pop> pop = PopForm;
         m_data.reset();
         QVERIFY(!pop);

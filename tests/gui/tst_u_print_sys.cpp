@@ -4,16 +4,16 @@
 
 #include "masterdatafixture.h"
 
-#include "clock.h"
+#include "platform/core/clock.h"
 #include "database.h"
-#include "datagrid.h"
-#include "dataset.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
 #include "documents/u_print_sys.h"
 #include "documents/xprint.h"
-#include "messagebox.h"
+#include "platform/widgets/messagebox.h"
 #include "testaccounts.h"
 #include "u_data.h"
-#include "urlopener.h"
+#include "platform/widgets/urlopener.h"
 #include "xhttp.h"
 
 #include <QAbstractButton>

@@ -1,12 +1,12 @@
 #include "masterdatafixture.h"
 
 #include "database.h"
-#include "datagrid.h"
-#include "dataset.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
 #include "masterdata/u_spbase_add.h"
 #include "masterdata/u_spbase_sel.h"
-#include "messagebox.h"
-#include "programfolder.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/programfolder.h"
 #include "u_data.h"
 #include "xhttp.h"
 

@@ -1,6 +1,6 @@
 #include "clientfixture.h"
 
-#include "messagebox.h"
+#include "platform/widgets/messagebox.h"
 #include "session/u_up.h"
 #include "u_data.h"
 

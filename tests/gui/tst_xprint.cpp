@@ -1,13 +1,14 @@
 #include "clientfixture.h"
 
-#include "buttonedit.h"
-#include "datagrid.h"
-#include "dataset.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/core/dataset.h"
 #include "documents/xprint.h"
-#include "messagebox.h"
-#include "programfolder.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/programfolder.h"
 #include "session/u_pop.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 
 #include <QDir>
 #include <QFile>
@@ -390,11 +391,11 @@ void TestXprint::printDecision()
     QWidget main;
     MainWindow = &main;
     PrintMaster.setRowCount(5);
-    f_data->HttpState(QStringLiteral("star")); // the save's busy window, up while its reply is handled
+    HttpState(QStringLiteral("star")); // the save's busy window, up while its reply is handled
     DocumentPrintAfterSave(&document.form, json::parse(reply), QStringLiteral("ck"));
     MainWindow = nullptr;
     QCOMPARE(PopForm->isVisible(), calls.isEmpty());
-    f_data->HttpState(QStringLiteral("end"));
+    HttpState(QStringLiteral("end"));
 
     QStringList heads;
     for (const QString &line : log())

@@ -5,11 +5,12 @@
 #include "clientfixture.h"
 #include "servicefixture.h"
 
-#include "fonts.h"
+#include "platform/widgets/fonts.h"
 #include "session/u_login.h"
 #include "session/u_pop.h"
 #include "session/u_up.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "u_main.h"
 
 #include <QAbstractButton>
@@ -111,10 +112,10 @@ void mainWindow()
         save(form.get(), QLatin1String(dialog.name));
     }
 
-    f_data->HttpState(QStringLiteral("star"));
+    HttpState(QStringLiteral("star"));
     if (PopForm)
         save(PopForm, QStringLiteral("pop"));
-    f_data->HttpState(QStringLiteral("end"));
+    HttpState(QStringLiteral("end"));
 }
 
 } // namespace

@@ -1,0 +1,108 @@
+#pragma once
+
+// JSON as the service speaks it. Objects keep their members in stored order: the
+// ledger's settings tree goes back to the service in the order it came.
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+#include <QStringView>
+
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+
+// A reply lacks a member or holds it with another type than the handler reads.
+// The request client drops it silently after the handler stops.
+class ReplyError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace json {
+
+// Parses text as JSON; throws ReplyError on malformed text.
+Json parse(const QString &text);
+Json parse(const QByteArray &utf8);
+
+// Compact standard serialisation (UTF-8, RFC 8259 escaping), members in stored order.
+QString dump(const Json &value);
+
+// The member `name` of object `object`; throws ReplyError when object is not an
+// object or has no such member.
+const Json &member(const Json &object, const char *name);
+// The member `name`, or none when `object` is none, not an object or lacks it.
+const Json *find(const Json *object, const char *name);
+
+// The value read as text the way the reply handlers read it: a string as it is,
+// a number as its shortest text, true/false as "True"/"False". Null, objects and
+// arrays throw ReplyError.
+QString text(const Json &value);
+QString text(const Json &object, const char *name);
+
+// Convenience: member that must be an object or an array.
+const Json &object(const Json &object, const char *name);
+const Json &array(const Json &object, const char *name);
+
+// Integer member (a JSON number that is a whole number); throws ReplyError otherwise.
+qint64 integer(const Json &object, const char *name);
+
+QString fromStd(const std::string &s);
+std::string toStd(const QString &s);
+
+class Reply;
+
+// A reply's list of rows left as the reply's own text: a JSON array, found but not
+// yet read (JsonToDataset reads it). It shares the reply's text, it copies none.
+class RowList
+{
+public:
+    RowList() = default;
+    // The array's text, from "[" to "]"; empty for a list that holds no text.
+    QStringView text() const { return QStringView(m_reply).mid(m_begin, m_length); }
+    // The number of elements of the list, objects or not. It is counted on the text as
+    // it stands, so ask it of a list that JsonToDataset has read without a ReplyError.
+    qsizetype size() const;
+    // Elements that are objects, as the scan found them: room for the rows.
+    qsizetype objectCount() const { return m_objects; }
+
+private:
+    friend class ReplyScanner;
+    friend Reply parseReply(const QString &text, std::initializer_list<const char *> rowsPath);
+    QString m_reply;
+    qsizetype m_begin = 0;
+    qsizetype m_length = 0;
+    qsizetype m_objects = 0;
+};
+
+// A reply parsed for its handler, with one list of rows (say "data"."items") left as
+// text: a large list costs no tree of values, only the dataset it fills. The rest
+// is the usual tree, which holds an empty array in the list's place.
+//
+// Malformed text is a ReplyError, as with parse; inside the list it shows only when
+// the list is read, so a handler may have acted on the reply rule (shown "msg") by then.
+class Reply
+{
+public:
+    const Json &root() const { return m_root; }
+    // The list at the path given to parseReply; ReplyError when a member on the path
+    // is missing or the list is not an array, as json::object and json::array read it.
+    const RowList &rows() const;
+
+private:
+    friend Reply parseReply(const QString &text, std::initializer_list<const char *> rowsPath);
+    Json m_root;
+    RowList m_rows;
+    bool m_found = false;
+    std::vector<std::string> m_path;
+};
+
+// Parses a reply, leaving the array at `rowsPath` (member names from the root, the
+// last member the list) as text. ReplyError on malformed text.
+Reply parseReply(const QString &text, std::initializer_list<const char *> rowsPath);
+
+} // namespace json

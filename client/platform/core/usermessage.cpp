@@ -1,0 +1,29 @@
+#include "platform/core/usermessage.h"
+
+#include <cstdio>
+
+namespace usermessage {
+namespace {
+Sink &currentSink()
+{
+    static Sink sink;
+    return sink;
+}
+} // namespace
+
+void show(const QString &text)
+{
+    if (const Sink &sink = currentSink())
+        sink(text);
+    else
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+Sink setSink(Sink sink)
+{
+    Sink old = std::move(currentSink());
+    currentSink() = std::move(sink);
+    return old;
+}
+
+} // namespace usermessage

@@ -1,0 +1,200 @@
+#include "platform/sheets/sheetfile.h"
+
+#include "platform/sheets/xlsfile.h"
+#include "platform/sheets/xlsxfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+const QByteArray kZipSignature("PK\x03\x04", 4);
+const QByteArray kCompoundSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+std::optional<sheetfile::Format> formatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"xlsx")
+        return sheetfile::Format::Xlsx;
+    if (suffix == u"xls")
+        return sheetfile::Format::Xls;
+    return std::nullopt;
+}
+
+// A new, hidden file beside `path` that the writer fills before it takes the final name.
+QString createPartFile(const QString &path)
+{
+    const QFileInfo info(path);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // Short whatever the final name is, so that it fits wherever that name fits.
+        const QString name = QStringLiteral(".zepo-%1.part")
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        QFile file(info.dir().filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return file.fileName();
+        if (!info.dir().exists())
+            break;
+    }
+    throw SheetError::cannotWrite(path);
+}
+
+void checkSize(const SheetRows &rows, sheetfile::Format format)
+{
+    const bool xls = format == sheetfile::Format::Xls;
+    const QString name = xls ? QStringLiteral("xls") : QStringLiteral("xlsx");
+    const int maxRows = xls ? sheetfile::kXlsMaxRows : sheetfile::kXlsxMaxRows;
+    const int maxColumns = xls ? sheetfile::kXlsMaxColumns : sheetfile::kXlsxMaxColumns;
+    if (rows.size() > maxRows)
+        throw SheetError::tooManyRows(maxRows, name);
+    for (const QStringList &row : rows) {
+        if (row.size() > maxColumns)
+            throw SheetError::tooManyColumns(maxColumns, name);
+        for (const QString &text : row)
+            if (text.size() > sheetfile::kMaxCellText)
+                throw SheetError::textTooLong();
+    }
+}
+
+// Empty cells at the end of a row and rows without any text at the end are not part of the sheet.
+void trimEnds(SheetRows &rows)
+{
+    for (QStringList &row : rows)
+        while (!row.isEmpty() && row.last().isEmpty())
+            row.removeLast();
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+}
+
+} // namespace
+
+SheetError::SheetError(const QString &text) : std::runtime_error(text.toStdString()) {}
+
+QString SheetError::text() const
+{
+    return QString::fromUtf8(what());
+}
+
+SheetError SheetError::fileExists(const QString &path)
+{
+    return SheetError(QStringLiteral("文件已存在，不能覆盖：%1").arg(shown(path)));
+}
+
+SheetError SheetError::cannotWrite(const QString &path)
+{
+    return SheetError(QStringLiteral("无法写入文件：%1").arg(shown(path)));
+}
+
+SheetError SheetError::cannotRead(const QString &path)
+{
+    return SheetError(QStringLiteral("无法打开文件：%1").arg(shown(path)));
+}
+
+SheetError SheetError::notASpreadsheet(const QString &path)
+{
+    return SheetError(QStringLiteral("不是可以读取的Excel表格：%1").arg(shown(path)));
+}
+
+SheetError SheetError::encrypted(const QString &path)
+{
+    return SheetError(QStringLiteral("表格设有密码，无法读取：%1").arg(shown(path)));
+}
+
+SheetError SheetError::unknownExtension(const QString &path)
+{
+    return SheetError(QStringLiteral("不支持的文件类型，请保存为 .xlsx 或 .xls 文件：%1").arg(shown(path)));
+}
+
+SheetError SheetError::tooManyRows(int maxRows, const QString &formatName)
+{
+    return SheetError(QStringLiteral("表格超过 %1 行，%2 格式存不下").arg(maxRows).arg(formatName));
+}
+
+SheetError SheetError::tooManyColumns(int maxColumns, const QString &formatName)
+{
+    return SheetError(QStringLiteral("表格超过 %1 列，%2 格式存不下").arg(maxColumns).arg(formatName));
+}
+
+SheetError SheetError::textTooLong()
+{
+    return SheetError(QStringLiteral("单元格文字超过 %1 个字符，表格存不下").arg(sheetfile::kMaxCellText));
+}
+
+namespace sheetfile {
+
+void write(const QString &path, const QString &sheetName, const SheetRows &rows)
+{
+    const std::optional<Format> format = formatOf(path);
+    if (!format)
+        throw SheetError::unknownExtension(path);
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink())
+        throw SheetError::fileExists(path);
+    checkSize(rows, *format);
+
+    const QString part = createPartFile(path);
+    try {
+        if (*format == Format::Xlsx)
+            xlsxfile::write(part, safeSheetName(sheetName), rows);
+        else
+            xlsfile::write(part, safeSheetName(sheetName), rows);
+    } catch (const SheetError &) {
+        QFile::remove(part);
+        throw SheetError::cannotWrite(path);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    // rename never replaces an existing file, so a file made meanwhile stays as it is.
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw QFileInfo::exists(path) ? SheetError::fileExists(path) : SheetError::cannotWrite(path);
+    }
+}
+
+SheetRows read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SheetError::cannotRead(path);
+    const QByteArray head = file.read(8);
+    file.close();
+
+    SheetRows rows;
+    if (head.startsWith(kZipSignature))
+        rows = xlsxfile::read(path);
+    else if (head == kCompoundSignature)
+        rows = xlsfile::read(path);
+    else
+        throw SheetError::notASpreadsheet(path);
+    trimEnds(rows);
+    return rows;
+}
+
+QString safeSheetName(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    QString safe;
+    for (const QChar c : name)
+        safe += forbidden.contains(c) || c.unicode() < 0x20 ? u'_' : c;
+    while (safe.startsWith(u'\''))
+        safe.remove(0, 1);
+    while (safe.endsWith(u'\''))
+        safe.chop(1);
+    // 31 characters, a surrogate pair counting as one and never cut in two.
+    qsizetype end = 0;
+    for (int count = 0; end < safe.size() && count < 31; ++count)
+        end += safe.at(end).isHighSurrogate() && end + 1 < safe.size() ? 2 : 1;
+    safe.truncate(end);
+    while (safe.endsWith(u'\''))
+        safe.chop(1);
+    return safe.trimmed().isEmpty() ? QStringLiteral("Sheet1") : safe;
+}
+
+} // namespace sheetfile

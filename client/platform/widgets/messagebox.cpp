@@ -1,0 +1,91 @@
+#include "platform/widgets/messagebox.h"
+
+#include "platform/core/usermessage.h"
+
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+namespace {
+struct TestState
+{
+    bool on = false;
+    QList<MessageBox::Button> answers;
+    QStringList shown;
+};
+
+TestState &testState()
+{
+    static TestState state;
+    return state;
+}
+
+MessageBox::Button firstButton(MessageBox::Buttons buttons)
+{
+    for (unsigned bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1)
+        if (buttons.testFlag(MessageBox::Button(bit)))
+            return MessageBox::Button(bit);
+    return QMessageBox::NoButton;
+}
+} // namespace
+
+void MessageBox::show(const QString &text, QWidget *parent)
+{
+    information(parent ? parent : QApplication::activeWindow(), QGuiApplication::applicationDisplayName(), text);
+}
+
+MessageBox::Button MessageBox::information(QWidget *parent, const QString &title, const QString &text,
+                                           Buttons buttons, Button defaultButton)
+{
+    return open(QMessageBox::Information, parent, title, text, buttons, defaultButton);
+}
+
+MessageBox::Button MessageBox::warning(QWidget *parent, const QString &title, const QString &text,
+                                       Buttons buttons, Button defaultButton)
+{
+    return open(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
+}
+
+MessageBox::Button MessageBox::question(QWidget *parent, const QString &title, const QString &text,
+                                        Buttons buttons, Button defaultButton)
+{
+    return open(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+MessageBox::Button MessageBox::open(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                    const QString &text, Buttons buttons, Button defaultButton)
+{
+    TestState &state = testState();
+    if (state.on) {
+        state.shown.append(text);
+        if (!state.answers.isEmpty())
+            return state.answers.takeFirst();
+        return defaultButton != QMessageBox::NoButton ? defaultButton : firstButton(buttons);
+    }
+
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return Button(box.exec());
+}
+
+void MessageBox::installAsUserMessageSink()
+{
+    usermessage::setSink([](const QString &text) { MessageBox::show(text); });
+}
+
+void MessageBox::setTestMode(bool on)
+{
+    testState().on = on;
+    testState().answers.clear();
+    testState().shown.clear();
+}
+
+void MessageBox::queueAnswer(Button answer) { testState().answers.append(answer); }
+
+QStringList MessageBox::shownTexts() { return testState().shown; }
+
+QString MessageBox::lastText() { return testState().shown.isEmpty() ? QString() : testState().shown.last(); }
+
+void MessageBox::clearShown() { testState().shown.clear(); }

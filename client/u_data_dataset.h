@@ -1,0 +1,35 @@
+#pragma once
+
+// Unit u_data: datasets filled from replies, and datasets as JSON text.
+
+#include "platform/core/json.h"
+
+#include <QString>
+
+class Dataset;
+
+
+// Loads the array `items` of a reply into `dataset`, which is opened if need be and
+// emptied first. Each element that is an object becomes a row: every member whose
+// name is a field's exactly (case counts) fills that field, calculated fields are
+// left to the calculation, other members are ignored; numbers, texts, true/false and
+// null all load, and a value the field cannot take leaves that field Null. Texts are
+// never cut. The grids repaint once at the end; the dataset is on its first row.
+// The list as the reply's text (json::parseReply) is read in one pass; malformed
+// text throws ReplyError and leaves the dataset open and empty:
+//     const json::Reply reply = json::parseReply(text, {"data", "items"});
+//     if (!ReplyOk(reply.root()))
+//         return;
+//     JsonToDataset(cds_list, reply.rows());
+bool JsonToDataset(Dataset *dataset, const json::RowList &items);
+// The same from a parsed array, for small lists; anything else than an array loads no row.
+bool JsonToDataset(Dataset *dataset, const Json &items);
+
+// The document lines as a JSON array text: one object per row whose "d_spname" is
+// neither Null nor empty, with every field but "id", "x" and "d_cbmoney", each a JSON
+// string of the field's edit text (number fields in their display format). "" for a
+// closed or empty dataset, "[]" when every row was skipped. The dataset is left on
+// its first row.
+QString DetailToJson(Dataset *dataset, const QString &unused = QString());
+// The same with every field, skipping the rows whose first field is Null.
+QString DatasetToJson(Dataset *dataset);
