@@ -32,13 +32,13 @@ const char *const kRequestHeaders[] = {
     "Accept-Language: zh-cn,zh;q=0.5",
 };
 
-constexpr int kPauseBeforePost = 100;
 constexpr int kStackSize = 4 * 1024 * 1024;
 constexpr int kMaxRedirects = 10;
 
 std::atomic<int> s_running{0};
 std::atomic<bool> s_closing{false};
 std::atomic<int> s_connectTimeout{23000};
+std::atomic<int> s_pauseBeforePost{100};
 
 using CaSource = std::function<QByteArray()>;
 
@@ -287,6 +287,11 @@ void prepareTls()
     QThreadPool::globalInstance()->start([] { httpexchange::prepareTls(extraCaCertificates()); });
 }
 
+void setPauseBeforePost(int msecs)
+{
+    s_pauseBeforePost = msecs;
+}
+
 void setConnectTimeout(int msecs)
 {
     s_connectTimeout = msecs;
@@ -362,7 +367,7 @@ void HttpPost(const QString &url, const QStringList &headers, const QStringList 
 // ---------------------------------------------------------------- TSearchThread
 
 TSearchThread::TSearchThread(const QString &url, const QStringList &headers, const QStringList &params)
-    : m_postAt(kPauseBeforePost, Qt::PreciseTimer)
+    : m_postAt(s_pauseBeforePost, Qt::PreciseTimer)
 {
     this->url = url;
     this->headers = headers;

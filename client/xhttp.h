@@ -152,6 +152,10 @@ void setExtraCaCertificates(std::function<QByteArray()> source);
 // read. Returns at once; a request made before it is done waits for it.
 void prepareTls();
 
+// The pause before every post, 100 ms unless changed; the request benchmark sets 0 to
+// time the connection and the handshake, which the pause otherwise hides.
+void setPauseBeforePost(int msecs);
+
 // The connect time-out of every request, 23000 ms unless changed.
 void setConnectTimeout(int msecs);
 int connectTimeout();
