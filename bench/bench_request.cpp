@@ -1,7 +1,9 @@
-// One HttpPost round trip against the stand-in on loopback, its fixed 100 ms pause
-// taken off, against curl posting the same body to the same server. Both open a
-// new TLS connection for every request (ours during its pause, so its handshake is
-// not counted); the medians of the rounds are compared.
+// One HttpPost round trip against the stand-in on loopback, against curl posting the
+// same body to the same server; both open a new TLS connection for every request.
+// Measured twice: with the connection and the handshake counted on both sides (ours
+// with no pause before the post, curl's time_total), and without them on both sides
+// (ours with its 100 ms pause, in which it connects, taken off; curl's time_total less
+// its time_appconnect). The medians of the rounds are compared.
 
 #include "requestrounds.h"
 #include "servicefixture.h"
@@ -19,18 +21,23 @@ namespace {
 
 constexpr int kRounds = 30;
 constexpr int kWarmUp = 3;
-constexpr double kGoal = 1.5;
+constexpr double kGoalWithHandshake = 1.0;
+constexpr double kGoalWithoutHandshake = 1.2;
 
-// curl's own time for the whole transfer, connection and TLS handshake included.
-double curlRoundTrip(const QString &url, const QString &caFile, const QString &bodyFile)
+// curl's own time for the whole transfer, or for what follows the handshake.
+double curlRoundTrip(const QString &url, const QString &caFile, const QString &bodyFile, bool withHandshake)
 {
     QProcess curl;
     curl.start(QStringLiteral("curl"),
-               {"-s", "-o", "/dev/null", "-w", "%{time_total}", "--cacert", caFile, "-H",
+               {"-s", "-o", "/dev/null", "-w", "%{time_total} %{time_appconnect}", "--cacert", caFile, "-H",
                 "content-type: application/x-www-form-urlencoded", "--data-binary", "@" + bodyFile, url});
     if (!curl.waitForFinished(30000) || curl.exitCode() != 0)
         return -1;
-    return curl.readAllStandardOutput().trimmed().toDouble() * 1000.0;
+    const QList<QByteArray> times = curl.readAllStandardOutput().trimmed().split(' ');
+    if (times.size() != 2)
+        return -1;
+    const double total = times.at(0).toDouble();
+    return (withHandshake ? total : total - times.at(1).toDouble()) * 1000.0;
 }
 
 } // namespace
@@ -65,14 +72,19 @@ int main(int argc, char **argv)
     bodyFile.write(xhttp::formBody(xhttp::signedCopy(params)));
     bodyFile.flush();
 
-    const std::optional<requestrounds::Medians> medians = requestrounds::measure(
-        kWarmUp, kRounds,
-        [&] { return requestrounds::timedPost(service.url(), params, [](const QString &) { return true; }); },
-        [&] { return curlRoundTrip(service.url(), service.caFile(), bodyFile.fileName()); });
-    if (!medians) {
-        std::fprintf(stderr, "bench_request: a request failed\n");
-        return 1;
+    for (const bool withHandshake : {true, false}) {
+        xhttp::setPauseBeforePost(withHandshake ? 0 : int(requestrounds::kPauseMs));
+        const double pause = withHandshake ? 0 : requestrounds::kPauseMs;
+        const std::optional<requestrounds::Medians> medians = requestrounds::measure(
+            kWarmUp, kRounds,
+            [&] { return requestrounds::timedPost(service.url(), params, [](const QString &) { return true; }, pause); },
+            [&] { return curlRoundTrip(service.url(), service.caFile(), bodyFile.fileName(), withHandshake); });
+        if (!medians) {
+            std::fprintf(stderr, "bench_request: a request failed\n");
+            return 1;
+        }
+        requestrounds::print(withHandshake ? "request_round_trip" : "request_round_trip_after_handshake", *medians,
+                             withHandshake ? kGoalWithHandshake : kGoalWithoutHandshake);
     }
-    requestrounds::print("request_round_trip", *medians, kGoal);
     return 0;
 }

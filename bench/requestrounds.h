@@ -28,10 +28,10 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Milliseconds from HttpPost to the reply callback, the pause taken off; -1 when no
-// reply came or `accepted` refused it.
+// Milliseconds from HttpPost to the reply callback, the pause taken off (`pauseMs`, as
+// the client was set); -1 when no reply came or `accepted` refused it.
 inline double timedPost(const QString &url, const QStringList &params,
-                        const std::function<bool(const QString &reply)> &accepted)
+                        const std::function<bool(const QString &reply)> &accepted, double pauseMs = kPauseMs)
 {
     QObject receiver;
     QElapsedTimer timer;
@@ -53,7 +53,7 @@ inline double timedPost(const QString &url, const QStringList &params,
     });
     poll.start(1);
     loop.exec();
-    return elapsed < 0 ? -1 : elapsed - kPauseMs;
+    return elapsed < 0 ? -1 : elapsed - pauseMs;
 }
 
 struct Medians

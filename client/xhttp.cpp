@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMutex>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -20,27 +21,24 @@ namespace {
 const QString kNetworkMessage = QStringLiteral("网络可能开小差了，请检查一下网络1009");
 const QString kAdminHint = QStringLiteral("【部分用户可以尝试 鼠标右键 以管理员权限运行软件】");
 
-// The service reads these six lines as they are spelled here.
-const struct
-{
-    const char *name;
-    const char *value;
-} kRequestHeaders[] = {
-    {"content-type", "application/x-www-form-urlencoded"},
-    {"Connection", "keep-alive"},
-    {"User-Agent", "winapi"},
-    {"Accept", "application/json,"},
-    {"AcceptCharSet", "UTF-8"},
-    {"Accept-Language", "zh-cn,zh;q=0.5"},
+// The service reads these six lines as they are spelled here, blanks after the colon
+// included or left out.
+const char *const kRequestHeaders[] = {
+    "content-type:application/x-www-form-urlencoded",
+    "Connection: keep-alive",
+    "User-Agent: winapi",
+    "Accept: application/json,",
+    "AcceptCharSet:UTF-8",
+    "Accept-Language: zh-cn,zh;q=0.5",
 };
 
-constexpr int kPauseBeforePost = 100;
 constexpr int kStackSize = 4 * 1024 * 1024;
 constexpr int kMaxRedirects = 10;
 
 std::atomic<int> s_running{0};
 std::atomic<bool> s_closing{false};
 std::atomic<int> s_connectTimeout{23000};
+std::atomic<int> s_pauseBeforePost{100};
 
 using CaSource = std::function<QByteArray()>;
 
@@ -237,6 +235,26 @@ bool passesReplyTest(const QByteArray &body)
            body.endsWith('}');
 }
 
+QString replyExcerpt(const QByteArray &body)
+{
+    constexpr qsizetype kMaxBytes = 3 * 1024;
+    constexpr qsizetype kMaxLines = 30;
+    qsizetype end = std::min(body.size(), kMaxBytes);
+    // Never in the middle of a character.
+    while (end < body.size() && end > 0 && (uchar(body.at(end)) & 0xC0) == 0x80)
+        --end;
+    qsizetype lineEnd = -1;
+    for (qsizetype line = 0; line < kMaxLines && lineEnd < end; ++line) {
+        lineEnd = body.indexOf('\n', lineEnd + 1);
+        if (lineEnd < 0)
+            break;
+    }
+    if (lineEnd >= 0 && lineEnd < end && lineEnd + 1 < body.size())
+        end = lineEnd;
+    const QString text = QString::fromUtf8(body.constData(), end);
+    return end < body.size() ? text + QStringLiteral("…") : text;
+}
+
 QString networkErrorReply(const QString &message)
 {
     Json reply = Json::object();
@@ -262,6 +280,16 @@ void setExtraCaCertificates(std::function<QByteArray()> source)
     QMutexLocker lock(&tls.mutex);
     tls.extraCas = std::move(source);
     tls.extraCaPem.reset();
+}
+
+void prepareTls()
+{
+    QThreadPool::globalInstance()->start([] { httpexchange::prepareTls(extraCaCertificates()); });
+}
+
+void setPauseBeforePost(int msecs)
+{
+    s_pauseBeforePost = msecs;
 }
 
 void setConnectTimeout(int msecs)
@@ -339,7 +367,7 @@ void HttpPost(const QString &url, const QStringList &headers, const QStringList 
 // ---------------------------------------------------------------- TSearchThread
 
 TSearchThread::TSearchThread(const QString &url, const QStringList &headers, const QStringList &params)
-    : m_postAt(kPauseBeforePost, Qt::PreciseTimer)
+    : m_postAt(s_pauseBeforePost, Qt::PreciseTimer)
 {
     this->url = url;
     this->headers = headers;
@@ -371,7 +399,7 @@ void TSearchThread::Work()
         if (xhttp::passesReplyTest(body)) {
             DoDone(UnescapeUnicode(QString::fromUtf8(body)));
         } else {
-            showMessage(QString::fromUtf8(body));
+            showMessage(xhttp::replyExcerpt(body));
         }
         DoState(QStringLiteral("end"));
     } catch (const std::exception &e) {
@@ -390,8 +418,11 @@ void TSearchThread::Work()
 QByteArray TSearchThread::post(httpexchange::Client &client)
 {
     httpexchange::Request request{QUrl(url), {}, xhttp::formBody(params)};
-    for (const auto &header : kRequestHeaders)
-        request.headers.append(qMakePair(QByteArray(header.name), QByteArray(header.value)));
+    for (const char *line : kRequestHeaders) {
+        const QByteArray header(line);
+        const qsizetype colon = header.indexOf(':');
+        request.headers.append(qMakePair(header.left(colon), header.mid(colon + 1)));
+    }
     for (const QString &line : std::as_const(headers)) {
         const qsizetype at = line.indexOf(QLatin1Char('='));
         request.headers.append(qMakePair((at < 0 ? line : line.left(at)).toUtf8(), valueOf(line).toUtf8()));

@@ -132,6 +132,10 @@ QByteArray formBody(const QStringList &lines);
 // A reply begins with {"ret" (letters in any case) and ends with }, nothing trimmed.
 bool passesReplyTest(const QByteArray &body);
 
+// What the user is shown of a reply that fails the test: its beginning, at most a
+// few KB and 30 lines, with "…" when there was more, so that the box fits the screen.
+QString replyExcerpt(const QByteArray &body);
+
 // What the asking form receives, and what the user is shown, when the transport failed.
 QString networkErrorReply(const QString &message);
 QString networkErrorMessage(const QString &message);
@@ -142,6 +146,15 @@ QString networkErrorMessage(const QString &message);
 void setExtraCaCertificates(const QByteArray &pem);
 // The same with certificates still to be read: `source` runs once, on first use.
 void setExtraCaCertificates(std::function<QByteArray()> source);
+
+// Makes TLS ready for the first request on a worker of its own, once the login dialog
+// is up: the system's roots and the extra CA file take a few hundred milliseconds to
+// read. Returns at once; a request made before it is done waits for it.
+void prepareTls();
+
+// The pause before every post, 100 ms unless changed; the request benchmark sets 0 to
+// time the connection and the handshake, which the pause otherwise hides.
+void setPauseBeforePost(int msecs);
 
 // The connect time-out of every request, 23000 ms unless changed.
 void setConnectTimeout(int msecs);

@@ -98,7 +98,10 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
+    // TLS is made ready meanwhile too: the first request would otherwise read every
+    // system root, a few hundred milliseconds of the user's wait after Enter.
     afterLoginPainted.then(makeMainWindow);
+    afterLoginPainted.then([] { xhttp::prepareTls(); });
     if (!ShowLogin()) {
         xhttp::finishRunningRequests(3000);
         return 0;

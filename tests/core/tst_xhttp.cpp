@@ -11,9 +11,11 @@
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -119,6 +121,8 @@ private slots:
     void bodyDecodesAsStandardForm();
     void unescapeUnicode_data();
     void unescapeUnicode();
+    void replyExcerpt_data();
+    void replyExcerpt();
 
     void replyEnds_data();
     void replyEnds();
@@ -131,12 +135,14 @@ private slots:
     void redirectEnds_data();
     void redirectEnds();
     void slowReplyOutlastsConnectTimeout();
+    void slowReaderOutlastsConnectTimeout();
     void callbackExceptionIsDropped();
     void lateReplyForClosedFormIsDropped();
     void networkErrorForClosedFormShowsNothing();
     void exitCancelsRunningRequests();
     void exitCancelsHandshake();
     void caCertificatesReadOnFirstRequest();
+    void tlsPreparedOnAWorker();
     void loginRoundTrip();
 
 private:
@@ -344,6 +350,28 @@ void TestXhttp::unescapeUnicode()
     }
 }
 
+void TestXhttp::replyExcerpt_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short text whole") << QByteArray("<html>Bad Gateway</html>") << "<html>Bad Gateway</html>";
+    QTest::newRow("30 lines whole") << QByteArray("x\n").repeated(29) + "x" << QString("x\n").repeated(29) + "x";
+    QTest::newRow("more lines cut") << QByteArray("x\n").repeated(100) << QString("x\n").repeated(29) + "x…";
+    QTest::newRow("long line cut at 3 KB") << QByteArray(100000, 'a') << QString(3072, 'a') + "…";
+    // 1,024 three-byte characters fill 3 KB exactly; one more is cut off whole.
+    QTest::newRow("character not cut in two")
+        << QByteArray("错").repeated(1025) + "!" << QString("错").repeated(1024) + "…";
+    QTest::newRow("cut inside a character")
+        << "a" + QByteArray("错").repeated(1100) << "a" + QString("错").repeated(1023) + "…";
+}
+
+void TestXhttp::replyExcerpt()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    QCOMPARE(xhttp::replyExcerpt(body), shown);
+}
+
 // ---------------------------------------------------------------- requests
 
 void TestXhttp::replyEnds_data()
@@ -377,6 +405,9 @@ void TestXhttp::replyEnds_data()
     QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>")
                                      << shown("<html><body>Bad Gateway</body></html>");
     QTest::newRow("empty body") << 200 << QByteArray() << shown(QByteArray());
+    const QByteArray page = "<html><body>" + QByteArray("<p>服务器错误</p>\n").repeated(50000) + "</body></html>";
+    QTest::newRow("large HTML page shown as its beginning")
+        << 502 << page << QStringList{"state:star", "msg:" + xhttp::replyExcerpt(page), "state:end"};
     QTest::newRow("non-hex escape") << 200 << QByteArray(R"({"ret":200,"msg":"\uzzzz"})") << networkError;
 }
 
@@ -524,13 +555,13 @@ void TestXhttp::requestOnTheWire()
     const RecordedRequest request(server->requests().first());
     QCOMPARE(request.requestLine, QByteArray("POST / HTTP/1.1"));
     QCOMPARE(request.body, xhttp::formBody(xhttp::signedCopy(kParams)));
-    const QList<QByteArray> expected = {"content-type: application/x-www-form-urlencoded",
+    const QList<QByteArray> expected = {"content-type:application/x-www-form-urlencoded",
                                         "Connection: keep-alive",
                                         "User-Agent: winapi",
                                         "Accept: application/json,",
-                                        "AcceptCharSet: UTF-8",
+                                        "AcceptCharSet:UTF-8",
                                         "Accept-Language: zh-cn,zh;q=0.5",
-                                        "X-Extra: yes"};
+                                        "X-Extra:yes"};
     QList<QByteArray> seen;
     for (const QByteArray &line : request.headerLines) {
         if (expected.contains(line))
@@ -614,6 +645,20 @@ void TestXhttp::slowReplyOutlastsConnectTimeout()
     QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 1, 20000);
     QTest::qWait(800);
     server->release();
+    waitForRequests();
+    QCOMPARE(m_events, QStringList({"state:star", R"(done:{"ret":200})", "state:end"}));
+}
+
+void TestXhttp::slowReaderOutlastsConnectTimeout()
+{
+    // 2 MiB read at 800 KB/s: the send alone takes well over the connect time-out.
+    const auto server = startServer();
+    server->addResponse(200, R"({"ret":200})");
+    server->setReadPace(16 * 1024);
+    xhttp::setConnectTimeout(300);
+    HttpPost(server->url(), {}, {QStringLiteral("s=Wtest.big"), QStringLiteral("x=") + QString(2 << 20, QLatin1Char('a'))},
+             HttpCallback(&m_form, [this](const QString &text) { m_events << "done:" + text; }),
+             HttpCallback(&m_dataModule, [this](const QString &text) { m_events << "state:" + text; }));
     waitForRequests();
     QCOMPARE(m_events, QStringList({"state:star", R"(done:{"ret":200})", "state:end"}));
 }
@@ -702,6 +747,32 @@ void TestXhttp::caCertificatesReadOnFirstRequest()
     }
     QCOMPARE(reads, 1);
     QCOMPARE(m_events.count(R"(done:{"ret":200})"), 2);
+    xhttp::setExtraCaCertificates(pem(ca));
+}
+
+void TestXhttp::tlsPreparedOnAWorker()
+{
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(cert(QStringLiteral("ca.pem")));
+    std::atomic<int> reads{0};
+    std::atomic<bool> onMainThread{false};
+    QThread *main = QThread::currentThread();
+    xhttp::setExtraCaCertificates([&, ca] {
+        ++reads;
+        onMainThread = QThread::currentThread() == main;
+        return pem(ca);
+    });
+    xhttp::prepareTls();
+    QTRY_COMPARE(reads.load(), 1);
+    QVERIFY(!onMainThread);
+    QThreadPool::globalInstance()->waitForDone();
+
+    // The request finds everything ready and reads nothing again.
+    const auto server = startServer();
+    server->addResponse(200, R"({"ret":200})");
+    post(server->url(), &m_form);
+    waitForRequests();
+    QCOMPARE(m_events, QStringList({"state:star", R"(done:{"ret":200})", "state:end"}));
+    QCOMPARE(reads.load(), 1);
     xhttp::setExtraCaCertificates(pem(ca));
 }
 

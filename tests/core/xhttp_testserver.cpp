@@ -5,6 +5,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace {
 
@@ -63,6 +64,8 @@ CannedHttpsServer::CannedHttpsServer(const QString &certificateFile, const QStri
     connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (hasPendingConnections()) {
             auto *socket = static_cast<QSslSocket *>(nextPendingConnection());
+            if (m_readPace > 0)
+                socket->setReadBufferSize(m_readPace);
             connect(socket, &QIODevice::readyRead, this, [this, socket] { readFrom(socket); });
             connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
                 m_buffers.remove(socket);
@@ -105,7 +108,12 @@ void CannedHttpsServer::release()
 void CannedHttpsServer::readFrom(QSslSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
+    if (m_readPace > 0) {
+        buffer += socket->read(m_readPace);
+        QTimer::singleShot(20, socket, [this, socket] { readFrom(socket); });
+    } else {
+        buffer += socket->readAll();
+    }
     const qsizetype length = completeLength(buffer);
     if (length < 0)
         return;

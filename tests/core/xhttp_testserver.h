@@ -36,6 +36,8 @@ public:
     // While holding, requests are recorded but not answered until release().
     void setHolding(bool holding) { m_holding = holding; }
     void release();
+    // Reads at most `bytes` of a request every 20 ms, as a slow link would; 0 reads at once.
+    void setReadPace(qint64 bytes) { m_readPace = bytes; }
 
     // Each request as received: request line, header lines and body.
     const QList<QByteArray> &requests() const { return m_requests; }
@@ -53,6 +55,7 @@ private:
     QList<QSslSocket *> m_held;
     int m_answered = 0;
     bool m_holding = false;
+    qint64 m_readPace = 0;
 };
 
 // Splits a recorded request into its header part and its body.

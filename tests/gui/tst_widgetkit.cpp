@@ -46,6 +46,7 @@ private slots:
     void pressByNameIgnoresCase();
     void menuItemsMeasuredAndDrawn();
     void hotSpotHighlightsWithPartner();
+    void disabledHotSpotLooksDisabled();
     void flatCheckBoxIndicator_data();
     void flatCheckBoxIndicator();
     void flatPasswordShowsStars();
@@ -233,6 +234,27 @@ void TestWidgetKit::hotSpotHighlightsWithPartner()
     QApplication::sendEvent(maximise, &leave);
     QVERIFY(!close->isHighlighted());
     QCOMPARE(close->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestWidgetKit::disabledHotSpotLooksDisabled()
+{
+    // The login button after a refused reply: disabled, and it must show it, pointer or not.
+    HotSpotImage button;
+    button.resize(120, 40);
+    button.setHoverPictures(QStringLiteral(":/zepo/login_button_hot.svg"), QStringLiteral(":/zepo/login_button.svg"));
+    button.setText(QStringLiteral("登录"));
+    const QImage enabled = button.grab().toImage();
+    button.setEnabled(false);
+    const QImage disabled = button.grab().toImage();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&button, &enter);
+    const QImage disabledUnderPointer = button.grab().toImage();
+
+    QVERIFY(disabled != enabled);
+    QCOMPARE(disabledUnderPointer, disabled);
+    // Faded: the middle of the face is lighter than when it can be pressed.
+    const QPoint middle(10, 20);
+    QVERIFY(disabled.pixelColor(middle).lightness() > enabled.pixelColor(middle).lightness());
 }
 
 void TestWidgetKit::flatCheckBoxIndicator_data()

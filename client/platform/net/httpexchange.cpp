@@ -309,7 +309,7 @@ QByteArray requestMessage(const QByteArray &method, const QUrl &url, const Heade
     for (const auto &[name, value] : headers) {
         if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
             fail(QStringLiteral("A request header holds a line break: ") + QString::fromLatin1(name));
-        message += name + ": " + value + "\r\n";
+        message += name + ':' + value + "\r\n";
     }
     message += "Host: " + host + "\r\n";
     if (method == "POST")
@@ -462,11 +462,12 @@ private:
     void send(const QByteArray &message)
     {
         // Encrypted and handed to the system at once; the waits are for what did not fit.
+        // A slow reader gets all the time it needs: only the connect has a time-out.
         m_socket.write(message);
         m_socket.flush();
         while (m_socket.bytesToWrite() + m_socket.encryptedBytesToWrite() > 0) {
-            if (!m_socket.waitForBytesWritten(connectSlice()) &&
-                m_socket.state() != QAbstractSocket::ConnectedState)
+            checkCancel();
+            if (!m_socket.waitForBytesWritten(kSlice) && m_socket.state() != QAbstractSocket::ConnectedState)
                 fail(m_socket.errorString());
         }
     }
@@ -496,6 +497,12 @@ private:
 };
 
 } // namespace
+
+void prepareTls(const QByteArray &extraCaCertificates)
+{
+    QSslSocket::supportsSsl();
+    tlsConfiguration(extraCaCertificates);
+}
 
 // The connection of the last exchange stays open until the client is gone.
 class TlsClient

@@ -34,7 +34,9 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 struct Request
 {
     QUrl url;           // https only
-    HeaderList headers; // sent in this order, before Host and Content-Length
+    // Sent in this order, before Host and Content-Length, each as its name, a colon and
+    // its value exactly: a blank after the colon is the value's own.
+    HeaderList headers;
     QByteArray body;
 };
 
@@ -43,8 +45,8 @@ struct Options
     // PEM of CA certificates trusted besides the system's roots. Certificate and host
     // name are always verified.
     QByteArray extraCaCertificates;
-    // Covers connect, TLS handshake and sending the request; the response may then
-    // take as long as it takes.
+    // Covers connect and TLS handshake; sending the request and the response may then
+    // take as long as they take.
     int connectTimeout = 23000;
     // The request is written no earlier than this. Connect and handshake run ahead
     // meanwhile; the wait does not count against the connect time-out.
@@ -60,6 +62,11 @@ struct Response
     HeaderList headers;
     QByteArray body;
 };
+
+// Loads the TLS library and reads the CA certificates that requests with these extra
+// CAs use, so that the first request finds them ready; a request made meanwhile waits
+// for it. Any thread.
+void prepareTls(const QByteArray &extraCaCertificates);
 
 // The HTTP client of one request. The connection of its last exchange stays open until
 // the client is gone, so that the caller can hand the response on first: closing and

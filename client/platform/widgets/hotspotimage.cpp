@@ -50,7 +50,10 @@ void HotSpotImage::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF area = rect();
-    picture::draw(painter, area, isHighlighted() ? m_highlight : m_blank);
+    // A button that cannot be pressed must look so: faded, and never lit.
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+    picture::draw(painter, area, isHighlighted() && isEnabled() ? m_highlight : m_blank);
 
     const QString caption = text();
     if (caption.isEmpty()) {
