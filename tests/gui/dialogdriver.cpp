@@ -161,8 +161,8 @@ void DialogDriver::answer(QWidget *dialog)
         step.m_action(dialog);
     answered->answering = false;
     answered->closeBy = QDeadlineTimer(m_timeout);
-    if (!answered->dialog)
-        return;
+    if (!answered->dialog || !answered->dialog->isVisible())
+        return; // the action has closed it
     if (QTest::currentTestFailed() && !failedBefore) {
         // A check in the action has failed the test already: the steps
         // after it would only wait for dialogs that will not come.
