@@ -1,29 +1,10 @@
+#include "dialogdriver.h"
 #include "platform/widgets/filedialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-
-#include <functional>
-
-namespace {
-
-// Runs `check` on the file dialog once it is up, then lets `close` end it.
-void whenDialogShows(std::function<void(QFileDialog *)> check)
-{
-    QTimer::singleShot(0, [check] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            whenDialogShows(check);
-            return;
-        }
-        check(dialog);
-    });
-}
-
-} // namespace
 
 class TestFileDialog : public QObject
 {
@@ -89,13 +70,15 @@ private slots:
     {
         QTemporaryDir dir;
         QStringList seen;
-        whenDialogShows([&](QFileDialog *dialog) {
-            seen << dialog->windowTitle() << dialog->nameFilters().join(u'|')
-                 << dialog->selectedFiles().value(0)
-                 << QString::number(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-            dialog->selectFile(dir.filePath(QStringLiteral("导出")));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        DialogDriver dialogs;
+        dialogs
+            .expect<QFileDialog>([&](QFileDialog &dialog) {
+                seen << dialog.windowTitle() << dialog.nameFilters().join(u'|')
+                     << dialog.selectedFiles().value(0)
+                     << QString::number(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+                dialog.selectFile(dir.filePath(QStringLiteral("导出")));
+            })
+            .thenAccept();
         const QString chosen = FileDialog::getSaveFileName(
             nullptr, QStringLiteral("表格另存为"), QStringLiteral("Excel文件|*.xlsx;*.xls"),
             QStringLiteral("商品资料20240305101010"), QStringLiteral(".xls"));
@@ -109,7 +92,8 @@ private slots:
 
     void realOpenDialogCancelled()
     {
-        whenDialogShows([](QFileDialog *dialog) { dialog->reject(); });
+        DialogDriver dialogs;
+        dialogs.expect<QFileDialog>().thenReject();
         QCOMPARE(FileDialog::getOpenFileName(nullptr, QStringLiteral("请选择要导入的Excel表格"),
                                              QStringLiteral("Excel文件|*.xlsx;*.xls;")),
                  QString());

@@ -1,4 +1,5 @@
 #include "clientfixture.h"
+#include "dialogdriver.h"
 
 #include "platform/core/clock.h"
 #include "platform/widgets/findbyname.h"
@@ -530,17 +531,16 @@ void TestMain::updatePromptOnce()
     m_main->show();
     int shown = 0;
     bool timerStopped = false;
-    // Answer each prompt as soon as its loop runs: "暂时不升级".
-    auto answer = [&] {
-        if (auto *prompt = qobject_cast<TF_up *>(QApplication::activeModalWidget())) {
-            ++shown;
-            timerStopped = !m_main->Timer_up->isActive();
-            prompt->findChild<QPushButton *>(QStringLiteral("btn_save1"))->click();
-        }
-    };
-    QTimer answering;
-    connect(&answering, &QTimer::timeout, this, answer);
-    answering.start(50);
+    // Each prompt expected is answered "暂时不升级"; one more fails the test.
+    DialogDriver dialogs;
+    for (int prompt = 0; prompt < prompts; ++prompt) {
+        dialogs
+            .expect<TF_up>([&](TF_up &) {
+                ++shown;
+                timerStopped = !m_main->Timer_up->isActive();
+            })
+            .thenClick(QStringLiteral("btn_save1"));
+    }
     QTest::qWait(3500);
     QCOMPARE(shown, prompts);
     if (prompts)

@@ -1,5 +1,6 @@
 // The customer and supplier editor against the stand-in service.
 
+#include "dialogdriver.h"
 #include "masterdatafixture.h"
 
 #include "platform/widgets/buttonedit.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -291,14 +291,12 @@ void TestPeopleAdd::classPickerFillsTheBox()
 {
     open("ck");
     QString pickerTitle;
-    QTimer::singleShot(0, this, [&] {
-        auto *picker = qobject_cast<TF_fenlei_sel *>(QApplication::activeModalWidget());
-        if (!picker)
-            return;
-        pickerTitle = picker->windowTitle();
-        if (MasterdataFixture::waitForRequests())
-            picker->cds_fenlei->setRow(1);
-        picker->btn_ok()->click();
+    DialogDriver dialogs;
+    dialogs.expect<TF_fenlei_sel>([&](TF_fenlei_sel &picker) {
+        pickerTitle = picker.windowTitle();
+        QVERIFY(MasterdataFixture::waitForRequests());
+        picker.cds_fenlei->setRow(1);
+        picker.btn_ok()->click();
     });
     m_dialog->findChild<ButtonEdit *>("pnl_pclass_edt")->button()->click();
     QCOMPARE(FenleiSelKind, QString("ck"));

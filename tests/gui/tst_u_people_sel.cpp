@@ -1,5 +1,6 @@
 // The customer and supplier picker against the stand-in service.
 
+#include "dialogdriver.h"
 #include "masterdatafixture.h"
 
 #include "platform/widgets/datagrid.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -133,23 +133,9 @@ QString TestPeopleSel::cell(const char *field) const
 void TestPeopleSel::withEditor(const std::function<void(TF_people_add &)> &answer,
                                const std::function<void()> &action)
 {
-    bool answered = false;
-    QTimer::singleShot(0, this, [&] {
-        if (auto *editor = qobject_cast<TF_people_add *>(QApplication::activeModalWidget())) {
-            answered = true;
-            answer(*editor);
-        }
-    });
-    // Never left waiting on a modal editor that the answer did not close.
-    QTimer safety;
-    safety.setInterval(20000);
-    connect(&safety, &QTimer::timeout, this, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    safety.start();
+    DialogDriver dialogs;
+    dialogs.expect<TF_people_add>(answer);
     action();
-    QVERIFY(answered);
 }
 
 void TestPeopleSel::firstLoad_data()
@@ -352,6 +338,7 @@ void TestPeopleSel::ownRowRule()
     open("ck");
     selectParty(ownRow ? name : QString("华联超市"));
     MessageBox::queueAnswer(QMessageBox::Ok);
+    DialogDriver noEditor; // an editor opened for another's row fails the test
     trigger(item.toLatin1().constData());
     QVERIFY(MasterdataFixture::waitForRequests());
     if (ownRow) {
@@ -360,7 +347,6 @@ void TestPeopleSel::ownRowRule()
     } else {
         QCOMPARE(MessageBox::shownTexts(), QStringList{OwnRowsOnly});
         QVERIFY(listed().contains("华联超市"));
-        QVERIFY(!qobject_cast<TF_people_add *>(QApplication::activeModalWidget()));
     }
 }
 

@@ -2,6 +2,7 @@
 // copy, rename, defaults and delete with replies that change the row they were sent
 // for, and design and preview through the real print engine without a window.
 
+#include "dialogdriver.h"
 #include "masterdatafixture.h"
 
 #include "platform/core/clock.h"
@@ -27,7 +28,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -386,15 +386,14 @@ void TestPrintSys::saveWithoutDefaultOpensTheManager()
     MainWindow = &main;
     QString opened;
     int rows = -1;
-    QTimer::singleShot(0, this, [&] {
-        auto *manager = qobject_cast<Tf_print_sys *>(QApplication::activeModalWidget());
-        if (!manager)
-            return;
-        opened = manager->windowTitle();
-        requestsDone();
-        rows = manager->cds_report->recordCount();
-        manager->reject();
-    });
+    DialogDriver dialogs;
+    dialogs
+        .expect<Tf_print_sys>([&](Tf_print_sys &manager) {
+            opened = manager.windowTitle();
+            requestsDone();
+            rows = manager.cds_report->recordCount();
+        })
+        .thenReject();
     DocumentPrintAfterSave(&form,
                            json::parse(QStringLiteral(R"({"isprint":"yes","showprint":"no","jsonmob":""})")),
                            QStringLiteral("rk"));

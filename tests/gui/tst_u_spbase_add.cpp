@@ -1,3 +1,4 @@
+#include "dialogdriver.h"
 #include "masterdatafixture.h"
 
 #include "platform/widgets/buttonedit.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -382,15 +382,14 @@ void TestSpbaseAdd::categoryComesFromPicker()
 {
     open();
     QString caption;
-    QTimer::singleShot(0, this, [&] {
-        auto *picker = qobject_cast<TF_fenlei_sel *>(QApplication::activeModalWidget());
-        QVERIFY(picker);
+    DialogDriver dialogs;
+    dialogs.expect<TF_fenlei_sel>([&](TF_fenlei_sel &picker) {
         QVERIFY(MasterdataFixture::waitForRequests());
         caption = FenleiSelCaption;
-        Dataset *rows = picker->cds_fenlei;
+        Dataset *rows = picker.cds_fenlei;
         for (rows->first(); !rows->eof() && rows->field("fname").text() != "零食"; rows->next()) {
         }
-        picker->btn_ok()->click();
+        picker.btn_ok()->click();
     });
     m_dialog->findChild<ButtonEdit *>("pnl_b_fenlei_edt")->button()->click();
     QCOMPARE(FenleiSelKind, QStringLiteral("spfl"));

@@ -1,3 +1,4 @@
+#include "dialogdriver.h"
 #include "masterdatafixture.h"
 
 #include "database.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -321,15 +321,14 @@ void TestSpbaseSel::newProductIsAppended()
     open();
     CurId = QStringLiteral("stale");
     bool filled = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *editor = qobject_cast<TF_spbase_add *>(QApplication::activeModalWidget());
-        QVERIFY(editor);
-        editor->findChild<QLineEdit *>("pnl_b_spname_edt")->setText("现做的新品");
-        editor->findChild<QLineEdit *>("pnl_b_spno_edt")->setText("NEW-1");
-        editor->findChild<QLineEdit *>("pnl_b_spprice_edt")->setText("7.5");
-        editor->findChild<QLineEdit *>("pnl_b_cbprice_edt")->setText("4");
+    DialogDriver dialogs;
+    dialogs.expect<TF_spbase_add>([&](TF_spbase_add &editor) {
+        editor.findChild<QLineEdit *>("pnl_b_spname_edt")->setText("现做的新品");
+        editor.findChild<QLineEdit *>("pnl_b_spno_edt")->setText("NEW-1");
+        editor.findChild<QLineEdit *>("pnl_b_spprice_edt")->setText("7.5");
+        editor.findChild<QLineEdit *>("pnl_b_cbprice_edt")->setText("4");
         filled = true;
-        editor->findChild<QPushButton *>("btn_ok")->click();
+        editor.findChild<QPushButton *>("btn_ok")->click();
     });
     m_picker->N2Click();
     QVERIFY(filled);
