@@ -1,6 +1,7 @@
 // The client's main block: one copy per user, the data module and the main window,
 // then the login; the message loop runs only after a confirmed login.
 
+#include "platform/widgets/chinese.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "session/u_login.h"
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     // The application title; as the name (not a display name) it is not appended to window titles.
     QApplication::setApplicationName(QStringLiteral("Zepo销售出库单打印软件"));
     fonts::install();
+    chinese::install();
     MessageBox::installAsUserMessageSink();
 
     SingleInstance instance(QStringLiteral("Zepo销售出库单打印软件[电脑版]"));

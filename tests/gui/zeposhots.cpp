@@ -5,6 +5,7 @@
 #include "clientfixture.h"
 #include "servicefixture.h"
 
+#include "platform/widgets/chinese.h"
 #include "platform/widgets/fonts.h"
 #include "session/u_login.h"
 #include "session/u_pop.h"
@@ -128,6 +129,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     fonts::install();
+    chinese::install();
     output = QDir(QString::fromLocal8Bit(argv[1]));
     output.mkpath(QStringLiteral("."));
 
