@@ -1,23 +1,23 @@
 #include "documents/documentform.h"
 
-#include "platform/widgets/buttonedit.h"
-#include "platform/core/clock.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
 #include "documents/u_print_sys.h"
 #include "documents/xprint.h"
-#include "platform/widgets/findbyname.h"
-#include "platform/widgets/fonts.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_sel.h"
 #include "masterdata/u_spbase_sel.h"
-#include "platform/widgets/messagebox.h"
+#include "platform/core/clock.h"
+#include "platform/core/dataset.h"
 #include "platform/core/numberformat.h"
+#include "platform/core/sumlist.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/findbyname.h"
+#include "platform/widgets/gridcolumns.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/pagehost.h"
 #include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
 #include "session/u_pop.h"
-#include "platform/core/sumlist.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 #include "xhttp.h"
@@ -52,35 +52,25 @@ constexpr int FloatingButtonWidth = 32;
 constexpr int DeleteButtonOffset = 55;
 const QColor CurrentLineColor(166, 202, 240);
 
-// The fields of cds_list in the order the save sends them.
-struct LineField
-{
-    const char *name;
-    Field::Type type;
-    int size;
-};
-const LineField LineFields[] = {
-    {"d_spno", Field::Type::Text, 60},    {"d_spname", Field::Type::Text, 100},
-    {"d_spxh", Field::Type::Text, 60},    {"d_other1", Field::Type::Text, 100},
-    {"d_spdw", Field::Type::Text, 40},    {"d_spnum", Field::Type::Float, 0},
-    {"d_spprice", Field::Type::Float, 0}, {"d_spmoney", Field::Type::Float, 0},
-    {"d_other2", Field::Type::Text, 80},  {"d_cbmoney", Field::Type::Float, 0},
-    {"d_cbprice", Field::Type::Float, 0}, {"d_other3", Field::Type::Text, 80},
+// The fields of cds_list in the order the save sends them; the cost has no column.
+const FieldColumn LineFields[] = {
+    {"d_spno", Field::Type::Text, 60, "货号", 90, true, true},
+    {"d_spname", Field::Type::Text, 100, "商品名称", 190, true, true},
+    {"d_spxh", Field::Type::Text, 60, "型号规格", 110, true, true},
+    {"d_other1", Field::Type::Text, 100, "备用1", 90},
+    {"d_spdw", Field::Type::Text, 40, "单位", 60, true, true},
+    {"d_spnum", Field::Type::Float, 0, "数量", 80},
+    {"d_spprice", Field::Type::Float, 0, "单价", 80},
+    {"d_spmoney", Field::Type::Float, 0, "金额", 90, true, true},
+    {"d_other2", Field::Type::Text, 80, "备用2", 90},
+    {"d_cbmoney", Field::Type::Float, 0},
+    {"d_cbprice", Field::Type::Float, 0},
+    {"d_other3", Field::Type::Text, 80, "备用3", 90},
 };
 
-struct ColumnSpec
-{
-    const char *field;
-    const char *title;
-    int width;
-    bool readOnly;
-};
-const ColumnSpec Columns[] = {
-    {"d_spno", "货号", 90, true},     {"d_spname", "商品名称", 190, true}, {"d_spxh", "型号规格", 110, true},
-    {"d_spdw", "单位", 60, true},     {"d_other1", "备用1", 90, false},    {"d_spnum", "数量", 80, false},
-    {"d_spprice", "单价", 80, false}, {"d_spmoney", "金额", 90, true},     {"d_other2", "备用2", 90, false},
-    {"d_other3", "备用3", 90, false},
-};
+// The grid in design order.
+const char *const LineColumns[] = {"d_spno",  "d_spname",  "d_spxh",    "d_spdw",   "d_other1",
+                                   "d_spnum", "d_spprice", "d_spmoney", "d_other2", "d_other3"};
 
 const char *const ProductColumns[] = {"d_spno", "d_spname", "d_spxh", "d_spdw"};
 
@@ -165,29 +155,9 @@ QIcon drawnIcon(bool magnifier)
 DocumentDialogs defaultDialogs()
 {
     DocumentDialogs d;
-    d.pickParty = [](QWidget *parent, const QString &kind) {
-        PeopleType = kind;
-        TF_people_sel picker(parent);
-        return picker.exec() == QDialog::Accepted;
-    };
-    d.pickProduct = [](QWidget *parent, const QString &customer,
-                       const QString &side) -> std::optional<QStringList> {
-        SpbaseSelCustomer = customer;
-        SpbaseSelSide = side;
-        TF_spbase_sel picker(parent);
-        if (picker.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return SpbaseSelResult;
-    };
-    d.pickCategory = [](QWidget *parent, const QString &kind,
-                        const QString &caption) -> std::optional<QString> {
-        FenleiSelKind = kind;
-        FenleiSelCaption = caption;
-        TF_fenlei_sel picker(parent);
-        if (picker.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return FenleiSelResult;
-    };
+    d.pickParty = ::pickParty;
+    d.pickProduct = ::pickProduct;
+    d.pickCategory = ::pickCategory;
     // The settings dialog is not part of the program yet.
     d.editFieldSettings = [](QWidget *, int) { return false; };
     d.designTemplates = [](QWidget *form, const QString &module) {
@@ -224,7 +194,8 @@ void resetDocumentDialogs()
 
 // ---------------------------------------------------------------- creation
 
-DocumentForm::DocumentForm(const DocumentSide &side, QWidget *parent) : QWidget(parent), m_side(side)
+DocumentForm::DocumentForm(const DocumentSide &side, QWidget *parent)
+    : FormPage(parent, ScaledFonts), m_side(side)
 {
     createLines();
 }
@@ -241,8 +212,7 @@ void DocumentForm::createLines()
 {
     m_lines = new Dataset(this);
     m_lines->setObjectName(QStringLiteral("cds_list"));
-    for (const LineField &f : LineFields)
-        m_lines->addField(QLatin1String(f.name), f.type, f.size);
+    addFields(*m_lines, LineFields);
     m_lines->setCalculation([this](Dataset &lines) { cds_listCalcFields(lines); });
     m_lines->open();
     m_sums = new SumList(m_lines, this);
@@ -255,8 +225,6 @@ void DocumentForm::createLines()
 void DocumentForm::setParts(const DocumentParts &parts)
 {
     m_parts = parts;
-    FormResizer1 = new TFormResizer(this);
-    FormResizer1->ResizeFonts = true;
     for (QLineEdit *edit : {m_parts.pnl_fcom_edt->lineEdit(), m_parts.pnl_fdh_edt, m_parts.pnl_fpeople_edt,
                             m_parts.pnl_ftel_edt, m_parts.pnl_faddress_edt})
         edit->setMaxLength(MaxHeaderText);
@@ -283,11 +251,7 @@ void DocumentForm::createGrid()
 {
     DataGrid *g = m_parts.grid;
     g->setDataset(m_lines);
-    for (const ColumnSpec &c : Columns) {
-        GridColumn &column = g->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title));
-        column.setWidth(c.width);
-        column.setReadOnly(c.readOnly);
-    }
+    addColumns(*g, LineFields, LineColumns);
     g->findColumn(QStringLiteral("d_spmoney"))->setDisplayFormat(QStringLiteral("#0.00"));
     g->setReadOnly(false);
     g->setRowSelect(false);
@@ -347,27 +311,15 @@ void DocumentForm::createFloatingButtons()
 
 void DocumentForm::FormCreate()
 {
-    fonts::applySessionFont(this, sysmain.font);
+    applySessionFont();
     m_parts.pnl_fdh_edt->setText(NewBillNo());
     m_parts.pnl_fdate_edt->setDate(Clock::now().date());
     m_lines->field(QStringLiteral("d_spprice")).setDisplayFormat(sysmain.djformat);
     m_lines->field(QStringLiteral("d_spnum")).setDisplayFormat(sysmain.slformat);
     GridLayout(m_parts.grid, QStringLiteral("gridset"), true);
-    FormResizer1->RecordControls();
-    if (PageWidth > 0 && PageHeight > 0)
-        resize(PageWidth, PageHeight);
-    FormResizer1->ScaleControls();
+    scaleForm(formsize::pageOr(this));
     layoutHeader();
     sum_listSumListChanged();
-}
-
-void DocumentForm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void DocumentForm::FormShow()
@@ -530,13 +482,13 @@ void DocumentForm::MenuItem1Click()
 void DocumentForm::pnl_fcom_edtButtonClick()
 {
     // The form's own side, whatever the shared DocumentType says by now.
-    PeopleType = QLatin1String(m_side.kind);
-    if (!documentDialogs().pickParty(this, PeopleType))
+    const std::optional<Tpeople> party = documentDialogs().pickParty(this, QLatin1String(m_side.kind));
+    if (!party)
         return;
-    m_parts.pnl_fcom_edt->setText(CurPeople.pname);
-    m_parts.pnl_fpeople_edt->setText(CurPeople.ppeople);
-    m_parts.pnl_ftel_edt->setText(CurPeople.ptel);
-    m_parts.pnl_faddress_edt->setText(CurPeople.paddress);
+    m_parts.pnl_fcom_edt->setText(party->pname);
+    m_parts.pnl_fpeople_edt->setText(party->ppeople);
+    m_parts.pnl_ftel_edt->setText(party->ptel);
+    m_parts.pnl_faddress_edt->setText(party->paddress);
 }
 
 void DocumentForm::gridbtn1Click()
@@ -642,7 +594,7 @@ bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_parts.labels[Fdate] && event->type() == QEvent::MouseButtonRelease) {
         pnl_fdate_labClick();
     }
-    return QWidget::eventFilter(watched, event);
+    return FormPage::eventFilter(watched, event);
 }
 
 void DocumentForm::commitGridEdit()

@@ -6,12 +6,13 @@
 // requests and the print decision after a save. A form passes in its widgets
 // (DocumentParts) and what makes its side different (DocumentSide).
 
+#include "formscaffold.h"
 #include "platform/core/json.h"
+#include "u_data_handover.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -28,15 +29,14 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class SumList;
-class TFormResizer;
 
 // The dialogs a document form opens, and the print road after a save. Each picker
-// answers only when the user confirmed (mrOK). Until the picker and print units are
-// part of the program the defaults open nothing; tests put their own answers here.
+// answers only when the user confirmed (mrOK). The defaults are the pickers' open
+// functions; tests put their own answers here.
 struct DocumentDialogs
 {
-    // The customer (kind "ck") or supplier ("rk") picker; the choice is in CurPeople.
-    std::function<bool(QWidget *parent, const QString &kind)> pickParty;
+    // The customer (kind "ck") or supplier ("rk") picker.
+    std::function<std::optional<Tpeople>(QWidget *parent, const QString &kind)> pickParty;
     // The product picker for one counterpart and side; the chosen row as name=value lines.
     std::function<std::optional<QStringList>(QWidget *parent, const QString &customer, const QString &side)>
         pickProduct;
@@ -92,7 +92,7 @@ struct DocumentParts
     DataGrid *grid;
 };
 
-class DocumentForm : public QWidget
+class DocumentForm : public FormPage
 {
     Q_OBJECT
 
@@ -129,9 +129,8 @@ protected:
     // Wires the widgets; the form calls it once its .ui is set up, then FormCreate.
     void setParts(const DocumentParts &parts);
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
 
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -159,13 +158,11 @@ private:
     DocumentParts m_parts{};
     Dataset *m_lines = nullptr;
     SumList *m_sums = nullptr;
-    TFormResizer *FormResizer1 = nullptr;
     QMenu *Pop_set = nullptr;
     QToolButton *gridbtn1 = nullptr;
     QToolButton *grid_del = nullptr;
     QToolButton *gridbtndj = nullptr;
     QString m_fno;
-    bool m_shown = false;
     bool m_saveAllowed = true; // false while a load is out, after a failed load and after the save
     bool m_saving = false;
     bool m_closing = false;

@@ -1,20 +1,19 @@
 #include "documents/u_print_sys.h"
 #include "ui_u_print_sys.h"
 
+#include "documents/xprint.h"
 #include "platform/core/blanks.h"
 #include "platform/core/clock.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/fonts.h"
-#include "platform/widgets/messagebox.h"
 #include "platform/core/productsettings.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/gridcolumns.h"
+#include "platform/widgets/messagebox.h"
 #include "session/Easysize.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 #include "xhttp.h"
-#include "documents/xprint.h"
 
 #include <QPointer>
-
 
 namespace {
 
@@ -36,17 +35,21 @@ void forwardDesignSaved(const char *utf8)
         manager->DesignSaved(utf8);
 }
 
-struct GridColumnDesign
-{
-    const char *field;
-    const char *title;
-    int width;
+// cds_report in field order; "mr" is worked out from printid.
+const FieldColumn ReportFields[] = {
+    {"rtitle", Field::Type::Text, 120, "模板名称", 260},
+    {"id", Field::Type::Integer},
+    {"rclass", Field::Type::Text, 120, "类型", 110},
+    {"rother", Field::Type::Text, 200, "备注", 200},
+    {"fuser", Field::Type::Text, 60, "所属人", 110},
+    {"mr", Field::Type::Text, 40, "默认模板", 90, true, false, Field::Kind::Calculated},
+    {"rmodule", Field::Type::Text, 80, "所属模块", 100},
+    {"printid", Field::Type::Text, 60},
+    {"rinfo", Field::Type::Text, 0},
 };
 
-const GridColumnDesign GridColumns[] = {
-    {"rtitle", "模板名称", 260}, {"rmodule", "所属模块", 100}, {"rclass", "类型", 110},
-    {"rother", "备注", 200},     {"mr", "默认模板", 90},       {"fuser", "所属人", 110},
-};
+// DBGridEh1 in design order.
+const char *const ReportColumns[] = {"rtitle", "rmodule", "rclass", "rother", "mr", "fuser"};
 
 // The help page of the service's web site: the first help link of the login, else the maker's site.
 QString helpAddress()
@@ -77,15 +80,11 @@ QString TemplateOwnerAccount()
 }
 
 Tf_print_sys::Tf_print_sys(QWidget *parent)
-    : BorderlessDialog(parent), ui(std::make_unique<Ui::Tf_print_sys>())
+    : FormDialog(parent, ScaledFonts), ui(std::make_unique<Ui::Tf_print_sys>())
 {
     ui->setupUi(this);
     for (QWidget *panel : {ui->Panel1, ui->Panel2})
         panel->setAttribute(Qt::WA_StyledBackground);
-    FormResizer1 = new TFormResizer(this);
-    FormResizer1->ResizeFonts = true;
-    FormResizer1->MinFontSize = 8;
-    FormResizer1->MaxFontSize = 48;
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     addDragHandle(ui->Image1);
     ui->Image1->setPicture(QStringLiteral(":/zepo/nav_chuku.svg"));
@@ -93,15 +92,7 @@ Tf_print_sys::Tf_print_sys(QWidget *parent)
 
     cds_report = new Dataset(this);
     cds_report->setObjectName(QStringLiteral("cds_report"));
-    cds_report->addTextField(QStringLiteral("rtitle"), 120);
-    cds_report->addField(QStringLiteral("id"), Field::Type::Integer);
-    cds_report->addTextField(QStringLiteral("rclass"), 120);
-    cds_report->addTextField(QStringLiteral("rother"), 200);
-    cds_report->addTextField(QStringLiteral("fuser"), 60);
-    cds_report->addCalculatedField(QStringLiteral("mr"), Field::Type::Text, 40);
-    cds_report->addTextField(QStringLiteral("rmodule"), 80);
-    cds_report->addTextField(QStringLiteral("printid"), 60);
-    cds_report->addTextField(QStringLiteral("rinfo"), 0);
+    addFields(*cds_report, ReportFields);
     cds_report->setCalculation([](Dataset &rows) {
         const bool isDefault = rows.field(QStringLiteral("printid")).text() == sysmain.suser;
         rows.field(QStringLiteral("mr")).setText(isDefault ? QStringLiteral("是") : QStringLiteral("否"));
@@ -110,8 +101,7 @@ Tf_print_sys::Tf_print_sys(QWidget *parent)
 
     DataGrid *grid = ui->DBGridEh1;
     grid->setDataset(cds_report);
-    for (const GridColumnDesign &design : GridColumns)
-        grid->addColumn(QLatin1String(design.field), QString::fromUtf8(design.title)).setWidth(design.width);
+    addColumns(*grid, ReportFields, ReportColumns);
     grid->setRowSelect(true);
     grid->setRowHeight(31);
     grid->setTitleHeight(31);
@@ -151,14 +141,12 @@ Tf_print_sys::~Tf_print_sys()
 
 void Tf_print_sys::FormCreate()
 {
-    fonts::applySessionFont(this, sysmain.font);
+    applySessionFont();
     ui->l_title->setText(windowTitle());
     HttpPost(sysmain.url, {},
              WithSession({QStringLiteral("s=Wreport.getlist"), QStringLiteral("rtype=") + PrintModule}),
              HttpCallback(this, &Tf_print_sys::ListDone), HttpCallback(f_data, HttpState));
-    FormResizer1->RecordControls();
-    resize(RoundHalfEven(width() * ScaleRate), RoundHalfEven(height() * ScaleRate));
-    FormResizer1->ScaleControls();
+    scaleForm(formsize::scaled(this));
 }
 
 void Tf_print_sys::ListDone(const QString &text)

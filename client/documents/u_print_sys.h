@@ -8,7 +8,7 @@
 // Every action request remembers the row it was sent for, and its reply changes
 // that row, wherever the cursor has moved since.
 
-#include "platform/widgets/borderlessdialog.h"
+#include "formscaffold.h"
 #include "platform/core/dataset.h"
 #include "platform/core/json.h"
 #include "u_data_handover.h"
@@ -18,8 +18,6 @@
 #include <functional>
 #include <memory>
 
-class TFormResizer;
-
 namespace Ui {
 class Tf_print_sys;
 }
@@ -27,7 +25,7 @@ class Tf_print_sys;
 // Login name of the account that owns the system templates (product setting "templateowner").
 QString TemplateOwnerAccount();
 
-class Tf_print_sys : public BorderlessDialog
+class Tf_print_sys : public FormDialog
 {
     Q_OBJECT
 
@@ -55,7 +53,6 @@ public:
     void DBGridEh1CellClick();
 
     Dataset *cds_report;
-    TFormResizer *FormResizer1;
     // Template text of the row last sent for copying.
     QString CopyRinfo;
 

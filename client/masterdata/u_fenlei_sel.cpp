@@ -2,9 +2,9 @@
 #include "ui_u_fenlei_sel.h"
 
 #include "platform/core/blanks.h"
+#include "platform/core/fieldcolumn.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/enterkey.h"
-#include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
@@ -27,22 +27,30 @@ namespace {
 // The press area at the right end of the edit box's caption strip that closes it.
 constexpr int CaptionCloseWidth = 30;
 
+// cds_fenlei; the grid's one column is made to the grid's width.
+const FieldColumn CategoryFields[] = {
+    {"id", Field::Type::Text, 40},
+    {"fname", Field::Type::Text, 100},
+    {"fuser", Field::Type::Text, 50},
+};
+
 } // namespace
 
+std::optional<QString> pickCategory(QWidget *parent, const QString &kind, const QString &caption)
+{
+    FenleiSelKind = kind;
+    FenleiSelCaption = caption;
+    return execForm<TF_fenlei_sel>(parent, FenleiSelResult);
+}
+
 TF_fenlei_sel::TF_fenlei_sel(QWidget *parent)
-    : BorderlessDialog(parent), ui(std::make_unique<Ui::TF_fenlei_sel>())
+    : FormDialog(parent, ScaledFonts, FormShowRule::EveryShow), ui(std::make_unique<Ui::TF_fenlei_sel>())
 {
     ui->setupUi(this);
-    FormResizer1 = new TFormResizer(this);
-    FormResizer1->ResizeFonts = true;
-    FormResizer1->MinFontSize = 8;
-    FormResizer1->MaxFontSize = 48;
 
     cds_fenlei = new Dataset(this);
     cds_fenlei->setObjectName(QStringLiteral("cds_fenlei"));
-    cds_fenlei->addTextField(QStringLiteral("id"), 40);
-    cds_fenlei->addTextField(QStringLiteral("fname"), 100);
-    cds_fenlei->addTextField(QStringLiteral("fuser"), 50);
+    addFields(*cds_fenlei, CategoryFields);
     cds_fenlei->open();
 
     DataGrid *grid = ui->DBG_list;
@@ -92,26 +100,16 @@ QPushButton *TF_fenlei_sel::btn_ok() const
 
 void TF_fenlei_sel::FormCreate()
 {
-    fonts::applySessionFont(this, sysmain.font);
+    applySessionFont();
     ui->l_title->setText(windowTitle());
     m_designTitle = windowTitle();
-    FormResizer1->RecordControls();
-    resize(RoundHalfEven(width() * ScaleRate), RoundHalfEven(height() * ScaleRate));
-    FormResizer1->ScaleControls();
-}
-
-void TF_fenlei_sel::showEvent(QShowEvent *event)
-{
-    BorderlessDialog::showEvent(event);
-    // Shown again after being minimised is no new showing.
-    if (!event->spontaneous())
-        FormShow();
+    scaleForm(formsize::scaled(this));
 }
 
 void TF_fenlei_sel::keyPressEvent(QKeyEvent *event)
 {
     if (!keepEnterInPicker(this, event))
-        BorderlessDialog::keyPressEvent(event);
+        FormDialog::keyPressEvent(event);
 }
 
 void TF_fenlei_sel::FormShow()
@@ -300,5 +298,5 @@ bool TF_fenlei_sel::eventFilter(QObject *watched, QEvent *event)
             at.x() > ui->Group_save->width() - CaptionCloseWidth)
             hideEditBox();
     }
-    return BorderlessDialog::eventFilter(watched, event);
+    return FormDialog::eventFilter(watched, event);
 }

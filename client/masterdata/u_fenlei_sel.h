@@ -5,11 +5,9 @@
 //
 // Opening it (every opener does the same):
 //
-//     FenleiSelKind = QStringLiteral("spfl");        // the kind, sent as ftype
-//     FenleiSelCaption = QStringLiteral("商品分类");  // grid title; the title reads "请选择" + caption
-//     TF_fenlei_sel picker(this);
-//     if (picker.exec() == QDialog::Accepted)
-//         pnl_b_fenlei_edt->setText(FenleiSelResult);
+//     // the kind, sent as ftype; the caption is the grid title and the title reads "请选择" + caption
+//     if (const std::optional<QString> chosen = pickCategory(this, QStringLiteral("spfl"), caption))
+//         pnl_b_fenlei_edt->setText(*chosen);
 //     pnl_b_fenlei_edt->setFocus();                   // whatever the result
 //
 // Kinds: "spfl" product categories, "ck" customer and "rk" supplier classes, "ysyf"
@@ -26,16 +24,16 @@
 // nothing) FenleiSelResult is "". Changes are stored on the service at once, each
 // by its own request, and stay when the dialog is closed without a choice.
 
-#include "platform/widgets/borderlessdialog.h"
+#include "formscaffold.h"
 #include "platform/core/dataset.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QPushButton;
-class TFormResizer;
 
 namespace Ui {
 class TF_fenlei_sel;
@@ -46,7 +44,11 @@ extern QString FenleiSelKind;    // input: the kind code
 extern QString FenleiSelCaption; // input: what the list holds, in the opener's words
 extern QString FenleiSelResult;  // output: the chosen name; meaningful after Accepted only
 
-class TF_fenlei_sel : public BorderlessDialog
+// Sets FenleiSelKind and FenleiSelCaption and shows the picker modally over `parent`;
+// FenleiSelResult when the user chose.
+std::optional<QString> pickCategory(QWidget *parent, const QString &kind, const QString &caption);
+
+class TF_fenlei_sel : public FormDialog
 {
     Q_OBJECT
 
@@ -57,7 +59,7 @@ public:
     QPushButton *btn_ok() const;
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void Edt_keyChange();
     void btn_okClick();
     void DBG_listDblClick();
@@ -71,12 +73,10 @@ public:
     // `row` is the row the request was sent for (none for an addition).
     void ActionDone(const QString &reply, RowHandle row);
 
-    TFormResizer *FormResizer1;
     Dataset *cds_fenlei;
     QMenu *Pop_fenlei;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,9 +1,9 @@
 #include "masterdata/u_people_add.h"
 #include "ui_u_people_add.h"
 
+#include "masterdata/u_fenlei_sel.h"
 #include "platform/core/blanks.h"
 #include "platform/widgets/buttonedit.h"
-#include "masterdata/u_fenlei_sel.h"
 #include "platform/widgets/messagebox.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -37,14 +37,25 @@ bool isCustomer()
 
 } // namespace
 
+std::optional<Tpeople> editParty(QWidget *parent, const QString &kind, const Tpeople &party)
+{
+    PeopleType = kind;
+    CurId = party.id;
+    if (!CurId.isEmpty()) {
+        const QString id = CurPeople.id;
+        CurPeople = party;
+        CurPeople.id = id;
+    }
+    return execForm<TF_people_add>(parent, CurPeople, [&party](TF_people_add &editor) {
+        if (CurId.isEmpty() && !party.pclass.isEmpty())
+            editor.setClass(party.pclass);
+    });
+}
+
 TF_people_add::TF_people_add(QWidget *parent)
-    : BorderlessDialog(parent), ui(std::make_unique<Ui::TF_people_add>())
+    : FormDialog(parent, SmallScaledFonts, FormShowRule::EveryShow), ui(std::make_unique<Ui::TF_people_add>())
 {
     ui->setupUi(this);
-    FormResizer1 = new TFormResizer(this);
-    FormResizer1->ResizeFonts = true;
-    FormResizer1->MinFontSize = 6;
-    FormResizer1->MaxFontSize = 48;
 
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     ui->Image1->setPicture(QStringLiteral(":/zepo/title_strip.svg"));
@@ -65,21 +76,12 @@ TF_people_add::~TF_people_add() = default;
 void TF_people_add::FormCreate()
 {
     // The editor keeps its design font.
-    FormResizer1->RecordControls();
-    resize(RoundHalfEven(width() * ScaleRate), RoundHalfEven(height() * ScaleRate));
-    FormResizer1->ScaleControls();
+    scaleForm(formsize::scaled(this));
 }
 
 void TF_people_add::setClass(const QString &className)
 {
     ui->pnl_pclass_edt->setText(className);
-}
-
-void TF_people_add::showEvent(QShowEvent *event)
-{
-    BorderlessDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TF_people_add::FormShow()
@@ -97,11 +99,11 @@ void TF_people_add::FormShow()
 
 void TF_people_add::pnl_pclass_edtButtonClick()
 {
-    FenleiSelKind = PeopleType;
-    FenleiSelCaption = isCustomer() ? QStringLiteral("请选择客户分类") : QStringLiteral("请选择供应商分类");
-    TF_fenlei_sel picker(this);
-    if (picker.exec() == QDialog::Accepted)
-        ui->pnl_pclass_edt->setText(FenleiSelResult);
+    const std::optional<QString> chosen =
+        pickCategory(this, PeopleType,
+                     isCustomer() ? QStringLiteral("请选择客户分类") : QStringLiteral("请选择供应商分类"));
+    if (chosen)
+        ui->pnl_pclass_edt->setText(*chosen);
     ui->pnl_pclass_edt->lineEdit()->setFocus();
 }
 

@@ -2,33 +2,35 @@
 
 // Unit u_people_add: the customer and supplier editor. Creates a party (CurId empty)
 // or changes one (CurId its id, CurPeople its values) of the kind PeopleType ("ck"
-// customers, "rk" suppliers) with one save request.
+// customers, "rk" suppliers) with one save request. It is opened through editParty:
 //
-// Opening it:
+//     Tpeople party;                  // a new party; or the stored one with its id
+//     party.pclass = className;       // optional, for a new party
+//     if (const std::optional<Tpeople> stored = editParty(this, QStringLiteral("ck"), party))
+//         ...                         // the values sent and the id returned
 //
-//     CurId = QString();              // or the party's id, with CurPeople filled
-//     PeopleType = QStringLiteral("ck");
-//     TF_people_add editor(this);
-//     editor.setClass(className);     // optional, for a new party
-//     if (editor.exec() == QDialog::Accepted)
-//         ...                         // CurPeople holds the values sent and the id returned
-//
-// CurPeople holds the typed values as soon as a request has been sent; only
-// Accepted says that the service stored them.
+// CurPeople holds the typed values as soon as a request has been sent; only a
+// result says that the service stored them.
 
-#include "platform/widgets/borderlessdialog.h"
+#include "formscaffold.h"
+#include "u_data_handover.h"
 
 #include <QString>
 
 #include <memory>
-
-class TFormResizer;
+#include <optional>
 
 namespace Ui {
 class TF_people_add;
 }
 
-class TF_people_add : public BorderlessDialog
+// Sets PeopleType to `kind` and CurId to the party's id and shows the editor modally
+// over `parent`. A party with an id is changed: its other values go into CurPeople
+// (CurPeople.id stays until the reply). A new one keeps CurPeople; its pclass, when
+// given, is put into the class box. CurPeople when the service stored the party.
+std::optional<Tpeople> editParty(QWidget *parent, const QString &kind, const Tpeople &party);
+
+class TF_people_add : public FormDialog
 {
     Q_OBJECT
 
@@ -40,15 +42,10 @@ public:
     void setClass(const QString &className);
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btn_okClick();
     void pnl_pclass_edtButtonClick();
     void SaveDone(const QString &reply);
-
-    TFormResizer *FormResizer1;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     QString boxText(const char *field) const;

@@ -1,10 +1,10 @@
 #include "masterdata/u_people_sel.h"
 #include "ui_u_people_sel.h"
 
+#include "masterdata/u_people_add.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/enterkey.h"
-#include "platform/widgets/fonts.h"
-#include "masterdata/u_people_add.h"
+#include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
@@ -23,15 +23,18 @@ namespace {
 const QString AllClasses = QStringLiteral("全部分类");
 const QString Unclassified = QStringLiteral("未分类");
 
-// Grid columns in design order; id is there but hidden.
-const struct
-{
-    const char *field;
-    const char *title;
-    int width;
-} PeopleColumns[] = {{"id", "", 50},         {"pname", "名称", 160},    {"ppeople", "联系人", 90},
-                     {"ptel", "电话", 130},  {"paddress", "地址", 220}, {"pother1", "备注", 90},
-                     {"pother2", "其它", 90}};
+// cds_people in field order, with the grid's columns in design order; id has a hidden column.
+const FieldColumn PeopleFields[] = {
+    {"id", Field::Type::Text, 50, "", 50, false},
+    {"pname", Field::Type::Text, 150, "名称", 160},
+    {"pclass", Field::Type::Text, 80},
+    {"ppeople", Field::Type::Text, 120, "联系人", 90},
+    {"ptel", Field::Type::Text, 120, "电话", 130},
+    {"paddress", Field::Type::Text, 200, "地址", 220},
+    {"pother1", Field::Type::Text, 200, "备注", 90},
+    {"pother2", Field::Type::Text, 200, "其它", 90},
+    {"fuser", Field::Type::Text, 60},
+};
 
 // The row's fields in the order the editor's result is written back.
 const struct
@@ -54,25 +57,20 @@ bool PeopleRowMayChange(const QString &fuser, QWidget *parent)
     return false;
 }
 
+std::optional<Tpeople> pickParty(QWidget *parent, const QString &kind)
+{
+    PeopleType = kind;
+    return execForm<TF_people_sel>(parent, CurPeople);
+}
+
 TF_people_sel::TF_people_sel(QWidget *parent)
-    : BorderlessDialog(parent), ui(std::make_unique<Ui::TF_people_sel>())
+    : FormDialog(parent, SmallScaledFonts, FormShowRule::EveryShow), ui(std::make_unique<Ui::TF_people_sel>())
 {
     ui->setupUi(this);
-    FormResizer1 = new TFormResizer(this);
-    FormResizer1->ResizeFonts = true;
-    FormResizer1->MinFontSize = 6;
-    FormResizer1->MaxFontSize = 48;
 
     cds_people = new Dataset(this);
     cds_people->setObjectName(QStringLiteral("cds_people"));
-    const struct
-    {
-        const char *name;
-        int size;
-    } fields[] = {{"id", 50},        {"pname", 150},   {"pclass", 80},   {"ppeople", 120}, {"ptel", 120},
-                  {"paddress", 200}, {"pother1", 200}, {"pother2", 200}, {"fuser", 60}};
-    for (const auto &field : fields)
-        cds_people->addTextField(QLatin1String(field.name), field.size);
+    addFields(*cds_people, PeopleFields);
     cds_people->open();
 
     DataGrid *grid = ui->DBG_peoplesel;
@@ -80,9 +78,7 @@ TF_people_sel::TF_people_sel(QWidget *parent)
     grid->setReadOnly(true);
     grid->setRowSelect(true);
     grid->setRowHeight(32);
-    for (const auto &column : PeopleColumns)
-        grid->addColumn(QLatin1String(column.field), QString::fromUtf8(column.title)).setWidth(column.width);
-    grid->column(0).setVisible(false);
+    addColumns(*grid, PeopleFields);
     grid->horizontalHeader()->setStretchLastSection(true);
 
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
@@ -113,25 +109,15 @@ TF_people_sel::~TF_people_sel() = default;
 
 void TF_people_sel::FormCreate()
 {
-    fonts::applySessionFont(this, sysmain.font);
-    FormResizer1->RecordControls();
+    applySessionFont();
     // Without a main window (no page area yet) the dialog keeps its design size.
-    if (PageWidth > 0 && PageHeight > 0)
-        resize(PageWidth, PageHeight);
-    FormResizer1->ScaleControls();
-}
-
-void TF_people_sel::showEvent(QShowEvent *event)
-{
-    BorderlessDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    scaleForm(formsize::pageOr(this));
 }
 
 void TF_people_sel::keyPressEvent(QKeyEvent *event)
 {
     if (!keepEnterInPicker(this, event))
-        BorderlessDialog::keyPressEvent(event);
+        FormDialog::keyPressEvent(event);
 }
 
 void TF_people_sel::FormShow()
@@ -229,23 +215,23 @@ void TF_people_sel::btn_setClick()
     Pop_fenlei->popup(ui->btn_set->mapToGlobal(QPoint(0, ui->btn_set->height())));
 }
 
-void TF_people_sel::storeCurPeople()
+void TF_people_sel::storeParty(const Tpeople &party)
 {
     for (const auto &field : RowFields)
-        cds_people->field(QLatin1String(field.field)).setText(CurPeople.*field.member);
+        cds_people->field(QLatin1String(field.field)).setText(party.*field.member);
 }
 
 void TF_people_sel::MenuItem1Click()
 {
-    CurId.clear();
-    TF_people_add editor(this);
+    Tpeople party;
     const QString chosen = selectedClass();
     if (!chosen.isEmpty() && chosen != AllClasses && chosen != Unclassified)
-        editor.setClass(chosen);
-    if (editor.exec() != QDialog::Accepted)
+        party.pclass = chosen;
+    const std::optional<Tpeople> stored = editParty(this, PeopleType, party);
+    if (!stored)
         return;
     cds_people->append();
-    storeCurPeople();
+    storeParty(*stored);
     // Entered by this user, so it may be changed or deleted at once.
     cds_people->field(QStringLiteral("fuser")).setText(sysmain.suser);
     cds_people->post();
@@ -256,16 +242,14 @@ void TF_people_sel::MenuItem2Click()
     if (cds_people->isEmpty() || cds_people->row() < 0 || !PeopleRowMayChange(current("fuser"), this))
         return;
     const RowHandle row = cds_people->currentHandle();
-    CurId = current("id");
-    for (const auto &field : RowFields) {
-        if (field.member != &Tpeople::id)
-            CurPeople.*field.member = current(field.field);
-    }
-    TF_people_add editor(this);
-    if (editor.exec() != QDialog::Accepted || !cds_people->locate(row))
+    Tpeople party;
+    for (const auto &field : RowFields)
+        party.*field.member = current(field.field);
+    const std::optional<Tpeople> stored = editParty(this, PeopleType, party);
+    if (!stored || !cds_people->locate(row))
         return;
     cds_people->edit();
-    storeCurPeople();
+    storeParty(*stored);
     cds_people->post();
 }
 

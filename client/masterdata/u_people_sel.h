@@ -4,25 +4,24 @@
 // PeopleType ("ck" customers, "rk" suppliers), narrows them by keyword or class,
 // adds, changes or deletes one on the spot through the editor, and hands the chosen
 // one back in CurPeople (pname, ppeople, ptel, paddress, pother1, pother2; id and
-// pclass stay as they were).
+// pclass stay as they were). It is opened through pickParty:
 //
-//     PeopleType = DocType;
-//     TF_people_sel picker(this);
-//     if (picker.exec() == QDialog::Accepted)
-//         fcom->setText(CurPeople.pname);
+//     if (const std::optional<Tpeople> party = pickParty(this, DocType))
+//         fcom->setText(party->pname);
 //
 // "增加" and "修改" may change CurPeople and CurId on the way even when the picker is
-// then closed without a choice: read CurPeople only after Accepted.
+// then closed without a choice.
 
-#include "platform/widgets/borderlessdialog.h"
+#include "formscaffold.h"
 #include "platform/core/dataset.h"
+#include "u_data_handover.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
-class TFormResizer;
 
 namespace Ui {
 class TF_people_sel;
@@ -32,7 +31,11 @@ class TF_people_sel;
 // delete only the parties it entered itself. Shows the refusal and returns false.
 bool PeopleRowMayChange(const QString &fuser, QWidget *parent);
 
-class TF_people_sel : public BorderlessDialog
+// Sets PeopleType to `kind` and shows the picker modally over `parent`; CurPeople
+// when the user chose a party.
+std::optional<Tpeople> pickParty(QWidget *parent, const QString &kind);
+
+class TF_people_sel : public FormDialog
 {
     Q_OBJECT
 
@@ -41,7 +44,7 @@ public:
     ~TF_people_sel() override;
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btn_searchClick();
     void List_fenleiSelectionChange();
     void btn_okClick();
@@ -54,12 +57,10 @@ public:
     // `row` is the row whose deletion was asked for.
     void DeleteDone(const QString &reply, RowHandle row);
 
-    TFormResizer *FormResizer1;
     Dataset *cds_people;
     QMenu *Pop_fenlei;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -69,8 +70,8 @@ private:
     void clearClassSelection();
     QString selectedClass() const;
     QString current(const char *field) const;
-    // Writes CurPeople's id and fields into the current row (in insert or edit mode).
-    void storeCurPeople();
+    // Writes the party's id and fields into the current row (in insert or edit mode).
+    void storeParty(const Tpeople &party);
 
     std::unique_ptr<Ui::TF_people_sel> ui;
 };

@@ -1,12 +1,12 @@
 #include "masterdata/u_spbase_add.h"
 #include "ui_u_spbase_add.h"
 
+#include "masterdata/u_fenlei_sel.h"
 #include "platform/core/blanks.h"
-#include "platform/widgets/buttonedit.h"
 #include "platform/core/clock.h"
+#include "platform/widgets/buttonedit.h"
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/fonts.h"
-#include "masterdata/u_fenlei_sel.h"
 #include "platform/widgets/messagebox.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -112,11 +112,18 @@ QString fieldName(const EntryField &field)
 
 } // namespace
 
+std::optional<Tspbase> editProduct(QWidget *parent, const Tspbase &product)
+{
+    CurId = product.id;
+    if (!CurId.isEmpty())
+        CurSpbase = product;
+    return execForm<TF_spbase_add>(parent, CurSpbase);
+}
+
 TF_spbase_add::TF_spbase_add(QWidget *popupParent)
-    : BorderlessDialog(popupParent), ui(std::make_unique<Ui::TF_spbase_add>())
+    : FormDialog(popupParent, DesignFonts), ui(std::make_unique<Ui::TF_spbase_add>())
 {
     ui->setupUi(this);
-    FormResizer1 = new TFormResizer(this);
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     buildFields();
     connect(ui->btn_ok, &QPushButton::clicked, this, &TF_spbase_add::btn_okClick);
@@ -209,11 +216,9 @@ QWidget *TF_spbase_add::panel(const char *field) const
 
 void TF_spbase_add::FormCreate()
 {
-    fonts::applySessionFont(this, sysmain.font);
+    applySessionFont();
     ApplyCustomFields();
-    FormResizer1->RecordControls();
-    resize(RoundHalfEven(MainWidth * 0.5), PageHeight - 180);
-    FormResizer1->ScaleControls();
+    scaleForm(QSize(RoundHalfEven(MainWidth * 0.5), PageHeight - 180));
 }
 
 // Without a "spbase" section, or without the field in it, the field keeps its
@@ -229,15 +234,6 @@ void TF_spbase_add::ApplyCustomFields()
         panel(field)->setHidden(!JsonsetVisible(SpbaseSection, member, true));
     }
     arrangeFields();
-}
-
-void TF_spbase_add::showEvent(QShowEvent *event)
-{
-    BorderlessDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TF_spbase_add::FormShow()
@@ -331,16 +327,16 @@ void TF_spbase_add::btn_syssetClick()
 
 void TF_spbase_add::pnl_b_fenlei_edtButtonClick()
 {
-    FenleiSelKind = QStringLiteral("spfl");
-    FenleiSelCaption = ui->Flow_top->findChild<QLabel *>(QStringLiteral("pnl_b_fenlei_lab"))->text();
-    TF_fenlei_sel picker(this);
-    if (picker.exec() == QDialog::Accepted)
-        edit("b_fenlei")->setText(FenleiSelResult);
+    const std::optional<QString> chosen =
+        pickCategory(this, QStringLiteral("spfl"),
+                     ui->Flow_top->findChild<QLabel *>(QStringLiteral("pnl_b_fenlei_lab"))->text());
+    if (chosen)
+        edit("b_fenlei")->setText(*chosen);
     edit("b_fenlei")->setFocus();
 }
 
 void TF_spbase_add::done(int result)
 {
     m_closed = true;
-    BorderlessDialog::done(result);
+    FormDialog::done(result);
 }

@@ -4,21 +4,27 @@
 // changes the product CurId whose fields the opener put into CurSpbase, stores it
 // with "wspbase.insert" or "wspbase.update", and leaves the values as entered in
 // CurSpbase. mrOK means the service accepted the product; a new product then also
-// carries the id the service gave it.
+// carries the id the service gave it. It is opened through editProduct.
 
-#include "platform/widgets/borderlessdialog.h"
+#include "formscaffold.h"
+#include "u_data_handover.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
-class TFormResizer;
 
 namespace Ui {
 class TF_spbase_add;
 }
 
-class TF_spbase_add : public BorderlessDialog
+// Sets CurId to the product's id and shows the editor modally over `parent`: a new
+// product when the id is empty, else a change of the product, whose values go into
+// CurSpbase. CurSpbase (with a new product's id) when the service stored it.
+std::optional<Tspbase> editProduct(QWidget *parent, const Tspbase &product);
+
+class TF_spbase_add : public FormDialog
 {
     Q_OBJECT
 
@@ -27,7 +33,7 @@ public:
     ~TF_spbase_add() override;
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btn_okClick();
     void SaveDone(const QString &reply);
     void btn_syssetClick();
@@ -35,10 +41,7 @@ public:
     // Captions and visibility of the three custom fields from the settings tree.
     void ApplyCustomFields();
 
-    TFormResizer *FormResizer1;
-
 protected:
-    void showEvent(QShowEvent *event) override;
     void done(int result) override;
 
 private:
@@ -51,6 +54,5 @@ private:
     std::unique_ptr<Ui::TF_spbase_add> ui;
     std::vector<QLineEdit *> m_edits; // in the order of the field table
     QString m_id;                     // CurId when the dialog was shown
-    bool m_shown = false;
     bool m_closed = false;
 };

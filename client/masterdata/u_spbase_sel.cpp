@@ -1,11 +1,11 @@
 #include "masterdata/u_spbase_sel.h"
 #include "ui_u_spbase_sel.h"
 
-#include "platform/core/blanks.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
-#include "platform/widgets/fonts.h"
 #include "masterdata/u_spbase_add.h"
+#include "platform/core/blanks.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
@@ -27,39 +27,29 @@ const QString SpbaseSection = QStringLiteral("spbase");
 constexpr int CategoryItemHeight = 38;
 constexpr int PickerRows = 100;
 
-struct ProductField
-{
-    const char *name;
-    Field::Type type;
-    int size;
+// cds_spbasesel, in field order; id, b_fenlei, b_spprice and b_sp2num have no column.
+const FieldColumn ProductFields[] = {
+    {"id", Field::Type::Text, 30},
+    {"b_fenlei", Field::Type::Text, 100},
+    {"b_spno", Field::Type::Text, 60, "货号", 100},
+    {"b_spname", Field::Type::Text, 120, "商品名称", 170},
+    {"b_spxh", Field::Type::Text, 100, "型号规格", 110},
+    {"b_cbprice", Field::Type::Float, 0, "", 80, false},
+    {"b_spother1", Field::Type::Text, 100, "备用1", 70},
+    {"b_spdw", Field::Type::Text, 60, "单位", 50},
+    {"b_spother2", Field::Type::Text, 100, "备用2", 70},
+    {"b_spother3", Field::Type::Text, 100, "备注", 100},
+    {"b_spprice", Field::Type::Float, 0},
+    {"b_kunum", Field::Type::Float, 0, "当前库存", 80},
+    {"b_sp2num", Field::Type::Text, 60},
+    {"b_cgprice", Field::Type::Float, 0, "入库单价", 80},
+    {"k_price", Field::Type::Float, 0, "销售单价", 80},
 };
 
-// cds_spbasesel, in field order.
-const ProductField ProductFields[] = {
-    {"id", Field::Type::Text, 30},          {"b_fenlei", Field::Type::Text, 100},
-    {"b_spno", Field::Type::Text, 60},      {"b_spname", Field::Type::Text, 120},
-    {"b_spxh", Field::Type::Text, 100},     {"b_cbprice", Field::Type::Float, 0},
-    {"b_spother1", Field::Type::Text, 100}, {"b_spdw", Field::Type::Text, 60},
-    {"b_spother2", Field::Type::Text, 100}, {"b_spother3", Field::Type::Text, 100},
-    {"b_spprice", Field::Type::Float, 0},   {"b_kunum", Field::Type::Float, 0},
-    {"b_sp2num", Field::Type::Text, 60},    {"b_cgprice", Field::Type::Float, 0},
-    {"k_price", Field::Type::Float, 0},
-};
-
-struct ProductColumn
-{
-    const char *field;
-    const char *title;
-    int width;
-};
-
-// DBG_spsel in design order; id, b_fenlei, b_spprice and b_sp2num have no column.
-const ProductColumn ProductColumns[] = {
-    {"b_spno", "货号", 100},     {"b_spname", "商品名称", 170}, {"b_spxh", "型号规格", 110},
-    {"b_spother1", "备用1", 70}, {"b_spdw", "单位", 50},        {"b_cgprice", "入库单价", 80},
-    {"k_price", "销售单价", 80}, {"b_spother3", "备注", 100},   {"b_kunum", "当前库存", 80},
-    {"b_spother2", "备用2", 70}, {"b_cbprice", "", 80},
-};
+// DBG_spsel in design order.
+const char *const ProductColumns[] = {"b_spno",  "b_spname",   "b_spxh",   "b_spother1",
+                                      "b_spdw",  "b_cgprice",  "k_price",  "b_spother3",
+                                      "b_kunum", "b_spother2", "b_cbprice"};
 
 const char *const PriceColumns[] = {"b_cbprice", "k_price", "b_cgprice"};
 const char *const CustomColumns[] = {"b_spother1", "b_spother2", "b_spother3"};
@@ -98,11 +88,17 @@ QString SpbaseSelValue(const QStringList &lines, const QString &field)
     return QString();
 }
 
+std::optional<QStringList> pickProduct(QWidget *parent, const QString &customer, const QString &side)
+{
+    SpbaseSelCustomer = customer;
+    SpbaseSelSide = side;
+    return execForm<TF_spbase_sel>(parent, SpbaseSelResult);
+}
+
 TF_spbase_sel::TF_spbase_sel(QWidget *popupParent)
-    : BorderlessDialog(popupParent), ui(std::make_unique<Ui::TF_spbase_sel>())
+    : FormDialog(popupParent, DesignFonts), ui(std::make_unique<Ui::TF_spbase_sel>())
 {
     ui->setupUi(this);
-    FormResizer1 = new TFormResizer(this);
     DBG_spsel = ui->DBG_spsel;
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     buildDataset();
@@ -128,8 +124,7 @@ void TF_spbase_sel::buildDataset()
 {
     cds_spbasesel = new Dataset(this);
     cds_spbasesel->setObjectName(QStringLiteral("cds_spbasesel"));
-    for (const ProductField &field : ProductFields)
-        cds_spbasesel->addField(QString::fromLatin1(field.name), field.type, field.size);
+    addFields(*cds_spbasesel, ProductFields);
     cds_spbasesel->open();
 }
 
@@ -138,12 +133,7 @@ void TF_spbase_sel::buildGrid()
     DBG_spsel->setDataset(cds_spbasesel);
     DBG_spsel->setRowSelect(true);
     DBG_spsel->setRowHeight(32);
-    for (const ProductColumn &column : ProductColumns) {
-        GridColumn &added =
-            DBG_spsel->addColumn(QString::fromLatin1(column.field), QString::fromUtf8(column.title));
-        added.setWidth(column.width);
-    }
-    DBG_spsel->findColumn(QStringLiteral("b_cbprice"))->setVisible(false);
+    addColumns(*DBG_spsel, ProductFields, ProductColumns);
 }
 
 void TF_spbase_sel::buildMenu()
@@ -156,11 +146,9 @@ void TF_spbase_sel::buildMenu()
 
 void TF_spbase_sel::FormCreate()
 {
-    fonts::applySessionFont(this, sysmain.font);
+    applySessionFont();
     send({QStringLiteral("isload=yes")}, &TF_spbase_sel::LoadDone);
-    FormResizer1->RecordControls();
-    resize(PageWidth, PageHeight);
-    FormResizer1->ScaleControls();
+    scaleForm(formsize::page());
 }
 
 void TF_spbase_sel::send(QStringList fields, void (TF_spbase_sel::*handler)(const QString &))
@@ -172,13 +160,9 @@ void TF_spbase_sel::send(QStringList fields, void (TF_spbase_sel::*handler)(cons
              HttpCallback(f_data, HttpState));
 }
 
-void TF_spbase_sel::showEvent(QShowEvent *event)
+void TF_spbase_sel::FormShow()
 {
-    BorderlessDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        ApplyFieldSettings();
-    }
+    ApplyFieldSettings();
 }
 
 void TF_spbase_sel::ApplyFieldSettings()
@@ -281,15 +265,13 @@ void TF_spbase_sel::N1Click()
 
 void TF_spbase_sel::N2Click()
 {
-    CurId.clear();
-    TF_spbase_add editor(this);
-    if (editor.exec() == QDialog::Accepted) {
+    if (const std::optional<Tspbase> product = editProduct(this, Tspbase())) {
         cds_spbasesel->append();
         for (const NewRowField &value : NewRowFields)
-            cds_spbasesel->field(QLatin1String(value.field)).setTextOrNull(CurSpbase.*value.member);
-        cds_spbasesel->field(QStringLiteral("k_price")).setTextOrNull(CurSpbase.b_spprice);
+            cds_spbasesel->field(QLatin1String(value.field)).setTextOrNull((*product).*value.member);
+        cds_spbasesel->field(QStringLiteral("k_price")).setTextOrNull(product->b_spprice);
         // The service's id, so that the row names the product it stands for.
-        cds_spbasesel->field(QStringLiteral("id")).setTextOrNull(CurSpbase.id);
+        cds_spbasesel->field(QStringLiteral("id")).setTextOrNull(product->id);
         cds_spbasesel->post();
     }
     ApplyFieldSettings(); // the editor may have changed the settings tree
@@ -298,5 +280,5 @@ void TF_spbase_sel::N2Click()
 void TF_spbase_sel::done(int result)
 {
     m_closed = true;
-    BorderlessDialog::done(result);
+    FormDialog::done(result);
 }

@@ -7,24 +7,22 @@
 //
 // Opening it (the outbound and inbound documents):
 //
-//     SpbaseSelCustomer = customerName;   // sent as kcom
-//     SpbaseSelSide = QStringLiteral("ck"); // "rk" for an inbound document
-//     TF_spbase_sel picker(this);         // the first request leaves here
-//     if (picker.exec() == QDialog::Accepted)
-//         price = SpbaseSelValue(QStringLiteral("k_price"));
+//     // the customer is sent as kcom; the side is "ck", or "rk" for an inbound document
+//     if (const std::optional<QStringList> row = pickProduct(this, customerName, QStringLiteral("ck")))
+//         price = SpbaseSelValue(*row, QStringLiteral("k_price"));
 
-#include "platform/widgets/borderlessdialog.h"
+#include "formscaffold.h"
 #include "platform/core/json.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class DataGrid;
 class Dataset;
 class QMenu;
-class TFormResizer;
 
 namespace Ui {
 class TF_spbase_sel;
@@ -43,7 +41,11 @@ QString SpbaseSelValue(const QString &field);
 // The same from any such list of name=value lines.
 QString SpbaseSelValue(const QStringList &lines, const QString &field);
 
-class TF_spbase_sel : public BorderlessDialog
+// Sets SpbaseSelCustomer and SpbaseSelSide and shows the picker modally over
+// `parent` (its first request leaves before); SpbaseSelResult when the user chose.
+std::optional<QStringList> pickProduct(QWidget *parent, const QString &customer, const QString &side);
+
+class TF_spbase_sel : public FormDialog
 {
     Q_OBJECT
 
@@ -52,6 +54,7 @@ public:
     ~TF_spbase_sel() override;
 
     void FormCreate();
+    void FormShow() override; // ApplyFieldSettings on the first show
     void ApplyFieldSettings();
     void LoadDone(const QString &reply);
     void ListDone(const QString &reply);
@@ -62,13 +65,11 @@ public:
     void N1Click(); // 保存表格布局
     void N2Click(); // 新建商品资料
 
-    TFormResizer *FormResizer1;
     Dataset *cds_spbasesel;
     DataGrid *DBG_spsel;
     QMenu *Pop_gridset;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void done(int result) override;
 
 private:
@@ -80,6 +81,5 @@ private:
     void loadItems(const json::Reply &reply);
 
     std::unique_ptr<Ui::TF_spbase_sel> ui;
-    bool m_shown = false;
     bool m_closed = false;
 };

@@ -1,17 +1,15 @@
 #include "session/u_index.h"
 #include "ui_u_index.h"
 
-#include "session/Easysize.h"
-#include "platform/widgets/fonts.h"
 #include "platform/core/productsettings.h"
-#include "u_data.h"
+#include "platform/widgets/fonts.h"
 #include "platform/widgets/urlopener.h"
+#include "session/Easysize.h"
+#include "u_data.h"
 
-TF_index::TF_index(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TF_index>())
+TF_index::TF_index(QWidget *parent) : FormPage(parent, ScaledFonts), ui(std::make_unique<Ui::TF_index>())
 {
     ui->setupUi(this);
-    FormResizer1 = new TFormResizer(this);
-    FormResizer1->ResizeFonts = true;
     // The steps are laid out in pnl_text, so the resizer does not see them: their
     // fonts follow pnl_text's height ratio the way the resizer's own fonts do.
     for (QWidget *text : ui->pnl_text->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
@@ -41,17 +39,15 @@ TF_index::~TF_index() = default;
 
 void TF_index::FormCreate()
 {
-    fonts::applySessionFont(this, sysmain.font);
-    FormResizer1->RecordControls();
-    resize(PageWidth, PageHeight);
-    FormResizer1->ScaleControls();
+    applySessionFont();
+    scaleForm(formsize::page());
 }
 
 // The page follows the page area when the right bar comes and goes, so that its
 // pictures are never hidden under the bar.
 void TF_index::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    FormPage::resizeEvent(event);
     if (FormResizer1->isRecorded())
         FormResizer1->ScaleControls();
 }

@@ -4,19 +4,18 @@
 // quick-start steps, the way to more help on the maker's web site and to its
 // support chat.
 
+#include "formscaffold.h"
+
 #include <QList>
 #include <QPair>
-#include <QWidget>
 
 #include <memory>
-
-class TFormResizer;
 
 namespace Ui {
 class TF_index;
 }
 
-class TF_index : public QWidget
+class TF_index : public FormPage
 {
     Q_OBJECT
 
@@ -28,8 +27,6 @@ public:
     void Button1Click();
     void Image1Click();
     void Image2Click();
-
-    TFormResizer *FormResizer1;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -4,12 +4,12 @@
 #include "platform/core/blanks.h"
 #include "platform/core/clock.h"
 #include "platform/core/dataprotection.h"
-#include "session/Easysize.h"
+#include "platform/core/productsettings.h"
 #include "platform/widgets/flatfieldstyle.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/picture.h"
-#include "platform/core/productsettings.h"
+#include "session/Easysize.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 #include "xhttp.h"
@@ -121,15 +121,13 @@ QString takeRememberedPassword(const QString &stored)
 
 } // namespace
 
-Tf_login::Tf_login(QWidget *parent) : BorderlessDialog(parent), ui(std::make_unique<Ui::Tf_login>())
+Tf_login::Tf_login(QWidget *parent) : FormDialog(parent, ScaledFonts), ui(std::make_unique<Ui::Tf_login>())
 {
     ui->setupUi(this);
     putOnFace(ui->s_user);
     putOnFace(ui->s_pwd);
     setTextColour(ui->CheckBox1, QColor(0x4A, 0x5E, 0x6A));
     FlatFieldStyle::install(this, {ui->s_pwd, ui->CheckBox1});
-    FormResizer1 = new TFormResizer(this);
-    FormResizer1->ResizeFonts = true;
 
     ui->Image1->setPicture(FacePicture);
     ui->btn_save->setHoverPictures(QStringLiteral(":/zepo/login_button_hot.svg"),
@@ -164,24 +162,14 @@ Tf_login::~Tf_login() = default;
 void Tf_login::FormCreate()
 {
     setWindowTitle(QStringLiteral("Zepo销售出库单打印软件"));
-    fonts::applySessionFont(this, sysmain.font);
+    applySessionFont();
     for (QLabel *label :
          {static_cast<QLabel *>(ui->lab_url), static_cast<QLabel *>(ui->lab_qq), ui->lab_weixin})
         setTextColour(label, Qt::white);
-    FormResizer1->RecordControls();
+    // The login sets the scale the whole session uses; its height keeps the face's proportions.
     ScaleRate = scaleRateOn(QGuiApplication::primaryScreen());
     const int width = RoundHalfEven(this->width() * ScaleRate);
-    resize(width, RoundHalfEven(width * 0.671));
-    FormResizer1->ScaleControls();
-}
-
-void Tf_login::showEvent(QShowEvent *event)
-{
-    BorderlessDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
+    scaleForm(QSize(width, RoundHalfEven(width * 0.671)));
 }
 
 void Tf_login::FormShow()
@@ -306,7 +294,7 @@ bool Tf_login::eventFilter(QObject *watched, QEvent *event)
         else if (watched == ui->lab_weixin)
             lab_weixinClick();
     }
-    return BorderlessDialog::eventFilter(watched, event);
+    return FormDialog::eventFilter(watched, event);
 }
 
 QSize Tf_login::SizeOn(const QScreen *screen)
@@ -324,7 +312,8 @@ LoginPreparation::LoginPreparation()
         return;
     const QString stored = HddSetIni.readString(LoginSection, QStringLiteral("p"), QString());
     const std::lock_guard<std::mutex> lock(preparedPasswordMutex());
-    preparedPassword() = PreparedPassword{stored, std::async(std::launch::async, openRememberedPassword, stored)};
+    preparedPassword() =
+        PreparedPassword{stored, std::async(std::launch::async, openRememberedPassword, stored)};
 }
 
 LoginPreparation::~LoginPreparation()

@@ -5,12 +5,11 @@
 // date is not the service's, and remembers the credentials on request (section
 // "login" of hdd_set.ini, the password protected per user).
 
-#include "platform/widgets/borderlessdialog.h"
+#include "formscaffold.h"
 
 #include <memory>
 
 class QScreen;
-class TFormResizer;
 
 namespace picture {
 class Preparation;
@@ -20,7 +19,7 @@ namespace Ui {
 class Tf_login;
 }
 
-class Tf_login : public BorderlessDialog
+class Tf_login : public FormDialog
 {
     Q_OBJECT
 
@@ -32,7 +31,7 @@ public:
     static QSize SizeOn(const QScreen *screen);
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btn_saveClick();
     void LoginDone(const QString &reply);
     void Label1Click();
@@ -41,10 +40,7 @@ public:
     void lab_weixinClick();
     void Image2Click();
 
-    TFormResizer *FormResizer1;
-
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -52,7 +48,6 @@ private:
     void openAccountDialog(int which);
 
     std::unique_ptr<Ui::Tf_login> ui;
-    bool m_shown = false;
 };
 
 // Shows the login dialog modally; true when it closed after a successful login.

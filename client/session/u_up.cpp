@@ -1,9 +1,9 @@
 #include "session/u_up.h"
 #include "ui_u_up.h"
 
-#include "session/Easysize.h"
-#include "platform/widgets/messagebox.h"
 #include "platform/core/programfolder.h"
+#include "platform/widgets/messagebox.h"
+#include "session/Easysize.h"
 #include "u_data.h"
 
 #include <QCoreApplication>
@@ -21,10 +21,9 @@ std::function<void()> &endClientHook()
 
 } // namespace
 
-TF_up::TF_up(QWidget *popupParent) : BorderlessDialog(popupParent), ui(std::make_unique<Ui::TF_up>())
+TF_up::TF_up(QWidget *popupParent) : FormDialog(popupParent, DesignFonts), ui(std::make_unique<Ui::TF_up>())
 {
     ui->setupUi(this);
-    FormResizer1 = new TFormResizer(this);
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     addDragHandle(ui->Image1);
     ui->Image1->setPicture(QStringLiteral(":/zepo/update_icon.svg"));
@@ -41,9 +40,7 @@ void TF_up::FormCreate()
     ui->l_title->setText(windowTitle());
     // The service's notes are shown as they are, never read as markup.
     ui->meo_msg->setPlainText(sysmain.svermsg);
-    FormResizer1->RecordControls();
-    resize(RoundHalfEven(width() * ScaleRate), RoundHalfEven(height() * ScaleRate));
-    FormResizer1->ScaleControls();
+    scaleForm(formsize::scaled(this));
 }
 
 void TF_up::btn_saveClick()

@@ -3,18 +3,16 @@
 // Unit u_up: the update prompt "软件升级", shown once per run when the login
 // announced a new version, and the updater start it shares with the settings hub.
 
-#include "platform/widgets/borderlessdialog.h"
+#include "formscaffold.h"
 
 #include <functional>
 #include <memory>
-
-class TFormResizer;
 
 namespace Ui {
 class TF_up;
 }
 
-class TF_up : public BorderlessDialog
+class TF_up : public FormDialog
 {
     Q_OBJECT
 
@@ -26,8 +24,6 @@ public:
     void FormCreate();
     void btn_saveClick();
     void btn_save1Click();
-
-    TFormResizer *FormResizer1;
 
 private:
     std::unique_ptr<Ui::TF_up> ui;

@@ -6,14 +6,14 @@
 #include "clientfixture.h"
 #include "servicefixture.h"
 
-#include "platform/widgets/buttonedit.h"
 #include "database.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
 #include "documents/u_chuku.h"
-#include "platform/widgets/messagebox.h"
+#include "platform/core/dataset.h"
 #include "platform/core/numberformat.h"
 #include "platform/core/sumlist.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/messagebox.h"
 #include "u_data.h"
 
 #include <QAbstractButton>
@@ -460,17 +460,17 @@ void TestChuku::partyKindIsAlwaysCustomer()
     // The stock-in menu was opened and dismissed on the way.
     DocType = QStringLiteral("rk");
     QString asked;
-    documentDialogs().pickParty = [&](QWidget *, const QString &kind) {
+    documentDialogs().pickParty = [&](QWidget *, const QString &kind) -> std::optional<Tpeople> {
         asked = kind;
-        CurPeople.pname = QStringLiteral("华联超市");
-        CurPeople.ppeople = QStringLiteral("王经理");
-        CurPeople.ptel = QStringLiteral("0571-88001234");
-        CurPeople.paddress = QStringLiteral("文三路88号");
-        return true;
+        Tpeople party;
+        party.pname = QStringLiteral("华联超市");
+        party.ppeople = QStringLiteral("王经理");
+        party.ptel = QStringLiteral("0571-88001234");
+        party.paddress = QStringLiteral("文三路88号");
+        return party;
     };
     form().pnl_fcom_edtButtonClick();
     QCOMPARE(asked, QString("ck"));
-    QCOMPARE(PeopleType, QString("ck"));
     QCOMPARE(child<ButtonEdit>("pnl_fcom_edt")->text(), QString("华联超市"));
     QCOMPARE(child<QLineEdit>("pnl_fpeople_edt")->text(), QString("王经理"));
     QCOMPARE(child<QLineEdit>("pnl_ftel_edt")->text(), QString("0571-88001234"));

@@ -2,13 +2,14 @@
 
 #include "masterdatafixture.h"
 
-#include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
 #include "masterdata/u_fenlei_sel.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/messagebox.h"
 #include "u_data.h"
 #include "xhttp.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -33,6 +35,8 @@ private slots:
     void filterIsPlainSubstring_data();
     void filterIsPlainSubstring();
     void choiceHandsBackName();
+    void pickCategoryHandsOverTheChoice_data();
+    void pickCategoryHandsOverTheChoice();
     void blankNameIsRefused();
     void addInsertsReturnedRowBeforeCurrent();
     void renameChangesTheRowItWasFor();
@@ -194,6 +198,38 @@ void TestFenleiSel::choiceHandsBackName()
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(FenleiSelResult, QString("日用品"));
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+}
+
+void TestFenleiSel::pickCategoryHandsOverTheChoice_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("chosen") << true;
+    QTest::newRow("closed without a choice") << false;
+}
+
+void TestFenleiSel::pickCategoryHandsOverTheChoice()
+{
+    QFETCH(bool, choose);
+    FenleiSelKind = "ck";
+    FenleiSelCaption = "客户分类";
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        auto *picker = qobject_cast<TF_fenlei_sel *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        title = picker->windowTitle();
+        if (!MasterdataFixture::waitForRequests() || !choose || picker->cds_fenlei->recordCount() < 2) {
+            picker->reject();
+            return;
+        }
+        picker->cds_fenlei->setRow(1);
+        picker->btn_ok()->click();
+    });
+    const std::optional<QString> chosen = pickCategory(nullptr, "spfl", "商品分类");
+    QCOMPARE(FenleiSelKind, QString("spfl"));
+    QCOMPARE(FenleiSelCaption, QString("商品分类"));
+    QCOMPARE(title, QString("请选择商品分类"));
+    QCOMPARE(chosen, choose ? std::optional<QString>("零食") : std::nullopt);
 }
 
 void TestFenleiSel::blankNameIsRefused()

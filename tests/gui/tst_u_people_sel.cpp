@@ -3,10 +3,10 @@
 #include "dialogdriver.h"
 #include "masterdatafixture.h"
 
-#include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
 #include "masterdata/u_people_add.h"
 #include "masterdata/u_people_sel.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/messagebox.h"
 #include "u_data.h"
 #include "xhttp.h"
@@ -49,6 +49,8 @@ private slots:
     void ownRowRule_data();
     void ownRowRule();
     void lateReplyIsDropped();
+    void pickPartyHandsOverTheChoice_data();
+    void pickPartyHandsOverTheChoice();
     void rendersFinished();
 
 private:
@@ -136,6 +138,56 @@ void TestPeopleSel::withEditor(const std::function<void(TF_people_add &)> &answe
     DialogDriver dialogs;
     dialogs.expect<TF_people_add>(answer);
     action();
+}
+
+void TestPeopleSel::pickPartyHandsOverTheChoice_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("chosen") << true;
+    QTest::newRow("closed without a choice") << false;
+}
+
+void TestPeopleSel::pickPartyHandsOverTheChoice()
+{
+    QFETCH(bool, choose);
+    PeopleType = "ck";
+    CurPeople = Tpeople();
+    QString title;
+    bool answered = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *picker = qobject_cast<TF_people_sel *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        answered = true;
+        title = picker->windowTitle();
+        if (!MasterdataFixture::waitForRequests() || !choose) {
+            picker->reject();
+            return;
+        }
+        const int row = [&] {
+            for (int i = 0; i < picker->cds_people->recordCount(); ++i)
+                if (picker->cds_people->text(i, picker->cds_people->field("pname").index()) == "鑫源商贸")
+                    return i;
+            return -1;
+        }();
+        if (row < 0) {
+            picker->reject();
+            return;
+        }
+        picker->cds_people->setRow(row);
+        picker->btn_okClick();
+    });
+    const std::optional<Tpeople> party = pickParty(nullptr, "rk");
+    QVERIFY(answered);
+    QCOMPARE(PeopleType, QString("rk"));
+    QCOMPARE(title, QString("供应商选择"));
+    QCOMPARE(party.has_value(), choose);
+    if (choose) {
+        QCOMPARE(party->pname, QString("鑫源商贸"));
+        QCOMPARE(party->pname, CurPeople.pname);
+        QCOMPARE(party->ptel, CurPeople.ptel);
+        QVERIFY(!party->ptel.isEmpty());
+    }
 }
 
 void TestPeopleSel::firstLoad_data()

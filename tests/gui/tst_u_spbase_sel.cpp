@@ -2,12 +2,12 @@
 #include "masterdatafixture.h"
 
 #include "database.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
 #include "masterdata/u_spbase_add.h"
 #include "masterdata/u_spbase_sel.h"
-#include "platform/widgets/messagebox.h"
+#include "platform/core/dataset.h"
 #include "platform/core/programfolder.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/messagebox.h"
 #include "u_data.h"
 #include "xhttp.h"
 
@@ -61,6 +61,8 @@ private slots:
     void lateReplyIsDropped_data();
     void lateReplyIsDropped();
     void newProductIsAppended();
+    void pickProductHandsOverTheChoice_data();
+    void pickProductHandsOverTheChoice();
     void gridLayoutMenu();
     void looksFinished();
 
@@ -242,6 +244,41 @@ void TestSpbaseSel::sideDecidesPriceColumn()
     QCOMPARE(grid->findColumn("k_price")->isVisible(), !inboundPriceShown);
     QCOMPARE(grid->findColumn("b_cbprice")->isVisible(), false);
     QCOMPARE(grid->findColumn("k_price")->displayFormat(), QStringLiteral("#0.00"));
+}
+
+void TestSpbaseSel::pickProductHandsOverTheChoice_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("chosen") << true;
+    QTest::newRow("closed without a choice") << false;
+}
+
+void TestSpbaseSel::pickProductHandsOverTheChoice()
+{
+    QFETCH(bool, choose);
+    QString shownRow;
+    QTimer::singleShot(0, this, [&] {
+        auto *picker = qobject_cast<TF_spbase_sel *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        if (!MasterdataFixture::waitForRequests() || !choose || picker->cds_spbasesel->isEmpty()) {
+            picker->reject();
+            return;
+        }
+        picker->cds_spbasesel->setRow(0);
+        shownRow = picker->cds_spbasesel->field(QStringLiteral("b_spno")).text();
+        picker->btn_okClick();
+    });
+    const std::optional<QStringList> row =
+        pickProduct(nullptr, QStringLiteral("华联超市"), QStringLiteral("rk"));
+    QCOMPARE(SpbaseSelCustomer, QString("华联超市"));
+    QCOMPARE(SpbaseSelSide, QString("rk"));
+    QCOMPARE(row.has_value(), choose);
+    if (choose) {
+        QVERIFY(!shownRow.isEmpty());
+        QCOMPARE(*row, SpbaseSelResult);
+        QCOMPARE(SpbaseSelValue(*row, QStringLiteral("b_spno")), shownRow);
+    }
 }
 
 void TestSpbaseSel::resultFollowsColumnOrder()
