@@ -98,6 +98,16 @@ std::optional<double> decimal(std::string_view text)
     return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+bool tooManyDigits(std::string_view text)
+{
+    return wfenlei::significantDigits(wfenlei::trimBlanks(text)) > wfenlei::MaxSignificantDigits;
+}
+
+std::string tooManyDigitsRefusal(const std::string &what)
+{
+    return what + "不能超过" + std::to_string(wfenlei::MaxSignificantDigits) + "位有效数字";
+}
+
 bool isSide(const std::string &side)
 {
     return side == "ck" || side == "rk";
@@ -198,6 +208,10 @@ std::optional<Line> readLine(const Json &member, std::size_t position, std::stri
             refusal = lineRefusal(position, number.caption) + "不是数字";
             return std::nullopt;
         }
+        if (tooManyDigits(*value)) {
+            refusal = tooManyDigitsRefusal(lineRefusal(position, number.caption));
+            return std::nullopt;
+        }
         line.numbers[i] = *parsed;
     }
     return line;
@@ -259,6 +273,10 @@ std::optional<Document> readDocument(const Request &request, std::string &refusa
     const std::optional<double> profit = decimal(request.field("flirun"));
     if (!total || !profit) {
         refusal = total ? "利润必须是数字" : "合计金额必须是数字";
+        return std::nullopt;
+    }
+    if (tooManyDigits(request.field("fmoney")) || tooManyDigits(request.field("flirun"))) {
+        refusal = tooManyDigitsRefusal(tooManyDigits(request.field("fmoney")) ? "合计金额" : "利润");
         return std::nullopt;
     }
     doc.total = *total;
