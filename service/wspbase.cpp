@@ -190,8 +190,6 @@ Json pickerItems(Statement &rows)
 }
 
 // The product categories in their list order, then any other category the products use.
-// The second part reads the names off the index in its order: a UNION of both would sort
-// every product's category in a temporary table first.
 Json categories(Database &db, std::int64_t ledger)
 {
     Json fenlei = Json::array();
@@ -199,12 +197,7 @@ Json categories(Database &db, std::int64_t ledger)
         db.query("SELECT fname FROM fenlei WHERE ledger = ? AND ftype = 'spfl' ORDER BY id", ledger);
     while (listed.next())
         fenlei.push_back(Json{{"fname", listed.text(0)}});
-    Statement used = db.query(R"(
-        SELECT DISTINCT b_fenlei FROM spbase
-        WHERE ledger = ?1 AND b_fenlei <> ''
-          AND b_fenlei NOT IN (SELECT fname FROM fenlei WHERE ledger = ?1 AND ftype = 'spfl')
-        ORDER BY b_fenlei)",
-                              ledger);
+    Statement used = db.query(UsedCategoriesSql, ledger);
     while (used.next())
         fenlei.push_back(Json{{"fname", used.text(0)}});
     return fenlei;
