@@ -1,36 +1,73 @@
-// The save of a 200-line outbound document: HttpPost to the stand-in and back, its
-// fixed 100 ms pause taken off, against the very same transaction (the save handler
-// on the same SQLite file, in one BEGIN ... COMMIT) run directly in this process.
-// The medians of the rounds are compared.
+// The save of an outbound document whose lines name different products of a ledger of
+// 100,000 products. Ours: HttpPost to the stand-in and back (the client's fixed 100 ms
+// pause taken off), which parses, checks and stores the document and moves the stock.
+// Baseline: the plain SQL of the same save on the same file in this process, in one
+// BEGIN ... COMMIT: the document row, one INSERT per line, one stock UPDATE per line by
+// product number, the receivable. Printed for 200 lines against the baseline, and for
+// 1,000 lines against ours at 200 (a save must grow with its lines, not their square).
 
-#include "accounts.h"
 #include "database.h"
 #include "requestrounds.h"
 #include "servicefixture.h"
-#include "wfstock.h"
 #include "xhttp.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kRounds = 20;
+constexpr int kProducts = 100000;
+constexpr int kRounds = 15;
 constexpr int kWarmUp = 3;
-constexpr int kLines = 200;
 constexpr double kGoal = 2.0;
+constexpr double kLinearGoal = 6.0;
 
-// The fields the document form sends, with 200 lines of the demo products.
-QStringList documentFields(const QString &token)
+std::string productNumber(int i)
 {
-    static const char *const numbers[] = {"100001", "100002", "100003", "100004", "100005", "100006"};
+    char number[16];
+    std::snprintf(number, sizeof number, "P%06d", i % kProducts);
+    return number;
+}
+
+std::int64_t fillLedger(Database &db)
+{
+    Transaction transaction(db);
+    Statement demo = db.query("SELECT ledger FROM users WHERE login = 'demo01'");
+    demo.next();
+    const std::int64_t ledger = demo.integer(0);
+    Statement insert =
+        db.query("INSERT INTO spbase (ledger, b_spno, b_spname, b_spdw, b_spprice, b_kunum, fuser) "
+                 "VALUES (?, ?, ?, '瓶', '1.8', '1000000', 'demo01')");
+    for (int i = 0; i < kProducts; ++i) {
+        insert.bindAll(ledger, productNumber(i), "测试商品" + std::to_string(i));
+        insert.next();
+        insert.reset();
+    }
+    transaction.commit();
+    return ledger;
+}
+
+// Lines spread over the whole ledger, each naming a product of its own.
+std::vector<std::string> lineProducts(int lines)
+{
+    std::vector<std::string> numbers;
+    for (int i = 0; i < lines; ++i)
+        numbers.push_back(productNumber(i * (kProducts / lines) + 17));
+    return numbers;
+}
+
+// The fields the document form sends.
+QStringList documentFields(const QString &token, const std::vector<std::string> &numbers)
+{
     QJsonArray lines;
-    for (int i = 0; i < kLines; ++i)
-        lines.append(QJsonObject{{"d_spno", numbers[i % 6]},
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        lines.append(QJsonObject{{"d_spno", QString::fromStdString(numbers[i])},
                                  {"d_spname", QStringLiteral("商品%1").arg(i + 1)},
                                  {"d_spxh", "550ml"},
                                  {"d_other1", ""},
@@ -42,30 +79,44 @@ QStringList documentFields(const QString &token)
                                  {"d_cbprice", "0.9"},
                                  {"d_other3", ""}});
     const QString sinfo = QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
-    return {"s=Wfstock.kucuninsert", "fno=",          "ftype=ck",       "fdh=20261216-101055",
-            "fdate=2026-12-16",      "fcom=华联超市", "fpeople=王经理", "ftel=0571-1",
-            "faddress=文三路88号",   "fother1=",      "fother2=",       "fother3=",
-            "fname=演示账号",        "flirun=360.00", "fmoney=720.00",  "sinfo=" + sinfo,
+    const QString total = QString::number(3.6 * double(numbers.size()), 'f', 2);
+    return {"s=Wfstock.kucuninsert", "fno=",          "ftype=ck",        "fdh=20261216-101055",
+            "fdate=2026-12-16",      "fcom=华联超市", "fpeople=王经理",  "ftel=0571-1",
+            "faddress=文三路88号",   "fother1=",      "fother2=",        "fother3=",
+            "fname=演示账号",        "flirun=1.00",   "fmoney=" + total, "sinfo=" + sinfo,
             "token=" + token,        "t=1700000000"};
 }
 
-// The same transaction on the service's file, without HTTP, TLS, signing or dispatch.
-double directSave(Database &db, const Caller &caller, const QStringList &fields)
+// The same save in plain SQL, the lines already in memory; milliseconds.
+double plainSave(Database &db, std::int64_t ledger, const std::vector<std::string> &numbers)
 {
-    std::vector<Form::Field> pairs;
-    for (const QString &f : fields)
-        pairs.emplace_back(f.section('=', 0, 0).toStdString(), f.section('=', 1).toStdString());
-    QElapsedTimer timer;
-    timer.start();
-    const Form form(std::move(pairs));
-    const ServiceConfig config;
+    const auto start = std::chrono::steady_clock::now();
     Transaction transaction(db);
-    Request request{form, caller, db, config};
-    const Json data = wfstock::kucuninsert(request);
-    if (!reply::succeeded(data))
-        return -1;
+    db.run(
+        "INSERT INTO fstock (ledger, fno, ftype, fdh, fdate, fcom, fpeople, ftel, faddress, fmoney, flirun, "
+        "fuser, fname) VALUES (?, '', 'ck', '20261216-101055', '2026-12-16', '华联超市', '王经理', "
+        "'0571-1', '文三路88号', ?, '1.00', 'demo01', '演示账号')",
+        ledger, std::to_string(3.6 * double(numbers.size())));
+    const std::int64_t doc = db.lastInsertId();
+    const std::string fno = "ck" + std::to_string(doc);
+    db.run("UPDATE fstock SET fno = ? WHERE id = ?", fno, doc);
+    Statement line = db.query("INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_spdw, "
+                              "d_spnum, d_spprice, d_spmoney, d_cbprice, d_cbmoney) "
+                              "VALUES (?, ?, ?, ?, ?, '550ml', '瓶', 2, 1.8, 3.6, 0.9, 1.8)");
+    Statement stock = db.query("UPDATE spbase SET b_kunum = b_kunum - 2 WHERE ledger = ? AND b_spno = ?");
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        line.bindAll(ledger, doc, std::int64_t(i + 1), numbers[i], "商品" + std::to_string(i + 1));
+        line.next();
+        line.reset();
+        stock.bindAll(ledger, numbers[i]);
+        stock.next();
+        stock.reset();
+    }
+    db.run("INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, fuser, fname) "
+           "VALUES (?, ?, 'ck', '20261216-101055', '华联超市', '2026-12-16', ?, 0, 'demo01', '演示账号')",
+           ledger, fno, std::to_string(3.6 * double(numbers.size())));
     transaction.commit();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
@@ -79,27 +130,31 @@ int main(int argc, char **argv)
         return 1;
     }
     xhttp::setExtraCaCertificates(service.caCertificates());
+    Database db(service.dbFile().toStdString());
+    const std::int64_t ledger = fillLedger(db);
     const QJsonObject login = service.post({"s=wkuser.login", "ver=17", "u=demo01",
                                             "p=" + ServiceFixture::md5Hex(QStringLiteral("demo123")), "t=1"});
     const QString token = login.value("data").toObject().value("token").toString();
-    const QStringList fields = documentFields(token);
-
-    Database db(service.dbFile().toStdString());
-    const std::optional<Caller> caller = accounts::findSession(db, token.toStdString());
-    if (!caller) {
-        std::fprintf(stderr, "bench_document: the demo login fails\n");
-        return 1;
-    }
 
     const auto saved = [](const QString &reply) { return reply.contains(QLatin1String("\"msg\":\"add\"")); };
-    const std::optional<requestrounds::Medians> medians = requestrounds::measure(
-        kWarmUp, kRounds, [&] { return requestrounds::timedPost(service.url(), fields, saved); },
-        [&] { return directSave(db, *caller, fields); });
-    if (!medians) {
-        std::fprintf(stderr, "bench_document: a save was refused\n");
-        return 1;
+    std::optional<requestrounds::Medians> medians[2];
+    const int sizes[2] = {200, 1000};
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::string> numbers = lineProducts(sizes[i]);
+        const QStringList fields = documentFields(token, numbers);
+        medians[i] = requestrounds::measure(
+            kWarmUp, kRounds, [&] { return requestrounds::timedPost(service.url(), fields, saved); },
+            [&] { return plainSave(db, ledger, numbers); });
+        if (!medians[i]) {
+            std::fprintf(stderr, "bench_document: a save of %d lines was refused\n", sizes[i]);
+            return 1;
+        }
     }
-    requestrounds::print("document_save", *medians, kGoal);
+    requestrounds::print("document_save_200", *medians[0], kGoal);
+    requestrounds::print("document_save_1000", *medians[1], kGoal);
+    std::printf(
+        "document_save_growth: ours %.2f ms at 1000 lines, baseline %.2f ms at 200, ratio %.2f (goal %g)\n",
+        medians[1]->ours, medians[0]->ours, medians[1]->ours / medians[0]->ours, kLinearGoal);
     xhttp::finishRunningRequests(5000);
     return 0;
 }

@@ -81,8 +81,9 @@ httpexchange::Options requestOptions(const QDeadlineTimer &sendAt)
 }
 
 // Windows' locale comparison, as far as this protocol's lines need it: punctuation in
-// this order, then digits, then letters without case, then everything else.
-constexpr char kPunctuation[] = " '-!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
+// this order, then digits, then letters without case, then everything else. "=" comes
+// first, so that a key sorts before every longer key it begins ("u=" < "u_x=").
+constexpr char kPunctuation[] = "= '-!\"#$%&()*,./:;?@[\\]^_`{|}~+<>";
 
 uint sortWeight(char16_t unit)
 {

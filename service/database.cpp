@@ -87,6 +87,9 @@ Database::Database(const std::string &path)
     }
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+    // A document line touches a page of the products and of their index: with the default
+    // 2 MiB a save of 1,000 lines on a large ledger spills its pages and rereads them.
+    exec("PRAGMA cache_size = -32768;");
 }
 
 Database::~Database()

@@ -3,6 +3,8 @@
 #include "crypto.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -43,17 +45,91 @@ std::optional<std::string> decodeComponent(std::string_view text)
     return out;
 }
 
-char lowered(char c)
+// Punctuation in this order, then digits, then letters without case, then every other
+// character by code point: the client's line sort. "=" comes first, so that a key sorts
+// before every longer key it begins ("u=" < "u_x=").
+constexpr char Punctuation[] = "= '-!\"#$%&()*,./:;?@[\\]^_`{|}~+<>";
+
+std::uint32_t sortWeight(std::uint32_t c)
 {
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    if (c < 0x20)
+        return c;
+    if (c >= 0x80)
+        return 0x10000 + c;
+    if (c >= '0' && c <= '9')
+        return 0x200 + (c - '0');
+    if (c >= 'a' && c <= 'z')
+        return 0x300 + (c - 'a');
+    if (c >= 'A' && c <= 'Z')
+        return 0x300 + (c - 'A');
+    const char *at = std::strchr(Punctuation, int(c));
+    return 0x100 + std::uint32_t(at ? at - Punctuation : sizeof Punctuation);
 }
 
-// Byte order after lower-casing ASCII letters, as std::string compares.
-bool lessIgnoringCase(std::string_view a, std::string_view b)
+// The code points of "key=value" without building the line: values may be a whole document.
+class LineReader
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(lowered(x)) < static_cast<unsigned char>(lowered(y));
-    });
+public:
+    explicit LineReader(const Form::Field &field) : m_field(field) {}
+
+    bool atEnd() const { return m_part == 2 && m_at >= m_field.second.size(); }
+
+    std::uint32_t next()
+    {
+        if (m_part == 0 && m_at >= m_field.first.size()) {
+            m_part = 1;
+            return '=';
+        }
+        if (m_part == 1) {
+            m_part = 2;
+            m_at = 0;
+        }
+        const std::string &text = m_part == 0 ? m_field.first : m_field.second;
+        return decodeUtf8(text, m_at);
+    }
+
+private:
+    // One code point; a byte that starts no valid sequence stands for itself.
+    static std::uint32_t decodeUtf8(const std::string &text, std::size_t &at)
+    {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const std::uint32_t lead = byte(at);
+        const int length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (length == 1 || at + length > text.size()) {
+            ++at;
+            return lead;
+        }
+        std::uint32_t c = lead & (0x3F >> (length - 1));
+        for (int i = 1; i < length; ++i) {
+            if ((byte(at + i) & 0xC0) != 0x80) {
+                ++at;
+                return lead;
+            }
+            c = c << 6 | (byte(at + i) & 0x3F);
+        }
+        at += length;
+        return c;
+    }
+
+    const Form::Field &m_field;
+    int m_part = 0; // key, "=", value
+    std::size_t m_at = 0;
+};
+
+// The client's order of whole lines ignoring case; lines equal but for case by their bytes.
+bool lineLessThan(const Form::Field &a, const Form::Field &b)
+{
+    LineReader x(a);
+    LineReader y(b);
+    while (!x.atEnd() && !y.atEnd()) {
+        const std::uint32_t wx = sortWeight(x.next());
+        const std::uint32_t wy = sortWeight(y.next());
+        if (wx != wy)
+            return wx < wy;
+    }
+    if (x.atEnd() != y.atEnd())
+        return x.atEnd();
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
 }
 
 } // namespace
@@ -94,8 +170,6 @@ const std::string &Form::value(std::string_view name) const
 
 std::string Form::signedText() const
 {
-    // Like the client's sort of whole lines ignoring case: by key, then by value. The
-    // values, one of them the whole document, are compared only where keys are equal.
     std::vector<const Field *> lines;
     std::size_t size = 0;
     for (const Field &field : m_fields) {
@@ -104,11 +178,8 @@ std::string Form::signedText() const
             size += field.second.size();
         }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Field *a, const Field *b) {
-        if (lessIgnoringCase(a->first, b->first))
-            return true;
-        return !lessIgnoringCase(b->first, a->first) && lessIgnoringCase(a->second, b->second);
-    });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Field *a, const Field *b) { return lineLessThan(*a, *b); });
     std::string text;
     text.reserve(size);
     for (const Field *line : lines)

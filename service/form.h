@@ -25,10 +25,10 @@ public:
     // The value of the first field of that name; empty when there is none.
     const std::string &value(std::string_view name) const;
 
-    // What the client signs: the values of every field but "sign", in key order,
-    // joined with nothing between them. Keys are compared lower-cased, byte by byte,
-    // and a key sorts before every longer key it begins ("p" < "page" < "perpage"),
-    // as "=" sorts before letters and digits in the client's line sort.
+    // What the client signs: the values of every field but "sign", in the client's
+    // order of whole "name=value" lines, joined with nothing between them. Lines compare
+    // ignoring case, "=" first, then the other punctuation, digits and letters, so a key
+    // sorts before every longer key it begins ("u" < "u_x" < "u1" < "ua").
     std::string signedText() const;
     // md5hex of signedText().
     std::string expectedSign() const;

@@ -4,6 +4,7 @@
 #include "crypto.h"
 #include "dispatcher.h"
 #include "modules.h"
+#include "requestdeadline.h"
 #include "workerpool.h"
 #include "wpeople.h"
 #include "wspbase.h"
@@ -12,11 +13,14 @@
 
 #include <arpa/inet.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -35,6 +39,20 @@ const char UpdateRoute[] = R"(/down/notejet\.fmy)";
 
 // Templates and imports are the largest posts; far above them, far below harm.
 constexpr std::size_t MaxBodyBytes = 16 * 1024 * 1024;
+
+// From the TLS handshake to the last byte of the body; a loopback client needs a fraction.
+constexpr std::chrono::seconds ReadDeadline{5};
+// A connection that is slow to send holds its worker until the deadline: enough workers
+// that a few such connections leave the logins others to run on.
+constexpr std::size_t Workers = 32;
+
+// The library's default also sets SO_REUSEPORT, with which a second service could
+// listen on a port that one already holds and take half of its requests.
+void listenSocketOptions(int socket)
+{
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
 
 bool isLoopback(const std::string &host)
 {
@@ -162,12 +180,14 @@ struct LocalService::Private
     std::atomic<bool> finished{false};
     std::unique_ptr<ConnectionPool> pool;
     std::unique_ptr<Dispatcher> dispatcher;
+    RequestDeadline deadline{ReadDeadline};
     std::unique_ptr<httplib::SSLServer> server;
 
-    bool loadCertificate(SSL_CTX &context) const
+    bool loadCertificate(SSL_CTX &context)
     {
         // Every request comes on a connection of its own and none resumes a session, so
         // session tickets would only add to each handshake.
+        deadline.watch(context);
         return SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION) == 1 &&
                SSL_CTX_set_num_tickets(&context, 0) == 1 &&
                SSL_CTX_use_certificate_chain_file(&context, options.certFile.c_str()) == 1 &&
@@ -215,32 +235,58 @@ bool LocalService::start(std::string &error)
         error = "cannot load the certificate " + d->options.certFile + " with the key " + d->options.keyFile;
         return false;
     }
-    d->server->new_task_queue = [] { return new WorkerPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
+    d->server->new_task_queue = [] { return new WorkerPool(Workers); };
+    d->server->set_socket_options(listenSocketOptions);
     d->server->set_payload_max_length(MaxBodyBytes);
+    // The client sends one request per connection; a second one would not be under the deadline.
+    d->server->set_keep_alive_max_count(1);
     // Replies are small and written in pieces: without this, Nagle's algorithm and the
     // client's delayed ACK hold every reply back by about 40 ms.
     d->server->set_tcp_nodelay(true);
     // The body is read here rather than by the library, which would refuse any form post over 8 KiB.
-    d->server->Post("/", [this](const httplib::Request &, httplib::Response &response,
+    d->server->Post("/", [this](const httplib::Request &request, httplib::Response &response,
                                 const httplib::ContentReader &reader) {
+        // The client never compresses; an encoded body could inflate far beyond the limit.
+        if (request.has_header("Content-Encoding")) {
+            RequestDeadline::met();
+            response.status = 415;
+            return;
+        }
+        // The library checks a Content-Length only: a chunked body is counted here, as it is decoded.
         std::string body;
-        reader([&body](const char *data, std::size_t length) {
-            body.append(data, length);
-            return true;
+        bool tooLarge = false;
+        const bool whole = reader([&](const char *data, std::size_t length) {
+            tooLarge = length > MaxBodyBytes - body.size();
+            if (!tooLarge)
+                body.append(data, length);
+            return !tooLarge;
         });
+        RequestDeadline::met();
+        if (!whole) {
+            // The library has set 413 already when a Content-Length was too large.
+            response.status = tooLarge ? 413 : response.status;
+            return;
+        }
         response.set_content(d->dispatcher->handle(body), "application/json; charset=utf-8");
     });
     d->server->Get(UpdateRoute, [this](const httplib::Request &, httplib::Response &response) {
+        RequestDeadline::met();
         d->serveUpdate(response);
     });
 
+    errno = 0;
     if (d->options.port == 0) {
         d->port = d->server->bind_to_any_port(d->options.host);
     } else {
         d->port = d->server->bind_to_port(d->options.host, d->options.port) ? d->options.port : -1;
     }
     if (d->port <= 0) {
+        const int cause = errno;
         error = "cannot listen on " + d->options.host + ":" + std::to_string(d->options.port);
+        if (cause == EADDRINUSE)
+            error += ": the address is in use, another program (another localservice?) listens there";
+        else if (cause != 0)
+            error += std::string(": ") + std::strerror(cause);
         return false;
     }
     const ServiceConfig config{d->options.updateNotes, baseUrl() + UpdatePath};

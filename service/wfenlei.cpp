@@ -172,6 +172,26 @@ bool isDecimalText(std::string_view text)
     return digit;
 }
 
+std::size_t significantDigits(std::string_view decimalText)
+{
+    std::string_view digits = decimalText;
+    if (digits.find('.') != std::string_view::npos) {
+        while (digits.back() == '0')
+            digits.remove_suffix(1);
+        if (digits.back() == '.')
+            digits.remove_suffix(1);
+    }
+    std::size_t count = 0;
+    bool started = false;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            continue;
+        started = started || c != '0';
+        count += started ? 1 : 0;
+    }
+    return count;
+}
+
 std::size_t characterCount(std::string_view utf8)
 {
     // Every byte but the continuation bytes (10xxxxxx) begins a character.

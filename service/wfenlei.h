@@ -29,6 +29,12 @@ std::optional<std::int64_t> parseRowId(const std::string &text);
 std::string_view trimBlanks(std::string_view text);
 // Whether `text` is an optional minus, digits and at most one point, with at least one digit.
 bool isDecimalText(std::string_view text);
+// Numbers are stored as doubles, which hold 15 significant digits exactly: any more and
+// a stock or an amount silently changes.
+constexpr std::size_t MaxSignificantDigits = 15;
+// The digits of a decimal text from its first non-zero digit, trailing zeros of the
+// fraction left out ("0012.50" has 3, "100000" has 6).
+std::size_t significantDigits(std::string_view decimalText);
 // Characters of a UTF-8 text, not bytes.
 std::size_t characterCount(std::string_view utf8);
 

@@ -90,12 +90,23 @@ struct Document
 };
 
 // An optional minus, digits and at most one point, with at least one digit.
-std::optional<double> decimal(std::string_view text)
+bool decimal(std::string_view text, double &number)
 {
     text = wfenlei::trimBlanks(text);
     if (!wfenlei::isDecimalText(text) || text.size() > 24)
-        return std::nullopt;
-    return std::strtod(std::string(text).c_str(), nullptr);
+        return false;
+    number = std::strtod(std::string(text).c_str(), nullptr);
+    return true;
+}
+
+bool tooManyDigits(std::string_view text)
+{
+    return wfenlei::significantDigits(wfenlei::trimBlanks(text)) > wfenlei::MaxSignificantDigits;
+}
+
+std::string tooManyDigitsRefusal(const std::string &what)
+{
+    return what + "不能超过" + std::to_string(wfenlei::MaxSignificantDigits) + "位有效数字";
 }
 
 bool isSide(const std::string &side)
@@ -191,14 +202,15 @@ std::optional<Line> readLine(const Json &member, std::size_t position, std::stri
     for (std::size_t i = 0; i < LineNumberCount; ++i) {
         const LineNumber &number = LineNumbers[i];
         const std::optional<std::string> value = memberText(member, number.name);
-        std::optional<double> parsed = value ? decimal(*value) : std::nullopt;
-        if (!parsed && number.optional && value && wfenlei::trimBlanks(*value).empty())
-            parsed = 0.0;
-        if (!parsed) {
+        const bool blank = value && wfenlei::trimBlanks(*value).empty();
+        if (!(value && decimal(*value, line.numbers[i])) && !(number.optional && blank)) {
             refusal = lineRefusal(position, number.caption) + "不是数字";
             return std::nullopt;
         }
-        line.numbers[i] = *parsed;
+        if (tooManyDigits(*value)) {
+            refusal = tooManyDigitsRefusal(lineRefusal(position, number.caption));
+            return std::nullopt;
+        }
     }
     return line;
 }
@@ -255,14 +267,15 @@ std::optional<Document> readDocument(const Request &request, std::string &refusa
     doc.maker = reply::cleanText(request.field("fname"));
     if (doc.maker.empty())
         doc.maker = request.caller.name;
-    const std::optional<double> total = decimal(request.field("fmoney"));
-    const std::optional<double> profit = decimal(request.field("flirun"));
-    if (!total || !profit) {
+    const bool total = decimal(request.field("fmoney"), doc.total);
+    if (!total || !decimal(request.field("flirun"), doc.profit)) {
         refusal = total ? "利润必须是数字" : "合计金额必须是数字";
         return std::nullopt;
     }
-    doc.total = *total;
-    doc.profit = *profit;
+    if (tooManyDigits(request.field("fmoney")) || tooManyDigits(request.field("flirun"))) {
+        refusal = tooManyDigitsRefusal(tooManyDigits(request.field("fmoney")) ? "合计金额" : "利润");
+        return std::nullopt;
+    }
     std::optional<std::vector<Line>> lines = readLines(request.field("sinfo"), refusal);
     if (!lines)
         return std::nullopt;
@@ -496,6 +509,8 @@ const Module &module()
                    d_cbprice REAL NOT NULL DEFAULT 0,
                    d_cbmoney REAL NOT NULL DEFAULT 0))",
             R"(CREATE INDEX IF NOT EXISTS stock_doc ON stock(doc, position))",
+            // The stock moves sum a document's lines by product: without it every product re-reads them all.
+            R"(CREATE INDEX IF NOT EXISTS stock_doc_product ON stock(doc, d_spno))",
             R"(CREATE INDEX IF NOT EXISTS stock_product ON stock(ledger, d_spno))",
             // Receivables ("ck" documents, "ys" by hand) and payables ("rk", "yf"):
             // `fno` links a document's record and the receipts or payments against it.

@@ -87,6 +87,11 @@ std::optional<Product> readProduct(const Request &request, std::string &refusal)
             refusal = std::string(NumberMembers[i].caption) + "必须是数字";
             return std::nullopt;
         }
+        if (wfenlei::significantDigits(*number) > wfenlei::MaxSignificantDigits) {
+            refusal = std::string(NumberMembers[i].caption) + "不能超过" +
+                      std::to_string(wfenlei::MaxSignificantDigits) + "位有效数字";
+            return std::nullopt;
+        }
         product.numbers[i] = *number;
     }
     return product;
@@ -188,17 +193,13 @@ Json pickerItems(Statement &rows)
 Json categories(Database &db, std::int64_t ledger)
 {
     Json fenlei = Json::array();
-    Statement names = db.query(R"(
-        SELECT fname FROM (
-            SELECT fname, 0 AS source, id AS position FROM fenlei WHERE ledger = ?1 AND ftype = 'spfl'
-            UNION
-            SELECT b_fenlei, 1, 0 FROM spbase
-            WHERE ledger = ?1 AND b_fenlei <> ''
-              AND b_fenlei NOT IN (SELECT fname FROM fenlei WHERE ledger = ?1 AND ftype = 'spfl'))
-        ORDER BY source, position, fname)",
-                               ledger);
-    while (names.next())
-        fenlei.push_back(Json{{"fname", names.text(0)}});
+    Statement listed =
+        db.query("SELECT fname FROM fenlei WHERE ledger = ? AND ftype = 'spfl' ORDER BY id", ledger);
+    while (listed.next())
+        fenlei.push_back(Json{{"fname", listed.text(0)}});
+    Statement used = db.query(UsedCategoriesSql, ledger);
+    while (used.next())
+        fenlei.push_back(Json{{"fname", used.text(0)}});
     return fenlei;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/core/json.h"
 #include "servicefixture.h"
+#include "signingorder.h"
 #include "platform/core/usermessage.h"
 #include "xhttp.h"
 #include "xhttp_testserver.h"
@@ -116,6 +117,8 @@ private slots:
     void md5Vectors();
     void sortOrder_data();
     void sortOrder();
+    void sharedSortTable_data();
+    void sharedSortTable();
     void signedCopy_data();
     void signedCopy();
     void bodyDecodesAsStandardForm();
@@ -269,6 +272,26 @@ void TestXhttp::sortOrder()
     QStringList copy = xhttp::signedCopy(lines);
     copy.removeLast();
     QCOMPARE(copy, sorted);
+}
+
+// The table the stand-in's tests read too: both sides must sign in one order.
+void TestXhttp::sharedSortTable_data()
+{
+    QTest::addColumn<QStringList>("sorted");
+    const QList<signingorder::Case> cases = signingorder::cases();
+    QVERIFY(!cases.isEmpty());
+    for (const signingorder::Case &c : cases)
+        QTest::newRow(qPrintable(c.name)) << c.lines;
+}
+
+void TestXhttp::sharedSortTable()
+{
+    QFETCH(QStringList, sorted);
+    for (const QStringList &order : signingorder::shuffledOrders(sorted)) {
+        QStringList copy = xhttp::signedCopy(order);
+        copy.removeLast();
+        QCOMPARE(copy, sorted);
+    }
 }
 
 void TestXhttp::signedCopy_data()

@@ -5,11 +5,22 @@
 #include "testaccounts.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -46,6 +57,49 @@ QByteArray jsonsetText(const QByteArray &body)
     return jsonText(Json::parse(body.toStdString())["data"]["jsonset"]);
 }
 
+// A TLS connection to the service that the test writes to as it likes.
+std::unique_ptr<QSslSocket> connectTls(const ServiceFixture &service)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration ssl = socket->sslConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromData(service.caCertificates()));
+    socket->setSslConfiguration(ssl);
+    const QUrl url(service.url());
+    socket->connectToHostEncrypted(url.host(), quint16(url.port()));
+    if (!socket->waitForEncrypted(10000))
+        return nullptr;
+    return socket;
+}
+
+// Sends a request head and body as they are and gives whatever came back until the
+// service closed the connection.
+QByteArray rawExchange(const ServiceFixture &service, const QByteArray &head, const QByteArray &body)
+{
+    std::unique_ptr<QSslSocket> socket = connectTls(service);
+    if (!socket)
+        return "no connection";
+    socket->write(head + "\r\n" + body);
+    QByteArray reply;
+    QDeadlineTimer deadline(30000);
+    while (socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        socket->waitForReadyRead(100);
+        reply += socket->readAll();
+    }
+    return reply + socket->readAll();
+}
+
+// A body in chunks of 1 MiB, as a Transfer-Encoding: chunked request sends it.
+QByteArray chunked(const QByteArray &body)
+{
+    constexpr qsizetype Piece = 1 << 20;
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += Piece) {
+        const QByteArray piece = body.mid(at, Piece);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
 } // namespace
 
 class TestLocalService : public QObject
@@ -78,6 +132,11 @@ private slots:
 
     void replyBodyShape_data();
     void replyBodyShape();
+
+    void bodyLimits_data();
+    void bodyLimits();
+    void slowConnectionsDoNotHoldLogins();
+    void takenAddressRefused();
 
 private:
     QString token(const QString &user, const QString &password) const;
@@ -234,6 +293,7 @@ void TestLocalService::signRule_data()
     QTest::addColumn<QStringList>("extra");
 
     QTest::newRow("prefix keys") << QStringList{"perpage=20", "page=1", "p2=x"};
+    QTest::newRow("prefix keys with _ and digits") << QStringList{"ver1=a", "ver_x=b", "u_1=c", "u1=d"};
     QTest::newRow("= in a value") << QStringList{"xkey1=fname=张三", "xkey2=="};
     QTest::newRow("empty values") << QStringList{"token=", "xlike="};
     QTest::newRow("reserved characters") << QStringList{"xlike=a+b&c=d%20 e"};
@@ -425,6 +485,111 @@ void TestLocalService::replyBodyShape()
     QVERIFY(parsed["ret"].is_number_integer());
     QVERIFY(parsed["data"]["code"].is_number_integer());
     QVERIFY(parsed["msg"].is_string());
+}
+
+void TestLocalService::bodyLimits_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("status"); // "" when the service may also just cut the connection
+
+    const QByteArray login = ServiceFixture::signedBody(loginFields(Demo, DemoPassword));
+    const QByteArray overLimit(16 * 1024 * 1024 + 1, 'x');
+    QTest::newRow("chunked, under the limit")
+        << QByteArray("Transfer-Encoding: chunked\r\n") << chunked(login) << QByteArray("200");
+    QTest::newRow("chunked, over the limit")
+        << QByteArray("Transfer-Encoding: chunked\r\n") << chunked(overLimit) << QByteArray();
+    QTest::newRow("gzip") << QByteArray("Content-Encoding: gzip\r\nContent-Length: 10\r\n")
+                          << QByteArray::fromHex("1f8b0800000000000003") << QByteArray("415");
+    QTest::newRow("chunked gzip") << QByteArray("Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n")
+                                  << chunked(QByteArray::fromHex("1f8b0800000000000003"))
+                                  << QByteArray("415");
+}
+
+// The body limit holds however the body comes; an encoded body is never inflated.
+void TestLocalService::bodyLimits()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, status);
+
+    const QByteArray head = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n" +
+                            headers;
+    const QByteArray reply = rawExchange(m_service, head, body);
+    if (status.isEmpty()) {
+        QVERIFY2(reply.isEmpty() || reply.startsWith("HTTP/1.1 413"), reply.left(200).constData());
+    } else {
+        QVERIFY2(reply.startsWith("HTTP/1.1 " + status), reply.left(200).constData());
+    }
+    if (status == "200")
+        QVERIFY2(reply.contains(R"({"ret":200,)"), reply.constData());
+    // The service still answers.
+    QCOMPARE(m_service.post(loginFields(Demo, DemoPassword)).value("ret").toInt(), 200);
+}
+
+// Idle connections and ones that send a header line now and then neither make a login
+// wait nor keep their worker: each is cut at the deadline on reading a request.
+void TestLocalService::slowConnectionsDoNotHoldLogins()
+{
+    constexpr int Each = 8;
+    const QUrl url(m_service.url());
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    std::vector<std::unique_ptr<QSslSocket>> slow;
+    for (int i = 0; i < Each; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(url.host(), quint16(url.port()));
+        QVERIFY(idle.back()->waitForConnected(5000));
+        slow.push_back(connectTls(m_service));
+        QVERIFY(slow.back());
+        slow.back()->write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    }
+    QTimer drip;
+    int line = 0;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        ++line;
+        for (const std::unique_ptr<QSslSocket> &socket : slow) {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write("X-Line-" + QByteArray::number(line) + ": 1\r\n");
+        }
+    });
+    drip.start(300);
+    QElapsedTimer timer;
+    timer.start();
+
+    QCOMPARE(m_service.post(loginFields(Demo, DemoPassword)).value("ret").toInt(), 200);
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+
+    const auto allCut = [&] {
+        for (const std::unique_ptr<QSslSocket> &socket : slow)
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                return false;
+        for (const std::unique_ptr<QTcpSocket> &socket : idle)
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allCut(), 10000);
+}
+
+// A second service on the address one holds ends at once and says why.
+void TestLocalService::takenAddressRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString certs = QFileInfo(m_service.caFile()).path();
+    const QUrl url(m_service.url());
+    QProcess second;
+    second.start(QStringLiteral(ZEPO_BIN_DIR "/localservice"),
+                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(url.port()), "--cert", certs + "/server.pem",
+                  "--key", certs + "/server.key", "--db", dir.filePath("second.db")});
+    const bool ended = second.waitForFinished(20000);
+    if (!ended)
+        second.kill();
+    QVERIFY2(ended, "a second service listens on a taken address");
+    QVERIFY(second.exitCode() != 0);
+    QVERIFY2(second.readAllStandardError().contains("address is in use"), "no reason given");
+    QCOMPARE(m_service.post(loginFields(Demo, DemoPassword)).value("ret").toInt(), 200);
 }
 
 QTEST_GUILESS_MAIN(TestLocalService)

@@ -385,6 +385,16 @@ void TestWfstock::refusedSaveStoresNothing_data()
                                  << QStringList{} << "第1行商品的成本单价不是数字";
     QTest::newRow("total a word") << "ck" << false << good << QStringList{"fmoney=abc"}
                                   << "合计金额必须是数字";
+    // A double keeps 15 digits: more would move the stock by a number nobody typed.
+    QTest::newRow("quantity of 20 digits")
+        << "ck" << false << sinfo({{Water, "矿泉水", "99999999999999999999", "1", "1", ""}}) << QStringList{}
+        << "第1行商品的数量不能超过15位有效数字";
+    QTest::newRow("amount of 16 digits")
+        << "ck" << false << sinfo({{Water, "矿泉水", "1", "2", "1000000000000000.5", ""}}) << QStringList{}
+        << "第1行商品的金额不能超过15位有效数字";
+    QTest::newRow("total of 21 digits")
+        << "ck" << false << good << QStringList{"fmoney=100000000000000000000"}
+        << "合计金额不能超过15位有效数字";
     QTest::newRow("long customer") << "ck" << false << good
                                    << QStringList{"fcom=" + QString(61, QChar(0x5546))}
                                    << "往来单位不能超过60个字";

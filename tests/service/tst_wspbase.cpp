@@ -56,6 +56,8 @@ private slots:
     void insertRoundTrip();
     void insertRefused_data();
     void insertRefused();
+    void fifteenDigitsAreKept_data();
+    void fifteenDigitsAreKept();
     void updateKeepsStockAndMovesPrices();
     void otherLedgerRefused();
     void keywordIsPlainText_data();
@@ -159,6 +161,35 @@ void TestWspbase::insertRefused_data()
     QTest::newRow("two points") << productFields("N-3", "错价", {"b_kunum=1.2.3"}) << "库存数量必须是数字";
     QTest::newRow("name too long") << productFields("N-4", QString(101, QChar(0x554A)))
                                    << "商品名称不能超过100个字";
+    QTest::newRow("stock of 20 digits")
+        << productFields("N-5", "大数", {"b_kunum=99999999999999999999"}) << "库存数量不能超过15位有效数字";
+    QTest::newRow("price of 16 digits")
+        << productFields("N-6", "大数", {"b_spprice=1234567890.123456"}) << "销售单价不能超过15位有效数字";
+}
+
+// Up to 15 significant digits a double holds the number exactly; leading zeros and the
+// fraction's trailing zeros are not digits of the number.
+void TestWspbase::fifteenDigitsAreKept_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("15 digits") << "999999999999999" << 999999999999999.0;
+    QTest::newRow("15 digits and a fraction") << "1234567890.12345" << 1234567890.12345;
+    QTest::newRow("trailing zeros of the fraction") << "12345678901234.5000" << 12345678901234.5;
+    QTest::newRow("leading zeros") << "-0.0000000000012345" << -0.0000000000012345;
+}
+
+void TestWspbase::fifteenDigitsAreKept()
+{
+    QFETCH(QString, price);
+    QFETCH(double, stored);
+    const QString number = "D" + price;
+    const QJsonObject reply = post(productFields(number, "十五位", {"b_spprice=" + price}) +
+                                   QStringList{"s=wspbase.insert", "id=0"});
+    QCOMPARE(data(reply).value("code").toInt(), 200);
+    const QJsonArray items = pick({"kcom=", "ftype=ck", "fkey=" + number});
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.at(0).toObject().value("b_spprice").toDouble(), stored);
 }
 
 void TestWspbase::insertRefused()

@@ -1,5 +1,7 @@
 #include "servicefixture.h"
 
+#include "xhttp.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -169,18 +171,13 @@ QByteArray ServiceFixture::send(const QString &path, const QByteArray *body, int
 
 QByteArray ServiceFixture::signedBody(const QStringList &fields)
 {
-    QList<Line> lines;
-    for (const QString &field : fields)
-        lines.append(splitLine(field));
-    // Key order, lower-cased; a key sorts before the longer keys it begins.
-    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
-        const QString ka = a.name.toLower(), kb = b.name.toLower();
-        return ka != kb ? ka < kb : a.value.toLower() < b.value.toLower();
-    });
+    QStringList sorted = fields;
+    std::stable_sort(sorted.begin(), sorted.end(), xhttp::lineLessThan);
 
     QString signedText;
     QByteArray body;
-    for (const Line &line : std::as_const(lines)) {
+    for (const QString &field : std::as_const(sorted)) {
+        const Line line = splitLine(field);
         signedText += line.value;
         body += line.name.toUtf8().toPercentEncoding() + '=' + line.value.toUtf8().toPercentEncoding() + '&';
     }
