@@ -1,11 +1,11 @@
 // The client's main block: one copy per user, the data module and the main window,
 // then the login; the message loop runs only after a confirmed login.
 
+#include "platform/core/singleinstance.h"
 #include "platform/widgets/chinese.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "session/u_login.h"
-#include "platform/core/singleinstance.h"
 #include "u_data.h"
 #include "u_main.h"
 #include "xhttp.h"
@@ -61,7 +61,6 @@ private:
 
 int main(int argc, char *argv[])
 {
-    fonts::ConfigurationLoad fontConfiguration;
     QApplication app(argc, argv);
     AfterLoginPainted afterLoginPainted;
     app.installEventFilter(&afterLoginPainted);
@@ -76,10 +75,9 @@ int main(int argc, char *argv[])
         return 0;
 
     Tf_data data;
-    // The login's face is drawn on a worker (read back from the picture cache, it asks
-    // nothing of the fonts), and a remembered password is opened on another.
+    // The login's face is drawn (or read back from the picture cache) on a worker, and a
+    // remembered password is opened on another, while the dialog is made.
     const std::unique_ptr<LoginPreparation> loginPreparation = PrepareLogin();
-    fontConfiguration.wait();
     // The main window is made while the login dialog waits for the user, so that the
     // dialog comes up without waiting for it; it exists before the dialog handles any input.
     std::unique_ptr<Tf_main> mainWindow;
@@ -88,8 +86,8 @@ int main(int argc, char *argv[])
             mainWindow = std::make_unique<Tf_main>();
     };
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&mainWindow] {
-        if (QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                                : mainWindow.get())
+        if (QWidget *front =
+                QApplication::activeModalWidget() ? QApplication::activeModalWidget() : mainWindow.get())
             comeForward(front);
     });
     // For the start-up benchmark: with ZEPO_REPORT_SHOWN set, the program writes "shown"

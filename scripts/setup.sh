@@ -11,7 +11,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev
   libsqlite3-dev sqlite3
   libxlsxwriter-dev libminizip-dev zlib1g-dev libsimdjson-dev
-  fonts-wqy-microhei fontconfig libfontconfig-dev
+  fonts-wqy-microhei fontconfig
   xvfb xauth xdotool x11-utils poppler-utils
   python3 python3-xlrd python3-openpyxl python3-xlwt
 )

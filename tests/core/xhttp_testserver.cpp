@@ -92,9 +92,9 @@ void CannedHttpsServer::addResponse(int status, const QByteArray &body, const QB
     m_responses.append({status, body, extraHeaders, std::nullopt});
 }
 
-void CannedHttpsServer::addRawResponse(const QByteArray &raw)
+void CannedHttpsServer::addRawResponse(const QByteArray &raw, bool keepOpen)
 {
-    m_responses.append({0, {}, {}, raw});
+    m_responses.append({0, {}, {}, raw, keepOpen});
 }
 
 void CannedHttpsServer::release()
@@ -134,7 +134,8 @@ void CannedHttpsServer::answer(QSslSocket *socket)
     ++m_answered;
     if (response.raw) {
         socket->write(*response.raw);
-        socket->disconnectFromHost();
+        if (!response.keepOpen)
+            socket->disconnectFromHost();
         return;
     }
     QByteArray raw =

@@ -24,6 +24,7 @@ public:
         QByteArray body;
         QByteArray extraHeaders;       // complete "Name: value\r\n" lines
         std::optional<QByteArray> raw; // sent as it is instead, then the connection is closed
+        bool keepOpen = false;         // after a raw response: the connection stays open
     };
 
     CannedHttpsServer(const QString &certificateFile, const QString &keyFile, QObject *parent = nullptr);
@@ -32,7 +33,7 @@ public:
     QString url(const QString &host = QStringLiteral("127.0.0.1")) const;
 
     void addResponse(int status, const QByteArray &body, const QByteArray &extraHeaders = {});
-    void addRawResponse(const QByteArray &raw);
+    void addRawResponse(const QByteArray &raw, bool keepOpen = false);
     // While holding, requests are recorded but not answered until release().
     void setHolding(bool holding) { m_holding = holding; }
     void release();

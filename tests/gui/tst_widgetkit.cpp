@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -59,6 +60,8 @@ private slots:
     void sessionFontMapping();
     void preparedPictureLooksTheSame();
     void preparedPictureComesBackFromTheCache();
+    void preparedPictureDropsOlderDrawings();
+    void otherPicturesStayOffTheDisk();
     void svgNaturalSize_data();
     void svgNaturalSize();
     void svgDrawnAtDevicePixels();
@@ -464,14 +467,41 @@ void TestWidgetKit::preparedPictureLooksTheSame()
     QVERIFY(!picture::takePrepared(QStringLiteral(":/zepo/topbar.svg"), QSize(100, 20), ratio).isNull());
 }
 
-// A drawing made ahead is kept for the next start; a cache file that does not hold a
-// whole picture (a start cut short while writing it) is drawn anew and replaced.
+namespace {
+
+QDir pictureCache()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                QStringLiteral("/pictures"));
+}
+
+// Every file under the picture cache, by its path below it.
+QStringList cachedFiles()
+{
+    const QDir cache = pictureCache();
+    QStringList files;
+    QDirIterator it(cache.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(cache.relativeFilePath(it.next()));
+    return files;
+}
+
+QImage preparedAhead(const QString &path, const QSize &size)
+{
+    const picture::Preparation ahead(path, size, 1.0);
+    return picture::takePrepared(path, size, 1.0);
+}
+
+} // namespace
+
+// A drawing made ahead is kept for the next start and read back from there; a cache
+// file that does not hold a whole picture (a start cut short while writing it) is drawn
+// anew and replaced.
 void TestWidgetKit::preparedPictureComesBackFromTheCache()
 {
     const QString path = QStringLiteral(":/zepo/login_bg.svg");
     const QSize size(300, 201);
-    QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/pictures"));
-    QVERIFY(cache.removeRecursively());
+    QVERIFY(pictureCache().removeRecursively());
     QImage expected(size, QImage::Format_ARGB32_Premultiplied);
     expected.fill(Qt::transparent);
     {
@@ -479,21 +509,63 @@ void TestWidgetKit::preparedPictureComesBackFromTheCache()
         painter.setRenderHint(QPainter::Antialiasing);
         picture::draw(painter, QRectF(QPointF(0, 0), QSizeF(size)), path);
     }
-    const auto prepared = [&] {
-        const picture::Preparation ahead(path, size, 1.0);
-        return picture::takePrepared(path, size, 1.0);
-    };
 
-    QCOMPARE(prepared(), expected);
-    const QStringList files = cache.entryList(QDir::Files);
+    QCOMPARE(preparedAhead(path, size), expected);
+    const QStringList files = cachedFiles();
     QCOMPARE(files.size(), 1);
-    QFile kept(cache.filePath(files.first()));
+    QFile kept(pictureCache().filePath(files.first()));
     QCOMPARE(kept.size(), expected.sizeInBytes());
-    QCOMPARE(prepared(), expected);
+
+    // What the next start shows is what the file holds.
+    QImage marked(size, QImage::Format_ARGB32_Premultiplied);
+    marked.fill(QColor(0x20, 0x40, 0x60));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write(reinterpret_cast<const char *>(marked.constBits()), marked.sizeInBytes());
+    kept.close();
+    QCOMPARE(preparedAhead(path, size), marked);
 
     QVERIFY(kept.resize(kept.size() / 2));
-    QCOMPARE(prepared(), expected);
+    QCOMPARE(preparedAhead(path, size), expected);
     QCOMPARE(kept.size(), expected.sizeInBytes());
+}
+
+// The cache holds the drawings of this build only, one per picture: what an earlier
+// build, an earlier size or the cache's earlier layout left is removed.
+void TestWidgetKit::preparedPictureDropsOlderDrawings()
+{
+    const QString path = QStringLiteral(":/zepo/login_bg.svg");
+    QVERIFY(pictureCache().removeRecursively());
+    QVERIFY(pictureCache().mkpath(QStringLiteral("0123456789abcdef")));
+    for (const QString &name : {QStringLiteral("0123456789abcdef/face-300x201.argb32"),
+                                QStringLiteral("f00d1e55c0ffee00.argb32")}) {
+        QFile stale(pictureCache().filePath(name));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+    }
+
+    QVERIFY(!preparedAhead(path, QSize(300, 201)).isNull());
+    QVERIFY(!preparedAhead(path, QSize(440, 295)).isNull());
+    const QStringList files = cachedFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(QLatin1String("-440x295.argb32")), qPrintable(files.first()));
+    QCOMPARE(pictureCache().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+}
+
+// Pictures drawn where they are shown are kept in memory only.
+void TestWidgetKit::otherPicturesStayOffTheDisk()
+{
+    QVERIFY(pictureCache().removeRecursively());
+    QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    picture::draw(painter, QRectF(0, 0, 400, 300), QStringLiteral(":/zepo/login_bg.svg"));
+    picture::draw(painter, QRectF(0, 0, 400, 300), QStringLiteral(":/zepo/login_bg.svg"));
+    painter.end();
+    QVERIFY(!picture::pixmap(QStringLiteral(":/zepo/logo.svg"), QSize(64, 64)).isNull());
+    PictureBox box;
+    box.setPicture(QStringLiteral(":/zepo/topbar.svg"));
+    box.resize(300, 40);
+    box.grab();
+    QCOMPARE(cachedFiles(), QStringList());
 }
 
 void TestWidgetKit::svgNaturalSize_data()
@@ -503,9 +575,10 @@ void TestWidgetKit::svgNaturalSize_data()
     QTest::addColumn<QSizeF>("size");
     const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" )";
     const QByteArray square = R"(><rect width="10" height="10"/></svg>)";
-    QTest::newRow("width and height") << svg + R"(width="38" height="28" viewBox="0 0 76 56")" + square << true
-                                      << QSizeF(38, 28);
-    QTest::newRow("pixels named") << svg + R"(width="38px" height=" 28.5px ")" + square << true << QSizeF(38, 28.5);
+    QTest::newRow("width and height")
+        << svg + R"(width="38" height="28" viewBox="0 0 76 56")" + square << true << QSizeF(38, 28);
+    QTest::newRow("pixels named") << svg + R"(width="38px" height=" 28.5px ")" + square << true
+                                  << QSizeF(38, 28.5);
     QTest::newRow("view box only") << svg + R"(viewBox="0,0 200, 64")" + square << true << QSizeF(200, 64);
     QTest::newRow("not an svg") << QByteArray("<html><body/></html>") << false << QSizeF();
     QTest::newRow("not xml") << QByteArray("GIF89a") << false << QSizeF();

@@ -4,8 +4,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <fontconfig/fontconfig.h>
-
 namespace fonts {
 namespace {
 
@@ -46,19 +44,6 @@ QFont withCjkFallback(QFont font)
 QString cjkFamily()
 {
     return QStringLiteral("WenQuanYi Micro Hei");
-}
-
-ConfigurationLoad::ConfigurationLoad() : m_thread([] { FcInit(); }) {}
-
-ConfigurationLoad::~ConfigurationLoad()
-{
-    wait();
-}
-
-void ConfigurationLoad::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 void install()

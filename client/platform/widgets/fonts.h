@@ -9,32 +9,12 @@
 #include <QFont>
 #include <QString>
 
-#include <thread>
-
 class QWidget;
 
 namespace fonts {
 
 // The CJK family the fonts fall back to: "WenQuanYi Micro Hei" (fonts-wqy-microhei).
 QString cjkFamily();
-
-// Reads fontconfig's configuration (some sixty files) on a thread of its own. The
-// first font a program asks for waits for it; read beside the set-up of the
-// application, it is ready by then. Made first thing in main; wait() before the
-// first font is asked for, so that the two never read it twice.
-class ConfigurationLoad
-{
-public:
-    ConfigurationLoad();
-    ~ConfigurationLoad();
-    ConfigurationLoad(const ConfigurationLoad &) = delete;
-    ConfigurationLoad &operator=(const ConfigurationLoad &) = delete;
-
-    void wait();
-
-private:
-    std::thread m_thread;
-};
 
 // Once at start-up, after the application object exists.
 void install();

@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QCache>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,12 +19,7 @@
 #include <QXmlStreamReader>
 
 #include <future>
-#include <memory>
 #include <optional>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 // Q_INIT_RESOURCE must stand outside any namespace; the pictures live in a static
 // library whose resource initialiser the linker would otherwise drop.
@@ -131,71 +128,38 @@ QHash<QString, PreparedPicture> &preparedPictures()
     return pictures;
 }
 
-// A transparent image whose pixels lie in huge pages where the system has them. A
-// fresh page costs a fault at its first touch, and a face of two megabytes has five
-// hundred pages: drawn at start-up, those faults took longer than the drawing.
-QImage blankImage(const QSize &size)
+// The folder of this build's drawings made ahead. Its name stands for what the pixels
+// depend on besides the picture and its size (the program, the Qt that draws, the byte
+// order they lie in), so an updated program draws its face anew and drops the old ones.
+QString buildFolder()
 {
-    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-    const auto plain = [&size] {
-        QImage image(size, format);
-        image.fill(Qt::transparent);
-        return image;
-    };
-#ifdef MADV_HUGEPAGE
-    constexpr size_t HugePage = size_t(2) << 20;
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-    // A small picture takes a few pages of the heap.
-    if (bytes < HugePage / 2)
-        return plain();
-    const size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
-    // Mapped one huge page larger, so that an aligned run of them fits inside.
-    void *mapped =
-        mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return plain();
-    auto *raw = static_cast<uchar *>(mapped);
-    uchar *start = raw + (HugePage - reinterpret_cast<uintptr_t>(raw) % HugePage) % HugePage;
-    if (start > raw)
-        munmap(raw, size_t(start - raw));
-    if (const size_t tail = size_t(raw + length + HugePage - (start + length)))
-        munmap(start + length, tail);
-    madvise(start, length, MADV_HUGEPAGE);
-    struct Mapping
-    {
-        void *start;
-        size_t length;
-    };
-    const auto unmap = [](void *mapping) {
-        const std::unique_ptr<Mapping> owned(static_cast<Mapping *>(mapping));
-        munmap(owned->start, owned->length);
-    };
-    // Fresh anonymous pages read as zero: the image starts transparent.
-    return QImage(start, size.width(), size.height(), bytesPerLine, format, unmap,
-                  new Mapping{start, length});
-#else
-    return plain();
-#endif
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    QCryptographicHash key(QCryptographicHash::Sha1);
+    key.addData(QStringLiteral("%1 %2 %3 %4")
+                    .arg(QString::fromLatin1(qVersion()), QSysInfo::buildAbi())
+                    .arg(program.size())
+                    .arg(program.lastModified().toMSecsSinceEpoch())
+                    .toUtf8());
+    return cache + QStringLiteral("/pictures/") + QString::fromLatin1(key.result().toHex().left(16));
 }
 
-// Where a drawing made ahead is kept for the next start: the file's name stands for
-// everything the pixels depend on, so a changed picture or size is simply drawn anew.
-QString cacheFile(const QByteArray &svg, const QSize &pixels)
+// One file per picture in the build's folder; its name also says the pixel size, so a
+// drawing of another size is not taken for it.
+QString pictureStem(const QByteArray &svg)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return QString::fromLatin1(QCryptographicHash::hash(svg, QCryptographicHash::Sha1).toHex().left(16)) +
+           QLatin1Char('-');
+}
+
+QString cacheFile(const QString &folder, const QByteArray &svg, const QSize &pixels)
+{
     if (folder.isEmpty())
         return {};
-    QCryptographicHash key(QCryptographicHash::Sha1);
-    key.addData(svg);
-    // The pixels are kept as they lie in memory: the processor's byte order is part of the key.
-    key.addData(QStringLiteral("%1x%2 %3 %4")
-                    .arg(pixels.width())
-                    .arg(pixels.height())
-                    .arg(QString::fromLatin1(qVersion()), QSysInfo::buildAbi())
-                    .toUtf8());
-    return folder + QStringLiteral("/pictures/") + QString::fromLatin1(key.result().toHex()) +
-           QStringLiteral(".argb32");
+    return folder + QLatin1Char('/') + pictureStem(svg) +
+           QStringLiteral("%1x%2.argb32").arg(pixels.width()).arg(pixels.height());
 }
 
 bool readCached(const QString &file, QImage &image)
@@ -205,24 +169,37 @@ bool readCached(const QString &file, QImage &image)
            cached.read(reinterpret_cast<char *>(image.bits()), image.sizeInBytes()) == image.sizeInBytes();
 }
 
-void writeCached(const QString &file, const QImage &image)
+// Keeps `image` as `file` and drops what an earlier build or size of the picture left.
+void keepForNextStart(const QString &file, const QByteArray &svg, const QImage &image)
 {
-    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).path()))
+    const QFileInfo kept(file);
+    if (file.isEmpty() || !QDir().mkpath(kept.path()))
         return;
     QSaveFile cached(file);
-    if (cached.open(QIODevice::WriteOnly) && cached.write(reinterpret_cast<const char *>(image.constBits()),
-                                                          image.sizeInBytes()) == image.sizeInBytes())
-        cached.commit();
+    if (!cached.open(QIODevice::WriteOnly) ||
+        cached.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()) !=
+            image.sizeInBytes() ||
+        !cached.commit())
+        return;
+    const QDir folder = kept.dir();
+    for (const QString &other : folder.entryList({pictureStem(svg) + QLatin1Char('*')}, QDir::Files))
+        if (other != kept.fileName())
+            QFile::remove(folder.filePath(other));
+    QDir pictures = folder;
+    pictures.cdUp();
+    for (const QFileInfo &entry : pictures.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == folder.dirName())
+            continue;
+        if (entry.isDir())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
 }
 
-// `svg` drawn at `pixels`, stretched, on a transparent ground: read back from the picture
-// cache, else drawn by the SVG image plugin and kept there.
+// `svg` drawn at `pixels` by the SVG image plugin, stretched, on a transparent ground.
 QImage rasterise(const QByteArray &svg, const QSize &pixels)
 {
-    QImage image = blankImage(pixels);
-    const QString cached = cacheFile(svg, pixels);
-    if (readCached(cached, image))
-        return image;
     QByteArray text = svg;
     QBuffer buffer(&text);
     QImageReader reader(&buffer, "svg");
@@ -231,24 +208,33 @@ QImage rasterise(const QByteArray &svg, const QSize &pixels)
     if (drawn.isNull())
         return {};
     drawn.convertTo(QImage::Format_ARGB32_Premultiplied);
-    writeCached(cached, drawn);
     return drawn;
 }
 
-// On the worker. What it draws is kept in the user's cache folder: a face drawn at
-// start-up is mostly text, which an SVG draws as outlines, and reading it back takes a
-// fraction of that.
-QImage render(const QString &path, const QSize &size, qreal devicePixelRatio)
+// On the worker. A face drawn at start-up is mostly text, which an SVG draws as
+// outlines; reading the drawing of an earlier start back takes a fraction of that. The
+// drawing is handed over before it is written, so the form never waits for the disk.
+void prepare(std::promise<QImage> result, const QString &path, const QSize &size, qreal devicePixelRatio,
+             const QString &folder)
 {
     const SvgSource source = svgSource(path);
-    if (!source.valid)
-        return {};
-    QImage image = rasterise(source.text, size * devicePixelRatio);
+    if (!source.valid) {
+        result.set_value({});
+        return;
+    }
+    const QSize pixels = size * devicePixelRatio;
+    const QString file = cacheFile(folder, source.text, pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    const bool cached = readCached(file, image);
+    if (!cached)
+        image = rasterise(source.text, pixels);
     image.setDevicePixelRatio(devicePixelRatio);
-    return image;
+    result.set_value(image);
+    if (!cached && !image.isNull())
+        keepForNextStart(file, source.text, image);
 }
 
-// The drawings of this run, by picture and pixel size.
+// The drawings of this run, by picture and pixel size; kept in memory only.
 QImage rasterised(const QString &path, const QSize &pixels)
 {
     static QCache<QString, QImage> drawings(64 << 20);
@@ -275,21 +261,22 @@ Preparation::Preparation(const QString &path, const QSize &size, qreal devicePix
     ensureResources();
     if (!isSvg(path) || size.isEmpty())
         return;
+    std::promise<QImage> result;
+    const std::shared_future<QImage> image = result.get_future().share();
+    m_worker = std::async(std::launch::async, prepare, std::move(result), path, size, devicePixelRatio,
+                          buildFolder());
     const QMutexLocker lock(&preparedMutex());
-    preparedPictures().insert(path,
-                              {size, devicePixelRatio,
-                               std::async(std::launch::async, render, path, size, devicePixelRatio).share()});
+    preparedPictures().insert(path, {size, devicePixelRatio, image});
 }
 
 Preparation::~Preparation()
 {
-    std::shared_future<QImage> pending;
     {
         const QMutexLocker lock(&preparedMutex());
-        pending = preparedPictures().take(m_path).image;
+        preparedPictures().remove(m_path);
     }
-    if (pending.valid())
-        pending.wait();
+    if (m_worker.valid())
+        m_worker.wait();
 }
 
 QImage takePrepared(const QString &path, const QSize &size, qreal devicePixelRatio)

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <future>
+
 class QPainter;
 class QPixmap;
 class QSize;
@@ -28,8 +30,10 @@ bool exists(const QString &path);
 
 // A picture drawn ahead on a worker thread while a form is still being made: the
 // PictureBox that shows `path` at exactly that size takes the result instead of
-// drawing it itself. When this ends it waits for the drawing and drops what no one took.
-// The drawing is kept in the user's cache folder, and the next start reads it back.
+// drawing it itself. When this ends it waits for the worker and drops what no one took.
+// Only these drawings are kept on disk (the user's cache folder, one folder per build,
+// one file per picture), and the next start reads them back; all other pictures are
+// kept in memory for the run.
 class Preparation
 {
 public:
@@ -40,6 +44,7 @@ public:
 
 private:
     QString m_path;
+    std::future<void> m_worker;
 };
 
 // The prepared picture of `path` at `size` device-independent pixels, once it is drawn
