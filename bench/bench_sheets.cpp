@@ -1,12 +1,21 @@
-// GridToExcel's core writing 100,000 rows x 10 text cells to .xlsx, against a bare
-// libxlsxwriter loop writing the same cells in the same mode; .xls (at most 65,536
-// rows) against our .xlsx of the same rows; then both files read back into rows,
-// against openpyxl (read-only) and xlrd reading the same files, timed inside Python
-// from opening the file to the last cell. Best of several rounds for our side.
+// Spreadsheet export and import, from what the user starts with to what the user gets.
+// Export: GridToExcel on a product list's grid, from its dataset (10 fields, texts and
+// numbers) to the .xlsx file, the save dialog answered at once; against a bare
+// libxlsxwriter loop writing the same cell texts, already UTF-8, in the same mode.
+// 10,000 and 100,000 records. The .xls export (at most 65,536 rows) against our .xlsx
+// export of the same records. Import: both files read back into rows, against openpyxl
+// (read-only) and xlrd reading the same files, timed inside Python from opening the
+// file to the last cell. Best of several rounds on each side.
 
+#include "xexcel.h"
+
+#include "platform/core/dataset.h"
 #include "platform/sheets/sheetfile.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/filedialog.h"
+#include "platform/widgets/messagebox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,35 +27,93 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kColumns = 10;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
-// A product list as the exports see it: codes, names, units, prices and bar codes as texts.
-SheetRows productRows(int count)
+// A product list as the export sees it: a grid over a dataset of texts and numbers.
+struct ProductList
 {
-    static const char16_t *const units[] = {u"个", u"瓶", u"袋", u"箱", u"kg"};
-    static const char16_t *const kinds[] = {u"饮料", u"食品", u"日用品", u"文具"};
-    SheetRows rows;
-    rows.reserve(count + 1);
-    rows.append({"货号", "商品名称", "型号规格", "商品单位", "入库单价", "成本单价", "销售单价", "库存",
-                 "所属分类", "商品条码"});
-    for (int i = 1; i <= count; ++i) {
-        rows.append({QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')),
-                     QStringLiteral("测试商品%1号").arg(i), QStringLiteral("%1ml").arg(100 + i % 900),
-                     QString::fromUtf16(units[i % 5]), QString::number(1 + i % 97 * 0.25),
-                     QString::number(1 + i % 89 * 0.2), QString::number(2 + i % 83 * 0.5),
-                     QString::number(i % 500), QString::fromUtf16(kinds[i % 4]),
-                     QStringLiteral("690%1").arg(i, 10, 10, QLatin1Char('0'))});
+    Dataset ds;
+    DataGrid grid;
+
+    explicit ProductList(int count)
+    {
+        static const char16_t *const units[] = {u"个", u"瓶", u"袋", u"箱", u"kg"};
+        static const char16_t *const kinds[] = {u"饮料", u"食品", u"日用品", u"文具"};
+        const struct
+        {
+            const char *name;
+            const char *title;
+            int size; // 0: a float field
+        } fields[kColumns] = {{"b_spno", "货号", 60},        {"b_spname", "商品名称", 120},
+                              {"b_spxh", "型号规格", 100},   {"b_spdw", "商品单位", 60},
+                              {"b_cgprice", "入库单价", 0},  {"b_cbprice", "成本单价", 0},
+                              {"b_spprice", "销售单价", 0},  {"b_kunum", "库存", 0},
+                              {"b_fenlei", "所属分类", 100}, {"b_sp2num", "商品条码", 60}};
+        for (const auto &f : fields) {
+            if (f.size)
+                ds.addTextField(QLatin1String(f.name), f.size);
+            else
+                ds.addField(QLatin1String(f.name), Field::Type::Float)
+                    .setDisplayFormat(QStringLiteral("#0.00"));
+            grid.addColumn(QLatin1String(f.name), QString::fromUtf8(f.title));
+        }
+        grid.setDataset(&ds);
+        ds.open();
+        ds.reserve(count);
+        ControlsDisabled still(ds);
+        for (int i = 1; i <= count; ++i) {
+            ds.append();
+            ds.field(0).setText(QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')));
+            ds.field(1).setText(QStringLiteral("测试商品%1号").arg(i));
+            ds.field(2).setText(QStringLiteral("%1ml").arg(100 + i % 900));
+            ds.field(3).setText(QString::fromUtf16(units[i % 5]));
+            ds.field(4).setText(QString::number(1 + i % 97 * 0.25));
+            ds.field(5).setText(QString::number(1 + i % 89 * 0.2));
+            ds.field(6).setText(QString::number(2 + i % 83 * 0.5));
+            ds.field(7).setText(QString::number(i % 500));
+            ds.field(8).setText(QString::fromUtf16(kinds[i % 4]));
+            ds.field(9).setText(QStringLiteral("690%1").arg(i, 10, 10, QLatin1Char('0')));
+            ds.post();
+        }
     }
-    return rows;
-}
+
+    // The cells the export writes, as the baseline takes them.
+    std::vector<std::vector<std::string>> utf8Cells() const
+    {
+        std::vector<std::vector<std::string>> cells;
+        std::vector<std::string> titles;
+        for (int c = 0; c < kColumns; ++c)
+            titles.push_back(grid.column(c).title().toStdString());
+        cells.push_back(std::move(titles));
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c < kColumns; ++c)
+                row.push_back(ds.text(r, c).toStdString());
+            cells.push_back(std::move(row));
+        }
+        return cells;
+    }
+
+    SheetRows rows() const
+    {
+        SheetRows out;
+        for (const std::vector<std::string> &row : utf8Cells()) {
+            QStringList cells;
+            for (const std::string &text : row)
+                cells.append(QString::fromStdString(text));
+            out.append(cells);
+        }
+        return out;
+    }
+};
 
 // `prepare` runs before each round, outside the timing.
 double bestOf(const std::function<void(int)> &run, const std::function<void()> &prepare = {})
@@ -76,6 +143,17 @@ void bareXlsx(const QString &path, const std::vector<std::vector<std::string>> &
     workbook_close(workbook);
 }
 
+// What the user does: the export item, the file name typed into the dialog.
+void exportGrid(ProductList &list, const QString &path)
+{
+    FileDialog::queueFileName(path);
+    GridToExcel(list.grid, QStringLiteral("bench"));
+    if (!MessageBox::shownTexts().isEmpty()) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(MessageBox::lastText()));
+        MessageBox::clearShown();
+    }
+}
+
 // Milliseconds Python spends reading every cell of `path`; negative when it cannot.
 double pythonRead(const char *script, const QString &path)
 {
@@ -102,10 +180,10 @@ rows = [ws.row_values(r) for r in range(ws.nrows)]
 print((time.perf_counter() - t) * 1000)
 )";
 
-void report(const char *name, double ours, double baseline, double goal)
+void report(const QString &name, double ours, double baseline, double goal)
 {
-    std::printf("%s: ours %.0f ms, baseline %.0f ms, ratio %.2f (goal %.1f)\n", name, ours, baseline,
-                ours / baseline, goal);
+    std::printf("%s: ours %.0f ms, baseline %.0f ms, ratio %.2f (goal %.1f)\n", qPrintable(name), ours,
+                baseline, ours / baseline, goal);
     std::fflush(stdout);
 }
 
@@ -113,7 +191,11 @@ void report(const char *name, double ours, double baseline, double goal)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    FileDialog::setTestMode(true);
+    MessageBox::setTestMode(true);
     QTemporaryDir dir;
     const auto file = [&dir](const QString &name, int round) {
         const QString path = dir.filePath(QStringLiteral("%1-%2").arg(round).arg(name));
@@ -121,52 +203,53 @@ int main(int argc, char **argv)
         return path;
     };
 
-    const SheetRows rows = productRows(kRows);
-    std::vector<std::vector<std::string>> utf8;
-    utf8.reserve(size_t(rows.size()));
-    for (const QStringList &row : rows) {
-        std::vector<std::string> cells;
-        for (const QString &text : row)
-            cells.push_back(text.toStdString());
-        utf8.push_back(std::move(cells));
+    for (const int count : {10000, 100000}) {
+        ProductList list(count);
+        const std::vector<std::vector<std::string>> cells = list.utf8Cells();
+        const QString size = QStringLiteral("%1x%2").arg(count + 1).arg(kColumns);
+        const double bare =
+            bestOf([&](int round) { bareXlsx(file(QStringLiteral("bare.xlsx"), round), cells); });
+        const double ours =
+            bestOf([&](int round) { exportGrid(list, file(QStringLiteral("ours.xlsx"), round)); });
+        report(QStringLiteral("xlsx export %1 from the dataset against bare libxlsxwriter").arg(size), ours,
+               bare, 1.2);
     }
 
-    const double bare = bestOf([&](int round) { bareXlsx(file(QStringLiteral("bare.xlsx"), round), utf8); });
-    const double ours = bestOf([&](int round) {
-        sheetfile::write(file(QStringLiteral("ours.xlsx"), round), QStringLiteral("bench"), rows);
-    });
-    report("xlsx write 100000x10 against bare libxlsxwriter", ours, bare, 1.3);
+    ProductList list(sheetfile::kXlsMaxRows - 1);
+    const double xlsxSame =
+        bestOf([&](int round) { exportGrid(list, file(QStringLiteral("same.xlsx"), round)); });
+    const double xls = bestOf([&](int round) { exportGrid(list, file(QStringLiteral("ours.xls"), round)); });
+    report(QStringLiteral("xls export %1x%2 against our xlsx export of the same records")
+               .arg(sheetfile::kXlsMaxRows)
+               .arg(kColumns),
+           xls, xlsxSame, 1.0);
 
-    const SheetRows xlsRows = rows.mid(0, sheetfile::kXlsMaxRows);
-    const double xlsxSame = bestOf([&](int round) {
-        sheetfile::write(file(QStringLiteral("same.xlsx"), round), QStringLiteral("bench"), xlsRows);
-    });
-    const double xls = bestOf([&](int round) {
-        sheetfile::write(file(QStringLiteral("ours.xls"), round), QStringLiteral("bench"), xlsRows);
-    });
-    report("xls write 65536x10 against our xlsx of the same rows", xls, xlsxSame, 1.0);
-
-    const QString xlsxFile = dir.filePath(QStringLiteral("0-ours.xlsx"));
+    const SheetRows expected = list.rows();
+    const QString xlsxFile = dir.filePath(QStringLiteral("0-same.xlsx"));
     const QString xlsFile = dir.filePath(QStringLiteral("0-ours.xls"));
     // The rows read are freed outside the timing, as Python's are.
     SheetRows read;
     const auto freeRead = [&read] { SheetRows().swap(read); };
     const double readXlsx = bestOf([&](int) { read = sheetfile::read(xlsxFile); }, freeRead);
-    if (read != rows)
+    if (read != expected)
         std::fprintf(stderr, "xlsx read back other rows\n");
     const double readXls = bestOf([&](int) { read = sheetfile::read(xlsFile); }, freeRead);
-    if (read != xlsRows)
+    if (read != expected)
         std::fprintf(stderr, "xls read back other rows\n");
 
+    const QString readSize = QStringLiteral("%1x%2").arg(sheetfile::kXlsMaxRows).arg(kColumns);
     const double openpyxl = pythonRead(kOpenpyxl, xlsxFile);
     const double xlrd = pythonRead(kXlrd, xlsFile);
     if (openpyxl > 0)
-        report("xlsx read 100000x10 against openpyxl read-only", readXlsx, openpyxl, 0.1);
+        report(QStringLiteral("xlsx read %1 against openpyxl read-only").arg(readSize), readXlsx, openpyxl,
+               0.1);
     else
-        std::printf("xlsx read 100000x10: ours %.0f ms, baseline not measured (no openpyxl)\n", readXlsx);
+        std::printf("xlsx read %s: ours %.0f ms, baseline not measured (no openpyxl)\n", qPrintable(readSize),
+                    readXlsx);
     if (xlrd > 0)
-        report("xls read 65536x10 against xlrd", readXls, xlrd, 0.1);
+        report(QStringLiteral("xls read %1 against xlrd").arg(readSize), readXls, xlrd, 0.1);
     else
-        std::printf("xls read 65536x10: ours %.0f ms, baseline not measured (no xlrd)\n", readXls);
+        std::printf("xls read %s: ours %.0f ms, baseline not measured (no xlrd)\n", qPrintable(readSize),
+                    readXls);
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "xexcel.h"
 
 #include "platform/core/clock.h"
-#include "platform/widgets/datagrid.h"
 #include "platform/core/dataset.h"
+#include "platform/sheets/sheetfile.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/filedialog.h"
 #include "platform/widgets/messagebox.h"
-#include "platform/sheets/sheetfile.h"
 
 #include <QApplication>
 
@@ -29,32 +29,33 @@ void reopenEmpty(Dataset &dataset)
     dataset.open();
 }
 
-// Title row and one row per record, in the grid's visible columns.
-SheetRows gridRows(DataGrid &grid, Dataset &dataset)
+// The title row, then one row per record, in the grid's visible columns: read straight
+// from the dataset as the writer goes.
+class GridCells : public SheetCells
 {
-    QStringList titles;
-    std::vector<int> fields;
-    for (const int index : grid.columnOrder()) {
-        const GridColumn &column = grid.column(index);
-        if (!column.isVisible())
-            continue;
-        titles.append(column.title());
-        fields.push_back(dataset.field(column.fieldName()).index());
+public:
+    GridCells(DataGrid &grid, Dataset &dataset) : m_dataset(dataset)
+    {
+        for (const int index : grid.columnOrder()) {
+            const GridColumn &column = grid.column(index);
+            if (!column.isVisible())
+                continue;
+            m_titles.append(column.title());
+            m_fields.push_back(dataset.field(column.fieldName()).index());
+        }
     }
-    SheetRows rows{titles};
-    rows.reserve(dataset.recordCount() + 1);
-    dataset.first(); // posts a pending edit
-    for (int r = 0; r < dataset.recordCount(); ++r) {
-        QStringList cells;
-        cells.reserve(qsizetype(fields.size()));
-        for (const int field : fields)
-            cells.append(dataset.text(r, field));
-        rows.append(cells);
+    int rowCount() const override { return m_dataset.recordCount() + 1; }
+    int columnCount(int) const override { return int(m_fields.size()); }
+    QString text(int row, int column) const override
+    {
+        return row == 0 ? m_titles.at(column) : m_dataset.text(row - 1, m_fields[size_t(column)]);
     }
-    // Where walking the rows leaves the cursor.
-    dataset.last();
-    return rows;
-}
+
+private:
+    const Dataset &m_dataset;
+    QStringList m_titles;
+    std::vector<int> m_fields;
+};
 
 void fillFromSheet(Dataset &dataset, const SheetRows &rows)
 {
@@ -84,7 +85,9 @@ void GridToExcel(DataGrid &grid, const QString &baseName)
         return;
     try {
         ControlsDisabled still(*dataset);
-        sheetfile::write(path, baseName, gridRows(grid, *dataset));
+        dataset->first(); // posts a pending edit
+        dataset->last();  // where walking the records leaves the cursor, whatever the write does
+        sheetfile::write(path, baseName, GridCells(grid, *dataset));
     } catch (const std::exception &e) {
         // SheetError among them: its text is its what().
         MessageBox::warning(grid.window(), QGuiApplication::applicationDisplayName(),

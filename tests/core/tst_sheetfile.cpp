@@ -1,4 +1,5 @@
 #include "platform/sheets/cellformat.h"
+#include "platform/sheets/compoundfile.h"
 #include "platform/sheets/sheetfile.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SheetRows)
@@ -147,6 +149,32 @@ QString writeError(const QString &path, const SheetRows &rows)
     return QString();
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+quint32 headerU32(const QByteArray &file, int at)
+{
+    if (at + 4 > file.size())
+        return 0;
+    return qFromLittleEndian<quint32>(file.constData() + at);
+}
+
+// Sector n of a compound file with 512-byte sectors starts after the 512-byte header.
+int sectorOffset(quint32 sector)
+{
+    return int(sector + 1) * 512;
+}
+
+// A copy of exactly `size` bytes in a buffer of its own, so that the sanitizer sees any
+// read past it.
+QByteArray exactCopy(const QByteArray &bytes, qsizetype size)
+{
+    return QByteArray(bytes.constData(), size);
+}
+
 } // namespace
 
 class TestSheetFile : public QObject
@@ -158,6 +186,20 @@ private:
     bool m_python = false;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // An .xls of our own whose FAT needs more sectors than the header lists: the rest
+    // are found through a DIFAT sector.
+    QByteArray difatWorkbook()
+    {
+        const QString file = path(QStringLiteral("difat.xls"));
+        if (!QFile::exists(file)) {
+            SheetRows rows;
+            for (int r = 0; r < 1900; ++r)
+                rows.append({QString::number(r) + longText(4000, u"0123456789abcdef")});
+            sheetfile::write(file, QStringLiteral("difat"), rows);
+        }
+        return fileBytes(file);
+    }
     void requirePython()
     {
         if (!m_python)
@@ -338,6 +380,50 @@ private slots:
         QVERIFY(other.allText);
     }
 
+    // A text that looks like an .xlsx escape (_xHHHH_) is stored with its underscore
+    // escaped, as office programs do, so that readers give it back as it was. openpyxl
+    // shows what the file holds: it does not decode the escapes.
+    void escapeLookalikes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("escape") << "_x0041_"
+                                << "_x005F_x0041_";
+        QTest::newRow("inside, mixed case") << "a_x4e2D_b"
+                                            << "a_x005F_x4e2D_b";
+        QTest::newRow("escaped underscore") << "_x005F_"
+                                            << "_x005F_x005F_";
+        QTest::newRow("two sharing an underscore") << "_x0041_x0042_"
+                                                   << "_x005F_x0041_x005F_x0042_";
+        QTest::newRow("after an underscore") << "__x0041__"
+                                             << "__x005F_x0041__";
+        QTest::newRow("capital X") << "_X0041_"
+                                   << "_X0041_";
+        QTest::newRow("too few digits") << "_x041_"
+                                        << "_x041_";
+        QTest::newRow("not hexadecimal") << "_x00G1_"
+                                         << "_x00G1_";
+    }
+
+    void escapeLookalikes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        const SheetRows rows{{"货号", text}};
+        for (const char *extension : {"xlsx", "xls"}) {
+            const QString file =
+                path(QStringLiteral("escape-%1.%2").arg(QTest::currentDataTag(), QLatin1String(extension)));
+            sheetfile::write(file, QStringLiteral("Sheet1"), rows);
+            QCOMPARE(sheetfile::read(file), rows);
+            if (!m_python)
+                continue;
+            // .xls has no such escape: xlrd reads the text itself.
+            const QString seen = QLatin1String(extension) == u"xlsx" ? stored : text;
+            QCOMPARE(readIndependently(file).rows, (SheetRows{{"货号", seen}}));
+        }
+        requirePython();
+    }
+
     void safeSheetName_data()
     {
         QTest::addColumn<QString>("name");
@@ -397,21 +483,42 @@ private slots:
         QCOMPARE(sheetfile::read(file), SheetRows{{"a"}});
     }
 
+    // Each refusal says where the sheet stops fitting, and no file is left.
+    void refusesWhatFormatsCannotHold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<SheetRows>("rows");
+        QTest::addColumn<QString>("error");
+        const QString tooLong(sheetfile::kMaxCellText + 1, u'x');
+        QTest::newRow("xls too wide")
+            << "wide.xls" << SheetRows{{"a"}, {"b"}, QStringList(257, QStringLiteral("x"))}
+            << "表格超过 256 列，xls 格式存不下：第 3 行第 257 列起";
+        QTest::newRow("xlsx text too long")
+            << "toolong.xlsx" << SheetRows{{"货号", "名称"}, {"A1", "水"}, {"A2", tooLong}}
+            << "单元格文字超过 32767 个字符，表格存不下：第 3 行第 2 列";
+        QTest::newRow("xls text too long") << "toolong.xls" << SheetRows{{"a"}, {"", "", "", tooLong}}
+                                           << "单元格文字超过 32767 个字符，表格存不下：第 2 行第 4 列";
+        QTest::newRow("xlsx text too long in the title row")
+            << "title.xlsx" << SheetRows{{tooLong}}
+            << "单元格文字超过 32767 个字符，表格存不下：第 1 行第 1 列";
+    }
+
     void refusesWhatFormatsCannotHold()
+    {
+        QFETCH(QString, name);
+        QFETCH(SheetRows, rows);
+        QFETCH(QString, error);
+        const QString file = path(name);
+        QCOMPARE(writeError(file, rows), error);
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden), {});
+    }
+
+    void refusesUnknownExtensions()
     {
         const QString csv = path(QStringLiteral("table.csv"));
         QCOMPARE(writeError(csv, {{"a"}}), SheetError::unknownExtension(csv).text());
         QVERIFY(!QFile::exists(csv));
-
-        const QString wide = path(QStringLiteral("wide.xls"));
-        QCOMPARE(writeError(wide, {QStringList(257, QStringLiteral("x"))}),
-                 SheetError::tooManyColumns(sheetfile::kXlsMaxColumns, QStringLiteral("xls")).text());
-        QVERIFY(!QFile::exists(wide));
-
-        const QString tooLong = path(QStringLiteral("toolong.xlsx"));
-        QCOMPARE(writeError(tooLong, {{QString(sheetfile::kMaxCellText + 1, u'x')}}),
-                 SheetError::textTooLong().text());
-        QVERIFY(!QFile::exists(tooLong));
     }
 
     // The largest .xls sheet: 65,536 rows, a workbook stream past what 109 FAT sectors map.
@@ -432,8 +539,10 @@ private slots:
 
         const QString over = path(QStringLiteral("over.xls"));
         rows.append({QStringLiteral("one too many")});
+        QCOMPARE(writeError(over, rows), QStringLiteral("表格超过 65536 行，xls 格式存不下：第 65537 行"));
+        rows.append({QStringLiteral("two too many")});
         QCOMPARE(writeError(over, rows),
-                 SheetError::tooManyRows(sheetfile::kXlsMaxRows, QStringLiteral("xls")).text());
+                 QStringLiteral("表格超过 65536 行，xls 格式存不下：第 65537 行至第 65538 行"));
         QVERIFY(!QFile::exists(over));
 
         requirePython();
@@ -494,6 +603,139 @@ private slots:
         const QString error = readError(file);
         QCOMPARE(error,
                  missing ? SheetError::cannotRead(file).text() : SheetError::notASpreadsheet(file).text());
+    }
+
+    // A file cut short or pointing at a sector the cut took away is refused: only whole
+    // sectors inside the file are read, the DIFAT's included.
+    void cutCompoundFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("size");    // how much of the file is kept
+        QTest::addColumn<int>("patchAt"); // a header field set to the cut sector's number, or -1
+        const QByteArray small = fileBytes(fixture(QStringLiteral("formats.xls")));
+        const QByteArray difat = difatWorkbook();
+        QVERIFY(headerU32(difat, 0x48) > 0);
+        const int smallSize = int(small.size()), difatSize = int(difat.size());
+        const int difatAt = sectorOffset(headerU32(difat, 0x44));
+        const int directoryAt = sectorOffset(headerU32(difat, 0x30));
+        const int lastFatAt = sectorOffset(headerU32(small, 0x4C + 4 * (headerU32(small, 0x2C) - 1)));
+
+        QTest::newRow("xls cut in the header") << small << 300 << -1;
+        QTest::newRow("xls cut after the header") << small << 513 << -1;
+        QTest::newRow("xls cut in its last FAT sector") << small << lastFatAt + 256 << -1;
+        QTest::newRow("xls one byte short") << small << smallSize - 1 << -1;
+        QTest::newRow("xls half a sector short") << small << smallSize - 256 << -1;
+        QTest::newRow("xls a sector short") << small << smallSize - 512 << -1;
+        QTest::newRow("difat cut in the first FAT sector") << difat << 768 << -1;
+        QTest::newRow("difat cut in a later FAT sector") << difat << sectorOffset(40) + 100 << -1;
+        QTest::newRow("difat cut in the DIFAT sector") << difat << difatAt + 100 << -1;
+        QTest::newRow("difat cut at the DIFAT sector's end") << difat << difatAt + 508 << -1;
+        QTest::newRow("difat cut in the directory") << difat << directoryAt + 200 << -1;
+        QTest::newRow("difat one byte short") << difat << difatSize - 1 << -1;
+        QTest::newRow("difat a sector short") << difat << difatSize - 512 << -1;
+        // Every header field that names a sector, pointed at the cut last one.
+        const int cut = smallSize - 100;
+        QTest::newRow("xls FAT in the cut sector") << small << cut << 0x4C;
+        QTest::newRow("xls directory in the cut sector") << small << cut << 0x30;
+        QTest::newRow("xls mini FAT in the cut sector") << small << cut << 0x3C;
+        QTest::newRow("difat DIFAT in the cut sector") << difat << difatSize - 100 << 0x44;
+        QTest::newRow("difat FAT in the cut sector") << difat << difatSize - 100 << 0x4C + 4 * 108;
+    }
+
+    void cutCompoundFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, size);
+        QFETCH(int, patchAt);
+        QVERIFY(compoundfile::readStream(bytes, u"Workbook").has_value());
+        QByteArray cut = exactCopy(bytes, size);
+        if (patchAt >= 0)
+            qToLittleEndian(quint32((size - 512) / 512), cut.data() + patchAt);
+        QVERIFY(!compoundfile::readStream(cut, u"Workbook").has_value());
+
+        const QString file = path(QStringLiteral("cut.xls"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(cut);
+        out.close();
+        QCOMPARE(readError(file), SheetError::notASpreadsheet(file).text());
+    }
+
+    // Cuts at many places and flipped bytes in each part of the container: an error or a
+    // stream, never a read past the file (run under the sanitizers).
+    void mutatedCompoundFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        const QByteArray small = fileBytes(fixture(QStringLiteral("formats.xls")));
+        const QByteArray difat = difatWorkbook();
+        const int fatSectors = int(headerU32(difat, 0x2C));
+        const int difatAt = sectorOffset(headerU32(difat, 0x44));
+        const int directoryAt = sectorOffset(headerU32(difat, 0x30));
+        QTest::newRow("xls header") << small << 0 << 512;
+        QTest::newRow("xls sectors") << small << 512 << int(small.size());
+        QTest::newRow("difat header") << difat << 0 << 512;
+        QTest::newRow("difat FAT") << difat << 512 << sectorOffset(quint32(fatSectors));
+        QTest::newRow("difat DIFAT") << difat << difatAt << difatAt + 512;
+        QTest::newRow("difat directory") << difat << directoryAt << directoryAt + 512;
+    }
+
+    void mutatedCompoundFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        // Cuts at, beside and between the sector ends inside the part.
+        // Each copy of a large file costs its whole size: fewer of them there.
+        const bool large = bytes.size() > (1 << 20);
+        const int sectorStep = large ? 512 * 16 : 512;
+        for (int end = from; end <= to; end += sectorStep)
+            for (const int cut : {end - 1, end, end + 1, end + 256})
+                if (cut > 0 && cut < bytes.size())
+                    compoundfile::readStream(exactCopy(bytes, cut), u"Workbook");
+        QRandomGenerator random(20240305);
+        for (int round = 0; round < (large ? 24 : 150); ++round) {
+            QByteArray damaged =
+                exactCopy(bytes, round % 2 ? bytes.size() : bytes.size() - random.bounded(1, 512));
+            for (int k = 0; k < 3; ++k)
+                damaged[random.bounded(from, std::min<int>(to, int(damaged.size())))] =
+                    char(random.bounded(256));
+            compoundfile::readStream(damaged, u"Workbook");
+        }
+    }
+
+    // Each row keeps room for its own cells only: one cell in the last column must not
+    // make every later row hold 16,384.
+    void rowsSizedByTheirOwnWidth_data()
+    {
+        QTest::addColumn<SheetRows>("rows");
+        QStringList widest(sheetfile::kXlsxMaxColumns);
+        widest.last() = QStringLiteral("XFD");
+        SheetRows wideFirst{widest}, wideInside, growing;
+        for (int r = 0; r < 200; ++r) {
+            wideFirst.append({QString::number(r), "水", "瓶"});
+            wideInside.append(r == 100 ? widest : QStringList{QString::number(r), "面"});
+            growing.append(QStringList(r % 7 + 1, QStringLiteral("x")));
+        }
+        QTest::newRow("wide first row") << wideFirst;
+        QTest::newRow("wide row inside") << wideInside;
+        QTest::newRow("rows of many widths") << growing;
+    }
+
+    void rowsSizedByTheirOwnWidth()
+    {
+        QFETCH(SheetRows, rows);
+        const QString file = path(QStringLiteral("widths-%1.xlsx").arg(QTest::currentDataTag()));
+        sheetfile::write(file, QStringLiteral("widths"), rows);
+        const SheetRows read = sheetfile::read(file);
+        QCOMPARE(read, rows);
+        for (qsizetype r = 0; r < read.size(); ++r)
+            QVERIFY2(read.at(r).capacity() == read.at(r).size(),
+                     qPrintable(QStringLiteral("row %1: %2 cells, room for %3")
+                                    .arg(r)
+                                    .arg(read.at(r).size())
+                                    .arg(read.at(r).capacity())));
     }
 
     // Damaged files end in an error or in some rows, never in a crash (run under the sanitizers).

@@ -1,11 +1,11 @@
 #include "xexcel.h"
 
 #include "platform/core/clock.h"
-#include "platform/widgets/datagrid.h"
 #include "platform/core/dataset.h"
+#include "platform/sheets/sheetfile.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/filedialog.h"
 #include "platform/widgets/messagebox.h"
-#include "platform/sheets/sheetfile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -227,8 +227,57 @@ private slots:
         FileDialog::queueFileName(file);
         GridToExcel(preview.grid, QStringLiteral("商品资料"));
         QCOMPARE(MessageBox::shownTexts(),
-                 {SheetError::tooManyRows(sheetfile::kXlsMaxRows, QStringLiteral("xls")).text()});
+                 {QStringLiteral("表格超过 65536 行，xls 格式存不下：第 65537 行")});
         QVERIFY(!QFile::exists(file));
+    }
+
+    // The refusal names the sheet's row (the title row is row 1) and column.
+    void exportOfTooLongTextSaysWhere_data() { addBothFormats(); }
+
+    void exportOfTooLongTextSaysWhere()
+    {
+        QFETCH(QString, extension);
+        Dataset notes;
+        notes.addTextField(QStringLiteral("name"), 20);
+        notes.addTextField(QStringLiteral("note"), 0);
+        notes.open();
+        DataGrid grid;
+        grid.addColumn(QStringLiteral("name"), QStringLiteral("名称"));
+        grid.addColumn(QStringLiteral("note"), QStringLiteral("备注"));
+        grid.setDataset(&notes);
+        for (const QString &note : {QStringLiteral("短"), QString(sheetfile::kMaxCellText + 1, u'长')}) {
+            notes.append();
+            notes.field(0).setText(QStringLiteral("甲"));
+            notes.field(1).setText(note);
+            notes.post();
+        }
+        const QString file = exportedFile(extension);
+        FileDialog::queueFileName(file);
+
+        GridToExcel(grid, QStringLiteral("备注"));
+
+        QCOMPARE(MessageBox::shownTexts(),
+                 {QStringLiteral("单元格文字超过 32767 个字符，表格存不下：第 3 行第 2 列")});
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!notes.controlsDisabled());
+    }
+
+    // A row still being edited is exported as the user sees it.
+    void exportPostsThePendingEdit()
+    {
+        ProductPreview preview;
+        preview.add(kWater);
+        preview.ds.append();
+        preview.ds.field(0).setText(QStringLiteral("A009"));
+        preview.ds.field(4).setText(QStringLiteral("3"));
+        const QString file = path(QStringLiteral("pending.xlsx"));
+        FileDialog::queueFileName(file);
+
+        GridToExcel(preview.grid, QStringLiteral("商品资料"));
+
+        QCOMPARE(MessageBox::shownTexts(), {});
+        QCOMPARE(sheetfile::read(file), (SheetRows{kProductTitles, kWater, {"A009", "", "", "", "3"}}));
+        QVERIFY(!preview.ds.isEditing());
     }
 
     void importAsksForTheFile()

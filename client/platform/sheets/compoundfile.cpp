@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
 #include <vector>
 
 namespace compoundfile {
@@ -45,9 +46,11 @@ public:
         if (shift != 9 && shift != 12)
             return false;
         m_sectorSize = 1 << shift;
-        m_sectorCount = quint32((m_file.size() - m_sectorSize + m_sectorSize - 1) / m_sectorSize);
         if (m_file.size() < m_sectorSize)
             return false;
+        // Only whole sectors are read: a cut last sector is not part of the file.
+        m_sectorCount = quint32(
+            std::min<qsizetype>((m_file.size() - m_sectorSize) / m_sectorSize, qsizetype(kEndOfChain) - 1));
         return loadFat() && loadMiniFat();
     }
 
@@ -133,20 +136,19 @@ private:
 
     qsizetype offsetOf(quint32 sector) const { return qsizetype(sector + 1) * m_sectorSize; }
 
-    // The sectors of a chain one after the other; the last one may be cut by the end of the file.
+    // The sectors of a chain one after the other, each a whole sector of its source.
     std::optional<QByteArray> chainData(quint32 start, const std::vector<quint32> &fat, bool mini,
                                         const QByteArray *container = nullptr) const
     {
         const int size = mini ? kMiniSectorSize : m_sectorSize;
         const QByteArray &source = mini ? *container : m_file;
+        const qsizetype sectors = mini ? source.size() / size : qsizetype(m_sectorCount);
         QByteArray data;
         for (quint32 s = start, hops = 0; s != kEndOfChain; s = fat[s], ++hops) {
-            if (s >= fat.size() || hops > fat.size())
+            if (s >= fat.size() || qsizetype(s) >= sectors || hops > fat.size())
                 return std::nullopt;
             const qsizetype at = mini ? qsizetype(s) * size : offsetOf(s);
-            if (at >= source.size())
-                return std::nullopt;
-            data.append(source.constData() + at, std::min<qsizetype>(size, source.size() - at));
+            data.append(source.constData() + at, size);
         }
         return data;
     }

@@ -45,22 +45,65 @@ QString createPartFile(const QString &path)
     throw SheetError::cannotWrite(path);
 }
 
-void checkSize(const SheetRows &rows, sheetfile::Format format)
+struct Limits
 {
-    const bool xls = format == sheetfile::Format::Xls;
-    const QString name = xls ? QStringLiteral("xls") : QStringLiteral("xlsx");
-    const int maxRows = xls ? sheetfile::kXlsMaxRows : sheetfile::kXlsxMaxRows;
-    const int maxColumns = xls ? sheetfile::kXlsMaxColumns : sheetfile::kXlsxMaxColumns;
-    if (rows.size() > maxRows)
-        throw SheetError::tooManyRows(maxRows, name);
-    for (const QStringList &row : rows) {
-        if (row.size() > maxColumns)
-            throw SheetError::tooManyColumns(maxColumns, name);
-        for (const QString &text : row)
-            if (text.size() > sheetfile::kMaxCellText)
-                throw SheetError::textTooLong();
-    }
+    QString formatName;
+    int maxRows;
+    int maxColumns;
+};
+
+Limits limitsOf(sheetfile::Format format)
+{
+    if (format == sheetfile::Format::Xls)
+        return {QStringLiteral("xls"), sheetfile::kXlsMaxRows, sheetfile::kXlsMaxColumns};
+    return {QStringLiteral("xlsx"), sheetfile::kXlsxMaxRows, sheetfile::kXlsxMaxColumns};
 }
+
+// What a format cannot hold, found before the writer is asked.
+struct Refusal
+{
+    SheetError error;
+};
+
+void checkShape(const SheetCells &cells, const Limits &limits)
+{
+    if (cells.rowCount() > limits.maxRows)
+        throw Refusal{SheetError::tooManyRows(limits.maxRows, limits.formatName, cells.rowCount())};
+    for (int r = 0; r < cells.rowCount(); ++r)
+        if (cells.columnCount(r) > limits.maxColumns)
+            throw Refusal{SheetError::tooManyColumns(limits.maxColumns, limits.formatName, r)};
+}
+
+// Checks each text's length as the writer takes it: one pass over the cells, not two.
+class CheckedCells : public SheetCells
+{
+public:
+    explicit CheckedCells(const SheetCells &cells) : m_cells(cells) {}
+    int rowCount() const override { return m_cells.rowCount(); }
+    int columnCount(int row) const override { return m_cells.columnCount(row); }
+    QString text(int row, int column) const override
+    {
+        QString text = m_cells.text(row, column);
+        if (text.size() > sheetfile::kMaxCellText)
+            throw Refusal{SheetError::textTooLong(row, column)};
+        return text;
+    }
+
+private:
+    const SheetCells &m_cells;
+};
+
+class RowCells : public SheetCells
+{
+public:
+    explicit RowCells(const SheetRows &rows) : m_rows(rows) {}
+    int rowCount() const override { return int(m_rows.size()); }
+    int columnCount(int row) const override { return int(m_rows.at(row).size()); }
+    QString text(int row, int column) const override { return m_rows.at(row).at(column); }
+
+private:
+    const SheetRows &m_rows;
+};
 
 // Empty cells at the end of a row and rows without any text at the end are not part of the sheet.
 void trimEnds(SheetRows &rows)
@@ -111,24 +154,35 @@ SheetError SheetError::unknownExtension(const QString &path)
     return SheetError(QStringLiteral("不支持的文件类型，请保存为 .xlsx 或 .xls 文件：%1").arg(shown(path)));
 }
 
-SheetError SheetError::tooManyRows(int maxRows, const QString &formatName)
+SheetError SheetError::tooManyRows(int maxRows, const QString &formatName, int rowCount)
 {
-    return SheetError(QStringLiteral("表格超过 %1 行，%2 格式存不下").arg(maxRows).arg(formatName));
+    const QString rowsOver = rowCount > maxRows + 1
+                                 ? QStringLiteral("第 %1 行至第 %2 行").arg(maxRows + 1).arg(rowCount)
+                                 : QStringLiteral("第 %1 行").arg(rowCount);
+    return SheetError(
+        QStringLiteral("表格超过 %1 行，%2 格式存不下：%3").arg(maxRows).arg(formatName, rowsOver));
 }
 
-SheetError SheetError::tooManyColumns(int maxColumns, const QString &formatName)
+SheetError SheetError::tooManyColumns(int maxColumns, const QString &formatName, int row)
 {
-    return SheetError(QStringLiteral("表格超过 %1 列，%2 格式存不下").arg(maxColumns).arg(formatName));
+    return SheetError(QStringLiteral("表格超过 %1 列，%2 格式存不下：第 %3 行第 %4 列起")
+                          .arg(maxColumns)
+                          .arg(formatName)
+                          .arg(row + 1)
+                          .arg(maxColumns + 1));
 }
 
-SheetError SheetError::textTooLong()
+SheetError SheetError::textTooLong(int row, int column)
 {
-    return SheetError(QStringLiteral("单元格文字超过 %1 个字符，表格存不下").arg(sheetfile::kMaxCellText));
+    return SheetError(QStringLiteral("单元格文字超过 %1 个字符，表格存不下：第 %2 行第 %3 列")
+                          .arg(sheetfile::kMaxCellText)
+                          .arg(row + 1)
+                          .arg(column + 1));
 }
 
 namespace sheetfile {
 
-void write(const QString &path, const QString &sheetName, const SheetRows &rows)
+void write(const QString &path, const QString &sheetName, const SheetCells &cells)
 {
     const std::optional<Format> format = formatOf(path);
     if (!format)
@@ -136,14 +190,22 @@ void write(const QString &path, const QString &sheetName, const SheetRows &rows)
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
         throw SheetError::fileExists(path);
-    checkSize(rows, *format);
+    try {
+        checkShape(cells, limitsOf(*format));
+    } catch (const Refusal &refused) {
+        throw refused.error;
+    }
 
     const QString part = createPartFile(path);
+    const CheckedCells checked(cells);
     try {
         if (*format == Format::Xlsx)
-            xlsxfile::write(part, safeSheetName(sheetName), rows);
+            xlsxfile::write(part, safeSheetName(sheetName), checked);
         else
-            xlsfile::write(part, safeSheetName(sheetName), rows);
+            xlsfile::write(part, safeSheetName(sheetName), checked);
+    } catch (const Refusal &refused) {
+        QFile::remove(part);
+        throw refused.error;
     } catch (const SheetError &) {
         QFile::remove(part);
         throw SheetError::cannotWrite(path);
@@ -156,6 +218,11 @@ void write(const QString &path, const QString &sheetName, const SheetRows &rows)
         QFile::remove(part);
         throw QFileInfo::exists(path) ? SheetError::fileExists(path) : SheetError::cannotWrite(path);
     }
+}
+
+void write(const QString &path, const QString &sheetName, const SheetRows &rows)
+{
+    write(path, sheetName, RowCells(rows));
 }
 
 SheetRows read(const QString &path)

@@ -13,6 +13,18 @@
 
 using SheetRows = QList<QStringList>;
 
+// The cells a writer takes, row by row: an export reads them from where they are
+// kept, without copying them into rows first. Rows and columns count from 0.
+class SheetCells
+{
+public:
+    virtual ~SheetCells() = default;
+    virtual int rowCount() const = 0;
+    // The cells of `row` that may hold text; the rest of the row is empty.
+    virtual int columnCount(int row) const = 0;
+    virtual QString text(int row, int column) const = 0;
+};
+
 // A spreadsheet could not be written or read. The text is meant for the user.
 class SheetError : public std::runtime_error
 {
@@ -26,9 +38,11 @@ public:
     static SheetError notASpreadsheet(const QString &path);
     static SheetError encrypted(const QString &path);
     static SheetError unknownExtension(const QString &path);
-    static SheetError tooManyRows(int maxRows, const QString &formatName);
-    static SheetError tooManyColumns(int maxColumns, const QString &formatName);
-    static SheetError textTooLong();
+    // Each names where the sheet does not fit, rows and columns counted from 0 here
+    // and shown from 1, as spreadsheet programs show them.
+    static SheetError tooManyRows(int maxRows, const QString &formatName, int rowCount);
+    static SheetError tooManyColumns(int maxColumns, const QString &formatName, int row);
+    static SheetError textTooLong(int row, int column);
 };
 
 namespace sheetfile {
@@ -42,6 +56,7 @@ enum class Format
 // Writes `rows` as the only worksheet of a new file at `path`, in the format the
 // extension names. An existing file is never replaced: the write then fails and
 // leaves it as it was. A failed write leaves no file behind. Throws SheetError.
+void write(const QString &path, const QString &sheetName, const SheetCells &cells);
 void write(const QString &path, const QString &sheetName, const SheetRows &rows);
 
 // Reads the first worksheet of the file at `path`, .xlsx or .xls whatever its name.

@@ -124,27 +124,36 @@ private:
     qsizetype m_lengthAt = 0;
 };
 
-// The shared string table: unique texts in first-use order and each cell's index into it.
+// The shared string table: unique texts in first-use order and where each non-empty
+// cell is, row by row, with its index into the table.
 struct StringTable
 {
-    std::vector<QStringView> unique;
-    std::vector<quint32> cellIndex; // non-empty cells, row by row
-    quint32 total = 0;
-
-    explicit StringTable(const SheetRows &rows)
+    struct Cell
     {
-        QHash<QStringView, quint32> known;
-        for (const QStringList &row : rows) {
-            for (const QString &text : row) {
+        quint16 row;
+        quint16 column;
+        quint32 index;
+    };
+    std::vector<QString> unique;
+    std::vector<Cell> cells;
+    quint16 columns = 0;
+
+    explicit StringTable(const SheetCells &source)
+    {
+        QHash<QString, quint32> known;
+        for (int r = 0; r < source.rowCount(); ++r) {
+            const int columnCount = source.columnCount(r);
+            columns = std::max(columns, quint16(columnCount));
+            for (int c = 0; c < columnCount; ++c) {
+                QString text = source.text(r, c);
                 if (text.isEmpty())
                     continue;
-                auto it = known.constFind(QStringView(text));
+                auto it = known.constFind(text);
                 if (it == known.cend()) {
-                    it = known.insert(QStringView(text), quint32(unique.size()));
-                    unique.push_back(text);
+                    it = known.insert(text, quint32(unique.size()));
+                    unique.push_back(std::move(text));
                 }
-                cellIndex.push_back(*it);
-                ++total;
+                cells.push_back({quint16(r), quint16(c), *it});
             }
         }
     }
@@ -204,7 +213,7 @@ void writeStringTable(BiffWriter &w, const StringTable &table)
     std::vector<Bucket> buckets;
 
     w.begin(kSst);
-    w.u32(table.total);
+    w.u32(quint32(table.cells.size()));
     w.u32(count);
     auto nextRecord = [&w] {
         w.end();
@@ -245,33 +254,24 @@ void writeStringTable(BiffWriter &w, const StringTable &table)
     w.end();
 }
 
-void writeSheet(BiffWriter &w, const SheetRows &rows, const StringTable &table)
+void writeSheet(BiffWriter &w, int rowCount, const StringTable &table)
 {
-    quint16 columns = 0;
-    for (const QStringList &row : rows)
-        columns = std::max(columns, quint16(row.size()));
     w.record(kBof, {kBiff8, kWorksheetSubstream, 0x0DBB, 0x07CC, 0, 0, 6, 0});
     w.begin(kDimensions);
     w.u32(0);
-    w.u32(quint32(rows.size()));
+    w.u32(quint32(rowCount));
     w.u16(0);
-    w.u16(columns);
+    w.u16(table.columns);
     w.u16(0);
     w.end();
 
-    size_t next = 0;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QStringList &row = rows.at(r);
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            if (row.at(c).isEmpty())
-                continue;
-            w.begin(kLabelSst);
-            w.u16(quint16(r));
-            w.u16(quint16(c));
-            w.u16(kCellXf);
-            w.u32(table.cellIndex[next++]);
-            w.end();
-        }
+    for (const StringTable::Cell &cell : table.cells) {
+        w.begin(kLabelSst);
+        w.u16(cell.row);
+        w.u16(cell.column);
+        w.u16(kCellXf);
+        w.u32(cell.index);
+        w.end();
     }
     w.record(kWindow2, {0x06B6, 0, 0, 0x40, 0, 0, 0, 0, 0});
     w.record(kEof, {});
@@ -279,11 +279,11 @@ void writeSheet(BiffWriter &w, const SheetRows &rows, const StringTable &table)
 
 } // namespace
 
-void write(const QString &path, const QString &sheetName, const SheetRows &rows)
+void write(const QString &path, const QString &sheetName, const SheetCells &cells)
 {
-    const StringTable table(rows);
+    const StringTable table(cells);
     BiffWriter w;
-    w.bytes().reserve(qsizetype(table.total) * 14 + 4096);
+    w.bytes().reserve(qsizetype(table.cells.size()) * 14 + 4096);
     writeGlobalsHead(w);
     w.begin(kBoundSheet);
     const qsizetype sheetPosAt = w.pos();
@@ -296,7 +296,7 @@ void write(const QString &path, const QString &sheetName, const SheetRows &rows)
     w.record(kEof, {});
 
     w.patch32(sheetPosAt, quint32(w.pos()));
-    writeSheet(w, rows, table);
+    writeSheet(w, cells.rowCount(), table);
     // Short streams would go to the mini stream; padding keeps the workbook a plain one.
     if (w.bytes().size() < 4096)
         w.bytes().append(4096 - w.bytes().size(), '\0');

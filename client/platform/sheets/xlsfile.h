@@ -10,7 +10,7 @@ namespace xlsfile {
 
 // Writes one worksheet named `sheetName` (already a valid sheet name) to `path`,
 // replacing whatever is there. The rows must fit the format. Throws SheetError.
-void write(const QString &path, const QString &sheetName, const SheetRows &rows);
+void write(const QString &path, const QString &sheetName, const SheetCells &cells);
 
 // The cell texts of the first worksheet; throws SheetError.
 SheetRows read(const QString &path);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QStringEncoder>
 
 #include <unzip.h>
 #include <xlsxwriter.h>
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,25 +28,81 @@
 
 namespace xlsxfile {
 
-void write(const QString &path, const QString &sheetName, const SheetRows &rows)
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Whether `text` holds _xHHHH_ at `at`: how a text cell stores a character XML cannot hold.
+bool isEscapeAt(QStringView text, qsizetype at)
+{
+    if (at + 7 > text.size() || text.at(at) != u'_' || text.at(at + 1) != u'x' || text.at(at + 6) != u'_')
+        return false;
+    for (qsizetype i = at + 2; i < at + 6; ++i)
+        if (!isHexDigit(text.at(i)))
+            return false;
+    return true;
+}
+
+// A text that only looks like an escape keeps its underscore as _x005F_, as office
+// programs write it, or every reader would turn "_x0041_" into "A".
+QString escapeUnderscores(const QString &text)
+{
+    QString escaped;
+    qsizetype from = 0;
+    bool found = false;
+    for (qsizetype at = text.indexOf(u"_x"); at >= 0; at = text.indexOf(u"_x", at + 1)) {
+        if (!isEscapeAt(text, at))
+            continue;
+        escaped += QStringView(text).mid(from, at - from);
+        escaped += u"_x005F";
+        from = at;
+        found = true;
+    }
+    if (!found)
+        return text;
+    escaped += QStringView(text).mid(from);
+    return escaped;
+}
+
+struct WorkbookFree
+{
+    void operator()(lxw_workbook *workbook) const { lxw_workbook_free(workbook); }
+};
+
+} // namespace
+
+void write(const QString &path, const QString &sheetName, const SheetCells &cells)
 {
     // Rows go out in order, so each can be flushed as soon as the next begins.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray file = QFile::encodeName(path);
-    lxw_workbook *workbook = workbook_new_opt(file.constData(), &options);
+    // Freed unwritten when taking the cells throws.
+    std::unique_ptr<lxw_workbook, WorkbookFree> workbook(workbook_new_opt(file.constData(), &options));
     if (!workbook)
         throw SheetError::cannotWrite(path);
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetName.toUtf8().constData());
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_SHEETNAME_ALREADY_USED;
-    for (qsizetype r = 0; r < rows.size() && error == LXW_NO_ERROR; ++r) {
-        const QStringList &row = rows.at(r);
-        for (qsizetype c = 0; c < row.size() && error == LXW_NO_ERROR; ++c)
-            if (!row.at(c).isEmpty())
-                error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
-                                               row.at(c).toUtf8().constData(), nullptr);
+    // One buffer for every cell's UTF-8: no allocation per cell.
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    std::string utf8;
+    for (int r = 0; r < cells.rowCount() && error == LXW_NO_ERROR; ++r) {
+        const int columns = cells.columnCount(r);
+        for (int c = 0; c < columns && error == LXW_NO_ERROR; ++c) {
+            QString text = cells.text(r, c);
+            if (text.isEmpty())
+                continue;
+            if (text.contains(u"_x"))
+                text = escapeUnderscores(text);
+            utf8.resize(size_t(toUtf8.requiredSpace(text.size())));
+            utf8.resize(size_t(toUtf8.appendToBuffer(utf8.data(), text) - utf8.data()));
+            error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8.c_str(), nullptr);
+        }
     }
-    const lxw_error closed = workbook_close(workbook);
+    const lxw_error closed = workbook_close(workbook.release());
     if (error != LXW_NO_ERROR || closed != LXW_NO_ERROR)
         throw SheetError::cannotWrite(path);
 }
@@ -221,20 +279,12 @@ std::string relationshipsOf(const std::string &part)
     return part.substr(0, name) + "_rels/" + part.substr(name) + ".rels";
 }
 
-// Characters a text cell could not hold in XML come as _xHHHH_.
+// Characters a text cell could not hold in XML come as _xHHHH_ (an underscore as _x005F_).
 QString decodeEscapes(QString text)
 {
-    qsizetype at = text.indexOf(u"_x");
-    while (at >= 0) {
-        bool ok = false;
-        const ushort code =
-            at + 7 <= text.size() && text.at(at + 6) == u'_' ? text.mid(at + 2, 4).toUShort(&ok, 16) : 0;
-        if (ok) {
-            text.replace(at, 7, QChar(code));
-            at = text.indexOf(u"_x", at + 1);
-        } else {
-            at = text.indexOf(u"_x", at + 2);
-        }
+    for (qsizetype at = text.indexOf(u"_x"); at >= 0; at = text.indexOf(u"_x", at + 1)) {
+        if (isEscapeAt(text, at))
+            text.replace(at, 7, QChar(QStringView(text).mid(at + 2, 4).toUShort(nullptr, 16)));
     }
     return text;
 }
@@ -475,6 +525,7 @@ private:
         });
         if (!found)
             throw SheetError::notASpreadsheet(m_path);
+        finishRow(rows);
         return rows;
     }
 
@@ -531,12 +582,26 @@ private:
         if (text.isEmpty())
             return;
         growTo(rows, cellRow + 1);
+        if (cellRow != m_openRow) {
+            finishRow(rows);
+            m_openRow = cellRow;
+        }
         QStringList &cells = rows[cellRow];
         if (cells.isEmpty())
-            cells.reserve(std::max<qsizetype>(m_rowWidth, cellColumn + 1));
+            cells.reserve(std::max<qsizetype>(m_widthHint, cellColumn + 1));
         growTo(cells, cellColumn + 1);
         cells[cellColumn] = text;
-        m_rowWidth = std::max<qsizetype>(m_rowWidth, cells.size());
+    }
+
+    // A row keeps room for its own cells only, and tells the next one how many to expect.
+    void finishRow(SheetRows &rows)
+    {
+        if (m_openRow < 0 || m_openRow >= rows.size())
+            return;
+        QStringList &cells = rows[m_openRow];
+        if (cells.capacity() > cells.size())
+            cells.squeeze();
+        m_widthHint = cells.size();
     }
 
     QString m_path;
@@ -549,7 +614,8 @@ private:
     std::string m_itemText; // reused for every string item
     std::string m_value;
     std::string m_key;
-    qsizetype m_rowWidth = 0; // the widest row so far, room for the next
+    int m_openRow = -1;        // the row that cells are going into
+    qsizetype m_widthHint = 0; // the width of the row before it
 };
 
 } // namespace

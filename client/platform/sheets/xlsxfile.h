@@ -9,7 +9,7 @@ namespace xlsxfile {
 
 // Writes one worksheet named `sheetName` (already a valid sheet name) to `path`,
 // replacing whatever is there. Throws SheetError.
-void write(const QString &path, const QString &sheetName, const SheetRows &rows);
+void write(const QString &path, const QString &sheetName, const SheetCells &cells);
 
 // The cell texts of the first worksheet; throws SheetError.
 SheetRows read(const QString &path);
