@@ -245,13 +245,21 @@ public:
     QString displayText(int row, int field, const QString &format) const;
     QString editText(int row, int field) const;
     double toDouble(int row, int field) const;
+    // The stored value, an edit of the row in progress left out (a row being inserted
+    // takes its values in place, so they show at once).
+    double postedDouble(int row, int field) const;
 
     // Bytes held by the rows (cells, texts, bookkeeping), for memory budgets.
     qint64 memoryUsed() const;
 
 signals:
     void rowsInserted(int row, int count);
+    // The rows still read as they were; rowsRemoved follows.
+    void rowsAboutToBeRemoved(int row, int count);
     void rowsRemoved(int row, int count);
+    // Before every rowChanged, while the row's posted values still read as they were
+    // (a cancelled edit signals both and changes none).
+    void rowAboutToChange(int row);
     void rowChanged(int row);
     // Every row may have changed (open, close, filter, enableControls).
     void reset();
