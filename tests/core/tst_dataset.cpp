@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -80,6 +81,8 @@ private slots:
     void sumsFollowEachChange_data();
     void sumsFollowEachChange();
     void sumsDoNotDrift();
+    void fixedRoundsHalfAwayFromZero_data();
+    void fixedRoundsHalfAwayFromZero();
     void filter();
     void disabledControlsSignalOnceAtTheEnd();
     void signalsFollowChanges();
@@ -632,6 +635,21 @@ void TestDataset::sumsDoNotDrift()
     ds.enableControls();
     QCOMPARE(sums.fixedValue(0), 10000000); // 1000.0000 exactly; a double sum gives 1000.0000000001588
     QCOMPARE(SumList::toFixed(-2.00005), -20001);
+}
+
+void TestDataset::fixedRoundsHalfAwayFromZero_data()
+{
+    QTest::addColumn<double>("value");
+    for (const double v : {0.0, 0.00005, -0.00005, 0.000049999999999999996, 2.675, -2.00005, 1234.56785,
+                           0.49999999999999994, 4503599627370495.5 / 10000, 1e14 + 0.5, -9.2e14, 1e15, 1e300})
+        QTest::newRow(qPrintable(QString::number(v, 'g', 17))) << v;
+}
+
+// As llround of the value in units of 1/10000.
+void TestDataset::fixedRoundsHalfAwayFromZero()
+{
+    QFETCH(double, value);
+    QCOMPARE(SumList::toFixed(value), qint64(std::llround(value * double(SumList::kScale))));
 }
 
 void TestDataset::filter()

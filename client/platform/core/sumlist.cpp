@@ -46,13 +46,6 @@ int SumList::addItem(const QString &fieldName)
     return count() - 1;
 }
 
-qint64 SumList::toFixed(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return std::llround(value * double(kScale));
-}
-
 int SumList::fieldOf(const Item &item) const
 {
     if (!m_dataset || !m_dataset->isOpen())
@@ -67,10 +60,9 @@ void SumList::sumAll(Item &item)
     const int f = fieldOf(item);
     if (f < 0)
         return;
-    const int rows = m_dataset->recordCount();
-    // Null reads as 0.
-    for (int r = 0; r < rows; ++r)
-        item.sum += toFixed(m_dataset->postedDouble(r, f));
+    qint64 sum = 0;
+    m_dataset->forEachPostedDouble(f, [&sum](double value) { sum += toFixed(value); });
+    item.sum = sum;
 }
 
 void SumList::addRows(int row, int count, int sign)

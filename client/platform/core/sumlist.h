@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cmath>
 #include <vector>
 
 class SumList : public QObject
@@ -32,8 +33,20 @@ public:
     void recalc();
 
     static constexpr qint64 kScale = 10000;
-    // A value in units of 1/10000, rounded half away from zero.
-    static qint64 toFixed(double value);
+    // A value in units of 1/10000, rounded half away from zero (as llround).
+    static qint64 toFixed(double value)
+    {
+        if (!std::isfinite(value))
+            return 0;
+        const double scaled = value * double(kScale);
+        if (!(std::fabs(scaled) < 9.0e18))
+            return std::llround(scaled);
+        // llround by hand: summing every row calls it once a row, and the library's
+        // call costs more than the rest of the sum. Both steps are exact in this range.
+        const qint64 whole = qint64(scaled);
+        const double rest = scaled - double(whole);
+        return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+    }
 
 signals:
     void sumListChanged();
