@@ -1,8 +1,8 @@
 #include "xhttp.h"
 
-#include "platform/net/httpexchange.h"
 #include "platform/core/json.h"
 #include "platform/core/usermessage.h"
+#include "platform/net/httpexchange.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -237,6 +237,14 @@ bool passesReplyTest(const QByteArray &body)
            body.endsWith('}');
 }
 
+QString replyText(QByteArray &&body)
+{
+    QString text = json::decodeReply(body);
+    // A large reply is held once at a time, not as bytes, text and unescaped text at once.
+    body = QByteArray();
+    return UnescapeUnicode(text);
+}
+
 QString networkErrorReply(const QString &message)
 {
     Json reply = Json::object();
@@ -301,6 +309,9 @@ bool finishRunningRequests(int msecs)
 
 QString UnescapeUnicode(const QString &text)
 {
+    // Most replies hold no escape: they go on as they are, without a copy.
+    if (!text.contains(QLatin1String("\\u")))
+        return text;
     QString result;
     result.reserve(text.size());
     qsizetype i = 0;
@@ -367,9 +378,9 @@ void TSearchThread::Work()
     try {
         // Lives until the reply has been handed on: the connection's teardown waits for it.
         httpexchange::Client client(requestOptions(m_postAt));
-        const QByteArray body = post(client);
+        QByteArray body = post(client);
         if (xhttp::passesReplyTest(body)) {
-            DoDone(UnescapeUnicode(QString::fromUtf8(body)));
+            DoDone(xhttp::replyText(std::move(body)));
         } else {
             showMessage(QString::fromUtf8(body));
         }

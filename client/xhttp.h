@@ -132,6 +132,10 @@ QByteArray formBody(const QStringList &lines);
 // A reply begins with {"ret" (letters in any case) and ends with }, nothing trimmed.
 bool passesReplyTest(const QByteArray &body);
 
+// The reply text handed to OnDone: `body` as text, unescaped (UnescapeUnicode); `body`
+// is freed as soon as the text is made.
+QString replyText(QByteArray &&body);
+
 // What the asking form receives, and what the user is shown, when the transport failed.
 QString networkErrorReply(const QString &message);
 QString networkErrorMessage(const QString &message);

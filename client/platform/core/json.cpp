@@ -2,7 +2,14 @@
 
 #include "platform/core/numberformat.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,6 +104,29 @@ qint64 integer(const Json &obj, const char *name)
 QString fromStd(const std::string &s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QString decodeReply(const QByteArray &utf8)
+{
+    constexpr qsizetype kHugePage = qsizetype(2) << 20;
+    if (utf8.size() < 2 * kHugePage)
+        return QString::fromUtf8(utf8);
+    QString text(utf8.size(), Qt::Uninitialized);
+#if defined(MADV_HUGEPAGE)
+    // A fresh page costs a fault at its first touch: for a text of many megabytes the
+    // faults of small pages took longer than the decoding.
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto mask = ~std::uintptr_t(kHugePage - 1);
+    const std::uintptr_t first = (begin + std::uintptr_t(kHugePage) - 1) & mask;
+    const std::uintptr_t last = (begin + std::uintptr_t(utf8.size()) * sizeof(QChar)) & mask;
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#endif
+    // As QString::fromUtf8: a byte-order mark goes, bad bytes become U+FFFD.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar *end = decoder.appendToBuffer(text.data(), utf8);
+    text.truncate(end - text.constData());
+    return text;
 }
 
 std::string toStd(const QString &s)

@@ -52,6 +52,10 @@ const Json &array(const Json &object, const char *name);
 qint64 integer(const Json &object, const char *name);
 
 QString fromStd(const std::string &s);
+
+// A reply's bytes as text, as QString::fromUtf8 reads them; a large reply's text lies
+// in huge pages where the system has them.
+QString decodeReply(const QByteArray &utf8);
 std::string toStd(const QString &s);
 
 class Reply;
