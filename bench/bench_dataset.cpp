@@ -1,18 +1,24 @@
-// JsonToDataset of a 100,000-product reply as a reply handler spends it: from the
-// reply text the request client hands over (made from the reply's bytes before the
-// clock starts) through json::parseReply, JsonToDataset of its rows and freeing the
-// parsed reply; against simdjson's DOM parse of the same bytes (the fastest plain
-// parse on this machine). Then JsonToDataset alone against the same parse. Also the
-// memory the loaded dataset keeps, and the peak of the load, against the reply's
-// size. Best of several rounds for both sides.
+// Loading a product list reply into a dataset, from the reply's bytes as they come off
+// the connection, at 100,000 and 1,000,000 products. Ours takes the client's road:
+// the request client's reply text (xhttp::replyText: text, escapes undone), then what a
+// list handler does, json::parseReply and JsonToDataset of its rows, and the parsed
+// reply freed. The baseline is simdjson's DOM parse of the same bytes (the fastest plain
+// parse on this machine). Also ours from the bytes without the request client's step,
+// and JsonToDataset alone. Best of several rounds for both sides.
+// Memory: the dataset kept, and the peak of each side from the bytes on, each side in
+// a child process of its own (VmHWM of /proc/self/status), against the reply's size.
 
 #include "platform/core/dataset.h"
 #include "platform/core/json.h"
 #include "productreply.h"
 #include "u_data.h"
+#include "xhttp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryFile>
 
 #include <simdjson.h>
 
@@ -20,58 +26,187 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kSizes[] = {100000, 1000000};
 constexpr int kRounds = 5;
 constexpr double kTimeGoal = 3.0;
 constexpr double kMemoryGoal = 3.0;
+constexpr double kMb = 1024.0 * 1024.0;
 
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-qint64 heapInUse()
+// A fresh copy of the bytes for a road that consumes them, made outside the clock.
+QByteArray copyOf(const QByteArray &bytes)
 {
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
+    return QByteArray(bytes.constData(), bytes.size());
 }
 
-struct LoadTimes
+enum class Road
 {
-    double whole; // parse, load and free of the parsed reply, as a reply handler spends it
-    double load;  // JsonToDataset alone
+    Client,    // bytes, request client's reply text, handler
+    FromBytes, // bytes, text, handler
+    Simdjson,
 };
 
 // What a list handler does with the reply text, the reply rule aside.
-void loadReply(const QString &text, Dataset &dataset, double *load = nullptr)
+void loadReply(const QString &text, Dataset &dataset)
 {
     const json::Reply reply = json::parseReply(text, {"data", "items"});
-    QElapsedTimer part;
-    part.start();
     JsonToDataset(&dataset, reply.rows());
-    if (load)
-        *load = ms(part);
 }
 
-LoadTimes loadOnce(const QString &text, Dataset &dataset)
+// The road from the bytes to the loaded dataset (or to simdjson's tree, counted and
+// dropped); the number of rows or items.
+size_t run(Road road, QByteArray bytes, Dataset &dataset, simdjson::dom::parser &parser)
 {
-    QElapsedTimer timer;
-    timer.start();
-    double load = 0;
-    loadReply(text, dataset, &load);
-    return {ms(timer), load};
+    switch (road) {
+    case Road::Client:
+        loadReply(xhttp::replyText(std::move(bytes)), dataset);
+        return size_t(dataset.recordCount());
+    case Road::FromBytes: {
+        QString text = QString::fromUtf8(bytes);
+        bytes = QByteArray();
+        loadReply(text, dataset);
+        return size_t(dataset.recordCount());
+    }
+    case Road::Simdjson: {
+        const simdjson::dom::element root = parser.parse(bytes.constData(), size_t(bytes.size()));
+        return simdjson::dom::array(root["data"]["items"]).size();
+    }
+    }
+    return 0;
 }
 
-double simdjsonOnce(simdjson::dom::parser &parser, const simdjson::padded_string &text, size_t &items)
+double bestOf(Road road, const QByteArray &reply, int rows)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const simdjson::dom::element root = parser.parse(text);
-    items = simdjson::dom::array(root["data"]["items"]).size();
-    return ms(timer);
+    simdjson::dom::parser parser;
+    double best = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        Dataset dataset;
+        productreply::defineFields(dataset);
+        QByteArray bytes = copyOf(reply);
+        QElapsedTimer timer;
+        timer.start();
+        const size_t n = run(road, std::move(bytes), dataset, parser);
+        best = std::min(best, ms(timer));
+        if (n != size_t(rows)) {
+            std::fprintf(stderr, "bench_dataset: %zu rows of %d\n", n, rows);
+            std::exit(1);
+        }
+    }
+    return best;
+}
+
+double loadOnly(const QByteArray &reply)
+{
+    const QString text = QString::fromUtf8(reply);
+    double best = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        Dataset dataset;
+        productreply::defineFields(dataset);
+        const json::Reply parsed = json::parseReply(text, {"data", "items"});
+        QElapsedTimer timer;
+        timer.start();
+        JsonToDataset(&dataset, parsed.rows());
+        best = std::min(best, ms(timer));
+    }
+    return best;
+}
+
+qint64 statusKb(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// In the child: reads the reply, runs one road and prints the peak above what the
+// process held before the bytes came, in bytes, and the dataset's own size.
+int childPeak(Road road, const QString &path)
+{
+    malloc_trim(0);
+    const qint64 before = statusKb("VmRSS");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    QByteArray bytes = file.readAll();
+    file.close();
+    // The peak counts from here: "5" resets VmHWM to the present size.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return 1;
+    clear.close();
+    Dataset dataset;
+    productreply::defineFields(dataset);
+    simdjson::dom::parser parser;
+    run(road, std::move(bytes), dataset, parser);
+    const qint64 peak = statusKb("VmHWM");
+    std::printf("%lld %lld\n", (peak - before) * 1024LL, qlonglong(dataset.memoryUsed()));
+    return 0;
+}
+
+struct Peak
+{
+    double peak = -1;
+    double kept = -1;
+};
+
+Peak peakOf(const char *road, const QString &path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak"), QLatin1String(road), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return {};
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    return {figures.value(0).toDouble(), figures.value(1).toDouble()};
+}
+
+void line(const char *name, int rows, double ours, double baseline, const char *unit, double goal)
+{
+    std::printf("%s_%d: ours %.1f %s, baseline %.1f %s, ratio %.2f (goal %.1f)\n", name, rows, ours, unit,
+                baseline, unit, ours / baseline, goal);
+    std::fflush(stdout);
+}
+
+int compare(int rows)
+{
+    const QByteArray reply = productreply::make(rows);
+    const double client = bestOf(Road::Client, reply, rows);
+    const double fromBytes = bestOf(Road::FromBytes, reply, rows);
+    const double simdjson = bestOf(Road::Simdjson, reply, rows);
+    const double load = loadOnly(reply);
+
+    QTemporaryFile file;
+    if (!file.open() || file.write(reply) != reply.size() || !file.flush())
+        return 1;
+    const Peak ours = peakOf("client", file.fileName());
+    const Peak theirs = peakOf("simdjson", file.fileName());
+    if (ours.peak < 0 || theirs.peak < 0) {
+        std::fprintf(stderr, "bench_dataset: no peak measured\n");
+        return 1;
+    }
+    const double replyMb = double(reply.size()) / kMb;
+
+    line("reply_to_dataset", rows, client, simdjson, "ms", kTimeGoal);
+    line("reply_bytes_to_dataset_without_unescape", rows, fromBytes, simdjson, "ms", kTimeGoal);
+    line("json_to_dataset_without_parse", rows, load, simdjson, "ms", kTimeGoal);
+    line("dataset_memory", rows, ours.kept / kMb, replyMb, "MB", kMemoryGoal);
+    line("reply_to_dataset_peak_memory", rows, ours.peak / kMb, replyMb, "MB", kMemoryGoal);
+    std::printf("  (simdjson's peak from the same bytes: %.1f MB, %.2f x the reply)\n", theirs.peak / kMb,
+                theirs.peak / double(reply.size()));
+    return 0;
 }
 
 } // namespace
@@ -79,50 +214,11 @@ double simdjsonOnce(simdjson::dom::parser &parser, const simdjson::padded_string
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QByteArray reply = productreply::make(kRows);
-    const QString text = QString::fromUtf8(reply);
-    const simdjson::padded_string padded(reply.constData(), size_t(reply.size()));
-    simdjson::dom::parser parser;
-
-    double ours = 1e300, loadOnly = 1e300, baseline = 1e300;
-    size_t items = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        Dataset dataset;
-        productreply::defineFields(dataset);
-        const LoadTimes times = loadOnce(text, dataset);
-        ours = std::min(ours, times.whole);
-        loadOnly = std::min(loadOnly, times.load);
-        baseline = std::min(baseline, simdjsonOnce(parser, padded, items));
-        if (dataset.recordCount() != kRows || items != size_t(kRows)) {
-            std::fprintf(stderr, "bench_dataset: %d rows loaded, %zu items parsed\n", dataset.recordCount(),
-                         items);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--peak"))
+        return childPeak(args[2] == QLatin1String("client") ? Road::Client : Road::Simdjson, args[3]);
+    for (const int rows : kSizes)
+        if (compare(rows) != 0)
             return 1;
-        }
-    }
-
-    // Memory: what the loaded dataset keeps once the parsed reply is gone, and the
-    // peak of the load while both are alive.
-    malloc_trim(0);
-    const qint64 before = heapInUse();
-    qint64 peak = 0;
-    Dataset dataset;
-    productreply::defineFields(dataset);
-    {
-        const json::Reply parsed = json::parseReply(text, {"data", "items"});
-        JsonToDataset(&dataset, parsed.rows());
-        peak = heapInUse() - before;
-    }
-    const qint64 kept = heapInUse() - before;
-    const double mb = 1024.0 * 1024.0;
-    const double replyMb = double(reply.size()) / mb;
-
-    std::printf("json_to_dataset: ours %.1f ms, baseline %.1f ms, ratio %.2f (goal %.1f)\n", ours, baseline,
-                ours / baseline, kTimeGoal);
-    std::printf("json_to_dataset_without_parse: ours %.1f ms, baseline %.1f ms, ratio %.2f (goal %.1f)\n",
-                loadOnly, baseline, loadOnly / baseline, kTimeGoal);
-    std::printf("dataset_memory: ours %.1f MB, baseline %.1f MB, ratio %.2f (goal %.1f)\n", double(kept) / mb,
-                replyMb, double(kept) / mb / replyMb, kMemoryGoal);
-    std::printf("json_to_dataset_peak_memory: ours %.1f MB, baseline %.1f MB, ratio %.2f (goal %.1f)\n",
-                double(peak) / mb, replyMb, double(peak) / mb / replyMb, kMemoryGoal);
     return 0;
 }

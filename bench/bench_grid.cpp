@@ -1,11 +1,11 @@
-// Showing a 100,000-product dataset in the data grid (footer sum included) and
-// painting its first screen, against a bare table view over a plain vector model
-// holding the same texts. Both start from loaded rows and end with the first
-// screen painted; the best of several rounds is compared.
+// Showing a product dataset in the data grid (footer sum included) and painting its
+// first screen, against a bare table view over a plain vector model holding the same
+// texts, at 10,000, 100,000 and 1,000,000 rows. Both start from loaded rows and end
+// with the first screen painted; the best of several rounds is compared.
 
-#include "platform/widgets/datagrid.h"
 #include "platform/core/dataset.h"
 #include "platform/core/json.h"
+#include "platform/widgets/datagrid.h"
 #include "productreply.h"
 #include "u_data.h"
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kSizes[] = {10000, 100000, 1000000};
 constexpr int kRounds = 5;
 constexpr double kGoal = 1.5;
 constexpr QSize kSize(1000, 700);
@@ -100,24 +100,24 @@ double showBareView(VectorModel &model)
     return screen.isNull() ? -1 : elapsed;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The best first screen of each side at `rows` rows; false when nothing was painted.
+bool compare(int rows)
 {
-    QApplication app(argc, argv);
     Dataset dataset;
     productreply::defineFields(dataset);
-    const json::Reply reply =
-        json::parseReply(QString::fromUtf8(productreply::make(kRows)), {"data", "items"});
-    JsonToDataset(&dataset, reply.rows());
+    {
+        const json::Reply reply =
+            json::parseReply(QString::fromUtf8(productreply::make(rows)), {"data", "items"});
+        JsonToDataset(&dataset, reply.rows());
+    }
 
     // The bare view's cells: the texts the grid shows, made beforehand.
     std::vector<QString> cells;
-    cells.reserve(size_t(kRows) * kColumnCount);
+    cells.reserve(size_t(rows) * kColumnCount);
     std::vector<int> fields;
     for (const char *name : kColumns)
         fields.push_back(dataset.field(QString::fromLatin1(name)).index());
-    for (int r = 0; r < kRows; ++r)
+    for (int r = 0; r < rows; ++r)
         for (const int f : fields)
             cells.push_back(dataset.displayText(r, f));
 
@@ -126,14 +126,27 @@ int main(int argc, char **argv)
     for (int round = 0; round < kRounds; ++round) {
         const double a = showGrid(dataset);
         const double b = showBareView(model);
-        if (a < 0 || b < 0) {
-            std::fprintf(stderr, "bench_grid: nothing was painted\n");
-            return 1;
-        }
+        if (a < 0 || b < 0)
+            return false;
         ours = std::min(ours, a);
         baseline = std::min(baseline, b);
     }
-    std::printf("grid_first_screen: ours %.1f ms, baseline %.1f ms, ratio %.2f (goal %.1f)\n", ours, baseline,
-                ours / baseline, kGoal);
+    std::printf("grid_first_screen_%d: ours %.1f ms, baseline %.1f ms, ratio %.2f (goal %.1f)\n", rows, ours,
+                baseline, ours / baseline, kGoal);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    for (const int rows : kSizes) {
+        if (!compare(rows)) {
+            std::fprintf(stderr, "bench_grid: nothing was painted\n");
+            return 1;
+        }
+    }
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "xhttp.h"
 
-#include "platform/net/httpexchange.h"
 #include "platform/core/json.h"
 #include "platform/core/usermessage.h"
+#include "platform/net/httpexchange.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -256,6 +256,14 @@ QString replyExcerpt(const QByteArray &body)
     return end < body.size() ? text + QStringLiteral("…") : text;
 }
 
+QString replyText(QByteArray &&body)
+{
+    QString text = QString::fromUtf8(body);
+    // A large reply is held once at a time, not as bytes, text and unescaped text at once.
+    body = QByteArray();
+    return UnescapeUnicode(text);
+}
+
 QString networkErrorReply(const QString &message)
 {
     Json reply = Json::object();
@@ -330,6 +338,9 @@ bool finishRunningRequests(int msecs)
 
 QString UnescapeUnicode(const QString &text)
 {
+    // Most replies hold no escape: they go on as they are, without a copy.
+    if (!text.contains(QLatin1String("\\u")))
+        return text;
     QString result;
     result.reserve(text.size());
     qsizetype i = 0;
@@ -396,9 +407,9 @@ void TSearchThread::Work()
     try {
         // Lives until the reply has been handed on: the connection's teardown waits for it.
         httpexchange::Client client(requestOptions(m_postAt));
-        const QByteArray body = post(client);
+        QByteArray body = post(client);
         if (xhttp::passesReplyTest(body)) {
-            DoDone(UnescapeUnicode(QString::fromUtf8(body)));
+            DoDone(xhttp::replyText(std::move(body)));
         } else {
             showMessage(xhttp::replyExcerpt(body));
         }

@@ -136,6 +136,10 @@ bool passesReplyTest(const QByteArray &body);
 // few KB and 30 lines, with "…" when there was more, so that the box fits the screen.
 QString replyExcerpt(const QByteArray &body);
 
+// The reply text handed to OnDone: `body` as text, unescaped (UnescapeUnicode); `body`
+// is freed as soon as the text is made.
+QString replyText(QByteArray &&body);
+
 // What the asking form receives, and what the user is shown, when the transport failed.
 QString networkErrorReply(const QString &message);
 QString networkErrorMessage(const QString &message);

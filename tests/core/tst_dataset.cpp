@@ -4,6 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 // A document's lines, as the entry forms define them.
@@ -41,7 +44,17 @@ QStringList names(Dataset &ds)
     return out;
 }
 
+void setLine(Dataset &ds, double num, double price)
+{
+    ds.field(QStringLiteral("d_spnum")).setDouble(num);
+    ds.field(QStringLiteral("d_spprice")).setDouble(price);
+}
+
+using Steps = std::function<void(Dataset &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Steps)
 
 class TestDataset : public QObject
 {
@@ -65,7 +78,11 @@ private slots:
     void closedDatasetRefusesWrites();
     void handlesSurviveOtherRows();
     void calculatedFieldsAndSums();
+    void sumsFollowEachChange_data();
+    void sumsFollowEachChange();
     void sumsDoNotDrift();
+    void fixedRoundsHalfAwayFromZero_data();
+    void fixedRoundsHalfAwayFromZero();
     void filter();
     void disabledControlsSignalOnceAtTheEnd();
     void signalsFollowChanges();
@@ -484,6 +501,124 @@ void TestDataset::calculatedFieldsAndSums()
     QCOMPARE(sums.value(0), 0.0);
 }
 
+void TestDataset::sumsFollowEachChange_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<double>("money");
+    QTest::addColumn<double>("num");
+
+    // On the lines a 3 x 1.25, b 2 x 10, c 4 x 0.5: amounts 25.75, quantities 9.
+    QTest::newRow("unchanged") << Steps([](Dataset &) {}) << 25.75 << 9.0;
+    QTest::newRow("edit") << Steps([](Dataset &ds) {
+        ds.setRow(1);
+        ds.edit();
+        setLine(ds, 2, 0.5);
+        ds.post();
+    }) << 6.75 << 9.0;
+    QTest::newRow("edit posted by moving on") << Steps([](Dataset &ds) {
+        ds.setRow(0);
+        ds.edit();
+        setLine(ds, 1, 1.25);
+        ds.setRow(2);
+    }) << 23.25 << 7.0;
+    QTest::newRow("edit to null") << Steps([](Dataset &ds) {
+        ds.setRow(2);
+        ds.edit();
+        ds.field(QStringLiteral("d_spnum")).clear();
+        ds.post();
+    }) << 23.75 << 5.0;
+    QTest::newRow("insert") << Steps([](Dataset &ds) {
+        ds.setRow(1);
+        ds.insert();
+        setLine(ds, 1, 1);
+        ds.post();
+    }) << 26.75 << 10.0;
+    QTest::newRow("append blank") << Steps([](Dataset &ds) {
+        ds.append();
+        ds.post();
+    }) << 25.75 << 9.0;
+    QTest::newRow("delete") << Steps([](Dataset &ds) {
+        ds.setRow(1);
+        ds.remove();
+    }) << 5.75 << 7.0;
+    QTest::newRow("delete all") << Steps([](Dataset &ds) {
+        while (!ds.isEmpty())
+            ds.remove();
+    }) << 0.0 << 0.0;
+    QTest::newRow("cancel edit") << Steps([](Dataset &ds) {
+        ds.setRow(1);
+        ds.edit();
+        setLine(ds, 99, 99);
+        ds.cancel();
+    }) << 25.75 << 9.0;
+    QTest::newRow("cancel insert") << Steps([](Dataset &ds) {
+        ds.insert();
+        setLine(ds, 5, 5);
+        ds.cancel();
+    }) << 25.75 << 9.0;
+    QTest::newRow("delete while inserting") << Steps([](Dataset &ds) {
+        ds.append();
+        setLine(ds, 5, 5);
+        ds.remove();
+    }) << 25.75 << 9.0;
+    QTest::newRow("reload") << Steps([](Dataset &ds) {
+        ControlsDisabled still(ds);
+        ds.close();
+        ds.open();
+        DatasetLoader loader(ds, 1);
+        loader.beginRow();
+        loader.setDouble(1, 2);
+        loader.setDouble(2, 3);
+        loader.endRow();
+    }) << 6.0 << 2.0;
+    QTest::newRow("edit with controls disabled") << Steps([](Dataset &ds) {
+        ControlsDisabled still(ds);
+        ds.setRow(1);
+        ds.edit();
+        setLine(ds, 2, 0.5);
+        ds.post();
+    }) << 6.75 << 9.0;
+    QTest::newRow("filtered, then delete and edit") << Steps([](Dataset &ds) {
+        ds.setFilter([](const RowView &r) { return r.text(0) != QLatin1String("b"); });
+        ds.remove(); // a
+        ds.edit();   // c
+        setLine(ds, 4, 1);
+        ds.post();
+    }) << 4.0 << 4.0;
+    QTest::newRow("filter taken off") << Steps([](Dataset &ds) {
+        ds.setFilter([](const RowView &r) { return r.text(0) != QLatin1String("b"); });
+        ds.remove();
+        ds.setFilter({});
+    }) << 22.0 << 6.0;
+}
+
+// The sums kept by the changes equal the sums of the rows as they are afterwards.
+void TestDataset::sumsFollowEachChange()
+{
+    QFETCH(Steps, steps);
+    QFETCH(double, money);
+    QFETCH(double, num);
+
+    Dataset ds;
+    defineLines(ds);
+    ds.open();
+    addLine(ds, QStringLiteral("a"), 3, 1.25);
+    addLine(ds, QStringLiteral("b"), 2, 10);
+    addLine(ds, QStringLiteral("c"), 4, 0.5);
+    SumList sums(&ds);
+    sums.addItem(QStringLiteral("d_spmoney"));
+    sums.addItem(QStringLiteral("d_spnum"));
+
+    steps(ds);
+    QCOMPARE(sums.value(0), money);
+    QCOMPARE(sums.value(1), num);
+    SumList fresh(&ds);
+    fresh.addItem(QStringLiteral("d_spmoney"));
+    fresh.addItem(QStringLiteral("d_spnum"));
+    QCOMPARE(sums.fixedValue(0), fresh.fixedValue(0));
+    QCOMPARE(sums.fixedValue(1), fresh.fixedValue(1));
+}
+
 void TestDataset::sumsDoNotDrift()
 {
     Dataset ds;
@@ -500,6 +635,21 @@ void TestDataset::sumsDoNotDrift()
     ds.enableControls();
     QCOMPARE(sums.fixedValue(0), 10000000); // 1000.0000 exactly; a double sum gives 1000.0000000001588
     QCOMPARE(SumList::toFixed(-2.00005), -20001);
+}
+
+void TestDataset::fixedRoundsHalfAwayFromZero_data()
+{
+    QTest::addColumn<double>("value");
+    for (const double v : {0.0, 0.00005, -0.00005, 0.000049999999999999996, 2.675, -2.00005, 1234.56785,
+                           0.49999999999999994, 4503599627370495.5 / 10000, 1e14 + 0.5, -9.2e14, 1e15, 1e300})
+        QTest::newRow(qPrintable(QString::number(v, 'g', 17))) << v;
+}
+
+// As llround of the value in units of 1/10000.
+void TestDataset::fixedRoundsHalfAwayFromZero()
+{
+    QFETCH(double, value);
+    QCOMPARE(SumList::toFixed(value), qint64(std::llround(value * double(SumList::kScale))));
 }
 
 void TestDataset::filter()

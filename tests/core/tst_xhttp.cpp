@@ -1,7 +1,7 @@
 #include "platform/core/json.h"
+#include "platform/core/usermessage.h"
 #include "servicefixture.h"
 #include "signingorder.h"
-#include "platform/core/usermessage.h"
 #include "xhttp.h"
 #include "xhttp_testserver.h"
 
@@ -126,6 +126,8 @@ private slots:
     void unescapeUnicode();
     void replyExcerpt_data();
     void replyExcerpt();
+    void replyTextFromBytes_data();
+    void replyTextFromBytes();
 
     void replyEnds_data();
     void replyEnds();
@@ -369,7 +371,10 @@ void TestXhttp::unescapeUnicode()
     if (fails) {
         QVERIFY_THROWS_EXCEPTION(xhttp::EscapeError, UnescapeUnicode(input));
     } else {
-        QCOMPARE(UnescapeUnicode(input), output);
+        const QString result = UnescapeUnicode(input);
+        QCOMPARE(result, output);
+        if (!input.contains(QLatin1String("\\u")))
+            QCOMPARE(result.constData(), input.constData()); // handed on, not copied
     }
 }
 
@@ -393,6 +398,25 @@ void TestXhttp::replyExcerpt()
     QFETCH(QByteArray, body);
     QFETCH(QString, shown);
     QCOMPARE(xhttp::replyExcerpt(body), shown);
+void TestXhttp::replyTextFromBytes_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray rows = QByteArray(R"({"b_spname":"可口可乐","x":"a\"b"},)").repeated(150000);
+    QTest::newRow("small") << QByteArray(R"({"ret":200,"msg":"\u4e2d文"})");
+    QTest::newRow("large") << QByteArray(R"({"ret":200,"items":[)") + rows + "{}]}";
+    QTest::newRow("large with escapes, a mark and bad bytes")
+        << QByteArray("\xEF\xBB\xBF{\"ret\":200,\"m\":\"\\u4e2d\xFF\xC3\",\"items\":[") + rows + "{}]}";
+}
+
+// The text handed to the reply callback: as decoding and unescaping the bytes gives it.
+void TestXhttp::replyTextFromBytes()
+{
+    QFETCH(QByteArray, body);
+    const QString expected = UnescapeUnicode(QString::fromUtf8(body));
+    QByteArray consumed = body;
+    consumed.detach();
+    QCOMPARE(xhttp::replyText(std::move(consumed)), expected);
+    QVERIFY(consumed.isEmpty());
 }
 
 // ---------------------------------------------------------------- requests

@@ -687,6 +687,8 @@ void Dataset::insertRowAt(int row)
 
 void Dataset::removeRowAt(int row)
 {
+    if (!controlsDisabled())
+        emit rowsAboutToBeRemoved(row, 1);
     const quint32 slot = slotAt(row);
     if (m_filter)
         m_visible.erase(m_visible.begin() + row);
@@ -738,6 +740,7 @@ void Dataset::post()
     if (m_calculation)
         m_calculation(*this);
     const quint32 slot = slotAt(m_row);
+    emitIfEnabled(&Dataset::rowAboutToChange, m_row);
     for (int f = 0; f < fieldCount(); ++f) {
         PendingValue &p = m_pending[size_t(f)];
         if (p.set) {
@@ -762,6 +765,7 @@ void Dataset::cancel()
         m_row = -1;
         moveTo(row);
     } else {
+        emitIfEnabled(&Dataset::rowAboutToChange, m_row);
         emitIfEnabled(&Dataset::rowChanged, m_row);
     }
 }
@@ -1169,6 +1173,11 @@ double Dataset::toDouble(int row, int field) const
 {
     if (row == m_row && isEditing())
         return numberOf(*m_fields[size_t(field)], currentValue(field));
+    return cellNumber(slotAt(row), field);
+}
+
+double Dataset::postedDouble(int row, int field) const
+{
     return cellNumber(slotAt(row), field);
 }
 

@@ -245,13 +245,24 @@ public:
     QString displayText(int row, int field, const QString &format) const;
     QString editText(int row, int field) const;
     double toDouble(int row, int field) const;
+    // The stored value, an edit of the row in progress left out (a row being inserted
+    // takes its values in place, so they show at once).
+    double postedDouble(int row, int field) const;
+    // postedDouble of every row seen through the filter, in order, as f(value): one
+    // pass over the column, for sums of every row.
+    template <class F> void forEachPostedDouble(int field, F &&f) const;
 
     // Bytes held by the rows (cells, texts, bookkeeping), for memory budgets.
     qint64 memoryUsed() const;
 
 signals:
     void rowsInserted(int row, int count);
+    // The rows still read as they were; rowsRemoved follows.
+    void rowsAboutToBeRemoved(int row, int count);
     void rowsRemoved(int row, int count);
+    // Before every rowChanged, while the row's posted values still read as they were
+    // (a cancelled edit signals both and changes none).
+    void rowAboutToChange(int row);
     void rowChanged(int row);
     // Every row may have changed (open, close, filter, enableControls).
     void reset();
@@ -396,6 +407,22 @@ private:
     bool m_bof = true;
     int m_disabled = 0;
 };
+
+template <class F> void Dataset::forEachPostedDouble(int field, F &&f) const
+{
+    const Column &c = m_columns[size_t(field)];
+    const Field::Type type = m_fields[size_t(field)]->m_type;
+    for (const quint32 slot : rows()) {
+        if (c.nulls[slot])
+            f(0.0);
+        else if (type == Field::Type::Float)
+            f(c.cells[slot].real);
+        else if (type == Field::Type::Integer || type == Field::Type::Boolean)
+            f(double(c.cells[slot].integer));
+        else
+            f(cellNumber(slot, field));
+    }
+}
 
 // Keeps a dataset's views still while it lives, however the work ends; they follow
 // again, with one reset, when the last guard goes (as QSignalBlocker does for signals).

@@ -52,6 +52,7 @@ const Json &array(const Json &object, const char *name);
 qint64 integer(const Json &object, const char *name);
 
 QString fromStd(const std::string &s);
+
 std::string toStd(const QString &s);
 
 class Reply;

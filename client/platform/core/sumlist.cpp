@@ -6,43 +6,89 @@
 
 SumList::SumList(Dataset *dataset, QObject *parent) : QObject(parent), m_dataset(dataset)
 {
-    // Summing every row again is a few microseconds per thousand rows, and
-    // cannot go wrong the way adding and taking back old values can.
-    const auto changed = [this] { recalc(); };
-    connect(dataset, &Dataset::rowsInserted, this, changed);
-    connect(dataset, &Dataset::rowsRemoved, this, changed);
-    connect(dataset, &Dataset::rowChanged, this, changed);
-    connect(dataset, &Dataset::reset, this, changed);
+    // Each change moves the sums by the rows it touches: fixed-point sums take a
+    // row's value back exactly, so only a reset sums every row again.
+    connect(dataset, &Dataset::rowsInserted, this, [this](int row, int count) {
+        // A row on its way in is blank and takes its values in place: it counts once posted.
+        m_newRow = count == 1 ? m_dataset->handle(row) : RowHandle();
+        if (count > 1)
+            addRows(row, count, 1);
+        emit sumListChanged();
+    });
+    connect(dataset, &Dataset::rowsAboutToBeRemoved, this, [this](int row, int count) {
+        if (!takeNewRow(row, count))
+            addRows(row, count, -1);
+    });
+    connect(dataset, &Dataset::rowsRemoved, this, &SumList::sumListChanged);
+    connect(dataset, &Dataset::rowAboutToChange, this, [this](int row) {
+        if (!takeNewRow(row, 1))
+            addRows(row, 1, -1);
+        m_changingRow = row;
+    });
+    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+        if (row != m_changingRow) {
+            // The values the row had before are unknown.
+            recalc();
+            return;
+        }
+        m_changingRow = -1;
+        addRows(row, 1, 1);
+        emit sumListChanged();
+    });
+    connect(dataset, &Dataset::reset, this, &SumList::recalc);
 }
 
 int SumList::addItem(const QString &fieldName)
 {
     m_items.push_back(Item{fieldName, 0});
-    recalc();
+    sumAll(m_items.back());
+    emit sumListChanged();
     return count() - 1;
 }
 
-qint64 SumList::toFixed(double value)
+int SumList::fieldOf(const Item &item) const
 {
-    if (!std::isfinite(value))
-        return 0;
-    return std::llround(value * double(kScale));
+    if (!m_dataset || !m_dataset->isOpen())
+        return -1;
+    const Field *field = m_dataset->findField(item.fieldName);
+    return field ? field->index() : -1;
+}
+
+void SumList::sumAll(Item &item)
+{
+    item.sum = 0;
+    const int f = fieldOf(item);
+    if (f < 0)
+        return;
+    qint64 sum = 0;
+    m_dataset->forEachPostedDouble(f, [&sum](double value) { sum += toFixed(value); });
+    item.sum = sum;
+}
+
+void SumList::addRows(int row, int count, int sign)
+{
+    for (Item &item : m_items) {
+        const int f = fieldOf(item);
+        if (f < 0)
+            continue;
+        for (int r = row; r < row + count; ++r)
+            item.sum += sign * toFixed(m_dataset->postedDouble(r, f));
+    }
+}
+
+bool SumList::takeNewRow(int row, int count)
+{
+    const bool isNew = count == 1 && !m_newRow.isNull() && m_dataset->handle(row) == m_newRow;
+    if (isNew)
+        m_newRow = RowHandle();
+    return isNew;
 }
 
 void SumList::recalc()
 {
-    if (!m_dataset)
-        return;
-    for (Item &item : m_items) {
-        item.sum = 0;
-        const Field *field = m_dataset->findField(item.fieldName);
-        if (!field || !m_dataset->isOpen())
-            continue;
-        const int f = field->index();
-        const int rows = m_dataset->recordCount();
-        // Null reads as 0.
-        for (int r = 0; r < rows; ++r)
-            item.sum += toFixed(m_dataset->toDouble(r, f));
-    }
+    m_changingRow = -1;
+    m_newRow = RowHandle();
+    for (Item &item : m_items)
+        sumAll(item);
     emit sumListChanged();
 }

@@ -1,16 +1,17 @@
 #pragma once
 
 // Running sums of dataset fields over all rows seen through the filter, kept
-// current on every change. Sums are fixed-point values with four decimals, so that
+// current on every change by the rows it touches. Sums are fixed-point values with four decimals, so that
 // adding thousands of amounts never drifts (0.1 + 0.2 is 0.3).
+
+#include "platform/core/dataset.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <cmath>
 #include <vector>
-
-class Dataset;
 
 class SumList : public QObject
 {
@@ -28,12 +29,24 @@ public:
     qint64 fixedValue(int item) const { return m_items.at(size_t(item)).sum; }
     double value(int item) const { return double(fixedValue(item)) / kScale; }
 
-    // Sums again now; the dataset's changes do it by themselves.
+    // Sums every row again now; the dataset's changes keep the sums by themselves.
     void recalc();
 
     static constexpr qint64 kScale = 10000;
-    // A value in units of 1/10000, rounded half away from zero.
-    static qint64 toFixed(double value);
+    // A value in units of 1/10000, rounded half away from zero (as llround).
+    static qint64 toFixed(double value)
+    {
+        if (!std::isfinite(value))
+            return 0;
+        const double scaled = value * double(kScale);
+        if (!(std::fabs(scaled) < 9.0e18))
+            return std::llround(scaled);
+        // llround by hand: summing every row calls it once a row, and the library's
+        // call costs more than the rest of the sum. Both steps are exact in this range.
+        const qint64 whole = qint64(scaled);
+        const double rest = scaled - double(whole);
+        return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+    }
 
 signals:
     void sumListChanged();
@@ -44,6 +57,16 @@ private:
         QString fieldName;
         qint64 sum = 0;
     };
+    // The item's field in the open dataset, -1 for none.
+    int fieldOf(const Item &item) const;
+    void sumAll(Item &item);
+    // Adds (sign 1) or takes back (sign -1) the posted values of the rows.
+    void addRows(int row, int count, int sign);
+    // Whether the rows are the one row inserted and not yet counted; it is no longer new.
+    bool takeNewRow(int row, int count);
+
     QPointer<Dataset> m_dataset;
     std::vector<Item> m_items;
+    int m_changingRow = -1; // between rowAboutToChange and rowChanged
+    RowHandle m_newRow;
 };
