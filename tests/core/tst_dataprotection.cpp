@@ -82,6 +82,7 @@ void TestDataProtection::roundTrip()
     if (!plain.isEmpty())
         QVERIFY(!sealed.contains(plain));
     QCOMPARE(dataprotection::unprotect(sealed), std::optional<QByteArray>(plain));
+    QVERIFY(dataprotection::isProtected(sealed));
     // A fresh nonce every time: the same password never gives the same bytes.
     QVERIFY(dataprotection::protect(plain) != sealed);
 }
@@ -104,20 +105,24 @@ void TestDataProtection::keyFileOnlyForTheUser()
 void TestDataProtection::refusesWhatItDidNotProtect_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("protectedForm");
     const QByteArray sealed = dataprotection::protect("demo123");
     QVERIFY(dataprotection::unprotect(sealed).has_value());
     QByteArray flipped = sealed;
     flipped[sealed.size() / 2] = char(flipped[sealed.size() / 2] ^ 1);
-    QTest::newRow("plain password") << QByteArray("demo123");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("one bit changed") << flipped;
-    QTest::newRow("cut short") << sealed.left(sealed.size() - 1);
+    QTest::newRow("plain password") << QByteArray("demo123") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("one bit changed") << flipped << true;
+    QTest::newRow("cut short") << sealed.left(sealed.size() - 1) << true;
+    QTest::newRow("tag alone") << sealed.left(30) << false;
 }
 
 void TestDataProtection::refusesWhatItDidNotProtect()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, protectedForm);
     QVERIFY(!dataprotection::unprotect(bytes).has_value());
+    QCOMPARE(dataprotection::isProtected(bytes), protectedForm);
 }
 
 void TestDataProtection::anotherKeyCannotOpen()

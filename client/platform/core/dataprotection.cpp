@@ -114,10 +114,14 @@ QByteArray protectWithKey(const QByteArray &plain, const QString &keyFile)
     return Version + nonce + cipher + tag;
 }
 
+qsizetype overhead()
+{
+    return Version.size() + NonceSize + TagSize;
+}
+
 std::optional<QByteArray> unprotectWithKey(const QByteArray &protectedBytes, const QString &keyFile)
 {
-    const qsizetype overhead = Version.size() + NonceSize + TagSize;
-    if (protectedBytes.size() < overhead || !protectedBytes.startsWith(Version))
+    if (!isProtected(protectedBytes))
         return std::nullopt;
     const QByteArray key = readKey(keyFile);
     if (key.isEmpty())
@@ -125,7 +129,7 @@ std::optional<QByteArray> unprotectWithKey(const QByteArray &protectedBytes, con
 
     const QByteArray nonce = protectedBytes.mid(Version.size(), NonceSize);
     const QByteArray cipher =
-        protectedBytes.mid(Version.size() + NonceSize, protectedBytes.size() - overhead);
+        protectedBytes.mid(Version.size() + NonceSize, protectedBytes.size() - overhead());
     QByteArray tag = protectedBytes.right(TagSize);
     QByteArray plain(cipher.size(), Qt::Uninitialized);
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
@@ -157,6 +161,11 @@ QString keyFolder()
 }
 
 } // namespace
+
+bool isProtected(const QByteArray &bytes)
+{
+    return bytes.size() >= overhead() && bytes.startsWith(Version);
+}
 
 QString keyFile()
 {

@@ -22,6 +22,9 @@ QByteArray protect(const QByteArray &plain);
 // The plain bytes, or nothing when the bytes were not protected with this user's key.
 std::optional<QByteArray> unprotect(const QByteArray &protectedBytes);
 
+// True when the bytes have the form that protect() gives, whatever key made them.
+bool isProtected(const QByteArray &bytes);
+
 // The user's key file.
 QString keyFile();
 
