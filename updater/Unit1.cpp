@@ -15,11 +15,13 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QSslConfiguration>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -76,7 +78,7 @@ bool isWebAddress(const QUrl &url)
 Tf_update::Tf_update(const QString &appDir, const QStringList &arguments, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::Tf_update>()), IdHTTP1(new QNetworkAccessManager(this)), AppDir(appDir),
-      m_product(ProductSettings::read(appDir))
+      m_product(ProductSettings::read(appDir)), m_maximumSize(clientreplacement::maximumDownloadSize)
 {
     ui->setupUi(this);
     // 宋体 where it is installed, else a CJK font that fontconfig has.
@@ -102,7 +104,14 @@ Tf_update::Tf_update(const QString &appDir, const QStringList &arguments, QWidge
     ui->StatusBar1->showMessage(text::ready);
 }
 
-Tf_update::~Tf_update() = default;
+Tf_update::~Tf_update()
+{
+    // A download cut short by closing the window reports nothing.
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
 
 QString Tf_update::addressFromArguments(const QString &defaultUrl, const QStringList &arguments)
 {
@@ -149,12 +158,17 @@ void Tf_update::Button2Click()
 void Tf_update::DownloadFile(const QString &url, const QString &fileName)
 {
     const QUrl address(url, QUrl::StrictMode);
+    m_draft = std::make_unique<QTemporaryFile>(fileName + QLatin1String(".XXXXXX"));
     // The network access manager would read file: and other schemes as readily.
-    if (!isWebAddress(address)) {
+    if (!isWebAddress(address) || !m_draft->open()) {
+        m_draft.reset();
         downloadFailed();
         checkAndReplace(false);
         return;
     }
+    m_received = 0;
+    m_tooLarge = false;
+    m_writeFailed = false;
 
     QNetworkRequest request(address);
     // A redirect is a failed download: the file comes from the address given or not at all.
@@ -167,7 +181,17 @@ void Tf_update::DownloadFile(const QString &url, const QString &fileName)
     }
     ui->ProgressBar1->setValue(0);
     QNetworkReply *reply = IdHTTP1->get(request);
+    m_reply = reply;
+    // What has not been written yet waits in a small buffer, not in memory whole.
+    reply->setReadBufferSize(1 << 20);
     connect(reply, &QNetworkReply::downloadProgress, this, &Tf_update::IdHTTP1Work);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maximumSize) {
+            m_tooLarge = true;
+            stop(reply);
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, fileName] { downloadEnded(reply, fileName); });
 }
@@ -182,24 +206,74 @@ void Tf_update::IdHTTP1Work(qint64 received, qint64 total)
     ui->ProgressBar1->setValue(clamp(received));
 }
 
+void Tf_update::receive(QNetworkReply *reply)
+{
+    if (m_tooLarge || m_writeFailed)
+        return;
+    const QByteArray chunk = reply->readAll();
+    m_received += chunk.size();
+    if (m_received > m_maximumSize)
+        m_tooLarge = true;
+    else if (m_draft->write(chunk) != chunk.size())
+        m_writeFailed = true;
+    if (m_tooLarge || m_writeFailed)
+        stop(reply);
+}
+
+// Ends the transfer once the current signal has returned; finished() then follows.
+void Tf_update::stop(QNetworkReply *reply)
+{
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
 void Tf_update::downloadEnded(QNetworkReply *reply, const QString &fileName)
 {
     reply->deleteLater();
+    if (reply->bytesAvailable() > 0)
+        receive(reply);
     guarded([&] {
+        if (m_tooLarge) {
+            m_draft.reset();
+            resetProgress();
+            MessageBox::show(this, text::refused);
+            ui->Button2->setEnabled(true);
+            emit finished(false);
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool transferred = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-        // Written only once the whole file is here.
-        const bool ok = transferred && clientreplacement::saveDownload(fileName, reply->readAll());
+        // The file takes its name only once the whole of it is here.
+        const bool ok = transferred && !m_writeFailed && keepDownload(fileName);
+        m_draft.reset();
         if (!ok)
             downloadFailed();
         checkAndReplace(ok);
     });
 }
 
+bool Tf_update::keepDownload(const QString &fileName)
+{
+    if (!m_draft->flush() || ::fsync(m_draft->handle()) != 0)
+        return false;
+    // The file of an earlier try gives way; a folder under that name does not.
+    QFile::remove(fileName);
+    if (!m_draft->rename(fileName))
+        return false;
+    m_draft->setAutoRemove(false);
+    return true;
+}
+
+void Tf_update::resetProgress()
+{
+    ui->ProgressBar1->setRange(0, 100);
+    ui->ProgressBar1->setValue(0);
+    ui->StatusBar1->clearMessage();
+}
+
 void Tf_update::downloadFailed()
 {
     MessageBox::show(this, text::transferFailed);
-    ui->ProgressBar1->setValue(0);
+    resetProgress();
     ui->Button2->setEnabled(true);
 }
 

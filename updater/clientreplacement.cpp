@@ -39,32 +39,14 @@ private:
     int m_fd;
 };
 
-int openFile(const QString &path, int flags, mode_t mode = 0)
+int openFile(const QString &path, int flags)
 {
-    // O_NOFOLLOW: a link planted under the download's name must not redirect the write.
-    return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-}
-
-bool writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
+    // O_NOFOLLOW: a link planted under the download's name must not be what is checked and installed.
+    return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 bool readAll(int fd, QByteArray &bytes)
 {
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    bytes.resize(qsizetype(info.st_size));
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
@@ -88,22 +70,20 @@ void syncFolder(const QString &folder)
 } // namespace
 
 namespace clientreplacement {
+namespace {
 
-bool saveDownload(const QString &path, const QByteArray &bytes)
-{
-    Fd file(openFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644));
-    return file.isOpen() && writeAll(file.get(), bytes.constData(), bytes.size()) &&
-           ::fsync(file.get()) == 0 && file.close();
-}
-
-Result replaceClient(const QString &downloadPath, const QString &clientPath, const QByteArray &publicKey)
+Result checkAndRename(const QString &downloadPath, const QString &clientPath, const QByteArray &publicKey)
 {
     Fd file(openFile(downloadPath, O_RDWR));
-    QByteArray bytes;
-    if (!file.isOpen() || !readAll(file.get(), bytes))
+    struct stat info;
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return Result::Failed;
-    if (bytes.size() < minimumDownloadSize)
+    // The size first: the signature is checked over the whole file in memory.
+    if (info.st_size < minimumDownloadSize || info.st_size > maximumDownloadSize)
         return Result::Refused;
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    if (!readAll(file.get(), bytes))
+        return Result::Failed;
     const auto programSize = updatesignature::verifiedProgramSize(bytes, publicKey);
     if (!programSize)
         return Result::Refused;
@@ -116,6 +96,16 @@ Result replaceClient(const QString &downloadPath, const QString &clientPath, con
         return Result::Failed;
     syncFolder(QFileInfo(clientPath).absolutePath());
     return Result::Replaced;
+}
+
+} // namespace
+
+Result replaceClient(const QString &downloadPath, const QString &clientPath, const QByteArray &publicKey)
+{
+    const Result result = checkAndRename(downloadPath, clientPath, publicKey);
+    if (result != Result::Replaced)
+        ::unlink(QFile::encodeName(downloadPath).constData());
+    return result;
 }
 
 } // namespace clientreplacement

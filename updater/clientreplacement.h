@@ -11,20 +11,19 @@ namespace clientreplacement {
 
 // Anything smaller is an error page or a cut transfer, not a client.
 inline constexpr qint64 minimumDownloadSize = 60000;
+// A client is a few megabytes; anything near this is not one, and it is checked in memory.
+inline constexpr qint64 maximumDownloadSize = 64 * 1024 * 1024;
 
 enum class Result
 {
     Replaced, // the new client is in place and executable
-    Refused,  // too small or not signed by the trusted key; nothing replaced
+    Refused,  // too small, too large or not signed by the trusted key; nothing replaced
     Failed,   // the file system would not let the new client take the old one's place
 };
 
-// Writes the downloaded bytes to `path` and flushes them to disk.
-bool saveDownload(const QString &path, const QByteArray &bytes);
-
 // Checks the download at `downloadPath` against `publicKey`; when it passes, strips the
 // signature trailer, makes it executable and renames it over `clientPath`.
-// A refused download stays where it is.
+// A download that is not put in place is removed.
 Result replaceClient(const QString &downloadPath, const QString &clientPath, const QByteArray &publicKey);
 
 } // namespace clientreplacement

@@ -29,7 +29,6 @@ void runOnceForTest(QApplication &app, Tf_update &form)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("zepo销售出库单打印软件升级和修复工具"));
 
     // The client's folder is where this program lies, whatever the working directory.
     Tf_update f_update(QCoreApplication::applicationDirPath(), QCoreApplication::arguments().mid(1));

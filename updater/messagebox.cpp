@@ -1,9 +1,11 @@
 #include "messagebox.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace {
+// The application title.
+const QString caption = QStringLiteral("zepo销售出库单打印软件升级和修复工具");
+
 struct TestMode
 {
     bool on = false;
@@ -23,8 +25,7 @@ void MessageBox::show(QWidget *parent, const QString &text)
         testMode().shown.append(text);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

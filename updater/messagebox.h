@@ -1,6 +1,7 @@
 #pragma once
 
 // The updater's message boxes (ShowMessage: one OK button, the application title as caption).
+// The title is not Qt's application display name, which X11 would append to the window's caption.
 // In test mode nothing is shown: the texts are recorded for the test to read.
 
 #include <QString>

@@ -77,13 +77,14 @@ void putOnFace(QLineEdit *edit)
     edit->setPalette(palette);
 }
 
-// Earlier versions stored Base64 of the plain password; such a value is read as it is.
+// Earlier versions stored Base64 of the plain password; such a value is read as it is. One protected
+// under a key that has since been replaced is no password at all: it is asked again.
 QString openRememberedPassword(const QString &stored)
 {
     const QByteArray bytes = QByteArray::fromBase64(stored.toLatin1());
     if (const std::optional<QByteArray> plain = dataprotection::unprotect(bytes))
         return QString::fromUtf8(*plain);
-    return QString::fromUtf8(bytes);
+    return dataprotection::isProtected(bytes) ? QString() : QString::fromUtf8(bytes);
 }
 
 // A remembered password being opened on a worker, with the stored value it was opened from.

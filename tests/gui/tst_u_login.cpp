@@ -2,12 +2,14 @@
 #include "servicefixture.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/dataprotection.h"
 #include "platform/widgets/messagebox.h"
 #include "session/u_login.h"
 #include "u_data.h"
 #include "platform/widgets/urlopener.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,7 @@ private slots:
     void rememberedCredentialsRoundTrip();
     void uncheckedLoginKeepsNameClearsPassword();
     void legacyPasswordIsBase64();
+    void passwordUnderAReplacedKeyIsAskedAgain();
     void dateWarningDoesNotStop();
     void sizedFromScreenWidth();
     void keysAndLinks();
@@ -261,6 +264,21 @@ void TestLogin::legacyPasswordIsBase64()
     next.show();
     QCOMPARE(next.findChild<QLineEdit *>("s_user")->text(), DemoLogin);
     QCOMPARE(next.findChild<QLineEdit *>("s_pwd")->text(), DemoPassword);
+}
+
+// A key that others could read is not used: what it protected is no longer a remembered password.
+void TestLogin::passwordUnderAReplacedKeyIsAskedAgain()
+{
+    HddSetIni.writeBool(QStringLiteral("login"), QStringLiteral("ispwd"), true);
+    HddSetIni.writeString(QStringLiteral("login"), QStringLiteral("u"), QStringLiteral("ZGVtbzAx"));
+    HddSetIni.writeString(QStringLiteral("login"), QStringLiteral("p"),
+                          QString::fromLatin1(dataprotection::protect(DemoPassword.toUtf8()).toBase64()));
+    QVERIFY(QFile::setPermissions(dataprotection::keyFile(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    Tf_login next;
+    next.show();
+    QCOMPARE(next.findChild<QLineEdit *>("s_user")->text(), DemoLogin);
+    QCOMPARE(next.findChild<QLineEdit *>("s_pwd")->text(), QString());
 }
 
 void TestLogin::dateWarningDoesNotStop()

@@ -3,6 +3,7 @@
 #include "testkeys.h"
 #include "Unit1.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -59,9 +60,26 @@ QByteArray bodyOf(const QByteArray &response)
     return response.mid(response.indexOf("\r\n\r\n") + 4);
 }
 
+// A response that ends when the connection closes, with no length given ahead.
+QByteArray unsizedResponse(const QByteArray &body)
+{
+    return "HTTP/1.1 200 Canned\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
+           body;
+}
+
 QByteArray productIni(const SigningKey &key)
 {
     return "[product]\nupdatekey=" + key.publicKey().toBase64() + "\n";
+}
+
+// After a transfer that did not end, the bar is empty again and no longer busy.
+void expectProgressReset(const Tf_update &form)
+{
+    const auto *progress = form.findChild<QProgressBar *>("ProgressBar1");
+    QCOMPARE(progress->value(), 0);
+    QCOMPARE(progress->minimum(), 0);
+    QVERIFY(progress->maximum() > 0);
+    QCOMPARE(form.findChild<QStatusBar *>("StatusBar1")->currentMessage(), QString());
 }
 
 } // namespace
@@ -79,6 +97,9 @@ private slots:
     void replacementFailureKeepsTheOldClient();
     void unwritableDownloadFailsTheDownload();
     void closingDuringTheDownloadKeepsTheOldClient();
+    void downloadIsWrittenAsItArrives();
+    void tooLargeIsStopped_data();
+    void tooLargeIsStopped();
     void trustedKey_data();
     void trustedKey();
 
@@ -90,6 +111,7 @@ private slots:
     void replacesTheClientInItsOwnFolder();
 
     void window();
+    void windowAfterAFailedDownload();
     void titleDragsTheWindow();
 
 private:
@@ -97,6 +119,8 @@ private:
     std::optional<bool> press(Tf_update &form);
     QString appFile(const QString &name) const { return m_app->filePath(name); }
     void expectOldClient(const QString &folder);
+    // Nothing of the download is left beside the client.
+    void expectNoDownload();
 
     SigningKey m_key;
     SigningKey m_otherKey;
@@ -147,6 +171,12 @@ void TestUnit1::expectOldClient(const QString &folder)
     QCOMPARE(modeOf(client), 0755u);
 }
 
+void TestUnit1::expectNoDownload()
+{
+    QCOMPARE(QDir(m_app->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"product.ini", "zeponotejet"}));
+}
+
 void TestUnit1::download_data()
 {
     QTest::addColumn<QByteArray>("response");
@@ -179,6 +209,10 @@ void TestUnit1::download_data()
     QTest::newRow("stall in the middle")
         << ok(m_update) << int(Ending::Stall) << 30000 << QString() << int(Failed);
     QTest::newRow("cut in the middle") << ok(m_update) << close << 30000 << QString() << int(Failed);
+    QTest::newRow("no length, cut in the middle")
+        << unsizedResponse(m_update) << int(Ending::Stall) << 30000 << QString() << int(Failed);
+    QTest::newRow("no length, signed")
+        << unsizedResponse(m_update) << close << -1 << QString() << int(Replaced);
     QTest::newRow("file address") << QByteArray() << close << -1 << QUrl::fromLocalFile(onDisk).toString()
                                   << int(Failed);
 }
@@ -200,7 +234,6 @@ void TestUnit1::download()
     QVERIFY(replaced);
     QCOMPARE(*replaced, outcome == Replaced);
     QVERIFY(form.findChild<QPushButton *>("Button2")->isEnabled());
-    QCOMPARE(form.findChild<QStatusBar *>("StatusBar1")->currentMessage(), downloading);
     const auto *progress = form.findChild<QProgressBar *>("ProgressBar1");
 
     const QByteArray body = bodyOf(response);
@@ -209,22 +242,23 @@ void TestUnit1::download()
         QCOMPARE(MessageBox::shownTexts(), replacedMessages);
         QCOMPARE(readFile(appFile("zeponotejet")), body.left(body.size() - updatesignature::trailerSize));
         QCOMPARE(modeOf(appFile("zeponotejet")), 0755u);
-        QVERIFY(!QFile::exists(appFile("notejet.dll")));
-        QCOMPARE(progress->maximum(), body.size());
         QCOMPARE(progress->value(), body.size());
+        QCOMPARE(form.findChild<QStatusBar *>("StatusBar1")->currentMessage(), downloading);
         break;
     case Refused:
         QCOMPARE(MessageBox::shownTexts(), refusedMessages);
         expectOldClient(m_app->path());
-        QCOMPARE(readFile(appFile("notejet.dll")), body);
+        QCOMPARE(progress->maximum(), body.size());
+        QCOMPARE(progress->value(), body.size());
+        QCOMPARE(form.findChild<QStatusBar *>("StatusBar1")->currentMessage(), downloading);
         break;
     case Failed:
         QCOMPARE(MessageBox::shownTexts(), failedMessages);
         expectOldClient(m_app->path());
-        QVERIFY(!QFile::exists(appFile("notejet.dll")));
-        QCOMPARE(progress->value(), 0);
+        expectProgressReset(form);
         break;
     }
+    expectNoDownload();
 }
 
 void TestUnit1::replacementFailureKeepsTheOldClient()
@@ -266,7 +300,85 @@ void TestUnit1::closingDuringTheDownloadKeepsTheOldClient()
     QTest::qWait(50);
     QVERIFY(MessageBox::shownTexts().isEmpty());
     expectOldClient(m_app->path());
-    QVERIFY(!QFile::exists(appFile("notejet.dll")));
+    expectNoDownload();
+}
+
+// The bytes go to a file beside the client while the transfer runs, not into memory first.
+void TestUnit1::downloadIsWrittenAsItArrives()
+{
+    m_server.serve(updatePath, LoopbackServer::response(200, m_update), Ending::Stall, 30000);
+    Tf_update form(m_app->path(), {m_server.url(updatePath)});
+    form.setStallTimeout(3000);
+    QSignalSpy ended(&form, &Tf_update::finished);
+    form.findChild<QPushButton *>("Button2")->click();
+
+    // The draft may have no name yet: it is found among the files this process holds open.
+    const QString folder = QFileInfo(m_app->path()).canonicalFilePath() + '/';
+    const auto draftsHeld = [&folder] {
+        QStringList held;
+        for (const QFileInfo &fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files))
+            if (fd.symLinkTarget().startsWith(folder))
+                held.append(fd.filePath());
+        return held;
+    };
+    const QByteArray head = bodyOf(LoopbackServer::response(200, m_update).left(30000));
+    QTRY_COMPARE(draftsHeld().size(), 1);
+    QTRY_COMPARE(QFileInfo(draftsHeld().value(0)).size(), head.size());
+    QCOMPARE(readFile(draftsHeld().value(0)), head);
+    QVERIFY(ended.isEmpty());
+
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(MessageBox::shownTexts(), failedMessages);
+    expectNoDownload();
+}
+
+void TestUnit1::tooLargeIsStopped_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("replaced");
+
+    const qint64 limit = 100000;
+    const QByteArray declaredHuge =
+        "HTTP/1.1 200 Canned\r\nContent-Length: 419430400\r\n\r\n" + testkeys::program(30000);
+    const QByteArray declared64MiBAnd1 =
+        "HTTP/1.1 200 Canned\r\nContent-Length: 67108865\r\n\r\n" + testkeys::program(30000);
+    QTest::newRow("400 MB declared") << declaredHuge << qint64(0) << false;
+    QTest::newRow("64 MiB and a byte declared") << declared64MiBAnd1 << qint64(0) << false;
+    QTest::newRow("no length, a byte past the limit")
+        << unsizedResponse(testkeys::signedFile(m_key, limit + 1)) << limit << false;
+    QTest::newRow("length a byte past the limit")
+        << LoopbackServer::response(200, testkeys::signedFile(m_key, limit + 1)) << limit << false;
+    QTest::newRow("no length, the limit exactly")
+        << unsizedResponse(testkeys::signedFile(m_key, limit)) << limit << true;
+}
+
+// Refused as soon as it is known to be too large, with no file left behind and no wait for the rest.
+void TestUnit1::tooLargeIsStopped()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(qint64, limit);
+    QFETCH(bool, replaced);
+
+    // The huge ones never send the rest: only the limit can end them before the stall would.
+    m_server.serve(updatePath, response, limit ? Ending::Close : Ending::Stall);
+    Tf_update form(m_app->path(), {m_server.url(updatePath)});
+    form.setStallTimeout(60000);
+    if (limit)
+        form.setMaximumDownloadSize(limit);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(press(form), std::optional<bool>(replaced));
+    QVERIFY2(clock.elapsed() < 10000, "waited for the stall instead of stopping at the limit");
+    if (replaced) {
+        QCOMPARE(MessageBox::shownTexts(), replacedMessages);
+    } else {
+        QCOMPARE(MessageBox::shownTexts(), refusedMessages);
+        expectOldClient(m_app->path());
+        expectProgressReset(form);
+    }
+    expectNoDownload();
 }
 
 void TestUnit1::trustedKey_data()
@@ -414,6 +526,22 @@ void TestUnit1::window()
     for (const QPoint &edge : {QPoint(0, image.height() / 2), QPoint(image.width() - 1, image.height() / 2),
                                QPoint(image.width() / 2, 0), QPoint(image.width() / 2, image.height() - 1)})
         QCOMPARE(image.pixelColor(edge), frame);
+}
+
+// What the user is left with after a failed download: an empty bar, no stale status, the button back.
+void TestUnit1::windowAfterAFailedDownload()
+{
+    m_server.serve(updatePath, LoopbackServer::response(200, m_update), Ending::Close, 30000);
+    Tf_update form(m_app->path(), {m_server.url(updatePath)});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(press(form), std::optional<bool>(false));
+    expectProgressReset(form);
+    QVERIFY(form.findChild<QPushButton *>("Button2")->isEnabled());
+
+    const QString shots = QDir(ZEPO_BIN_DIR "/..").absoluteFilePath("screenshots");
+    QVERIFY(QDir().mkpath(shots));
+    QVERIFY(form.grab().save(QDir(shots).filePath("notejetup_failed.png")));
 }
 
 void TestUnit1::titleDragsTheWindow()

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,15 +25,25 @@ const QByteArray Version = QByteArrayLiteral("ZP1");
 // Binds the bytes to their use: a blob made for something else does not open here.
 const QByteArray Purpose = QByteArrayLiteral("zeponotejet login password");
 
+// The key, when the file holds one that only this user could have read: a regular file (not a
+// link) of the right size, owned by the user, with no group or other rights. Anything else is
+// not trusted and is replaced by the next protect.
 QByteArray readKey(const QString &keyFile)
 {
-    QFile file(keyFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(keyFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    const QByteArray key = file.read(KeySize + 1);
-    return key.size() == KeySize ? key : QByteArray();
+    struct stat info;
+    QByteArray key(KeySize, Qt::Uninitialized);
+    const bool fit = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                     (info.st_mode & 077) == 0 && info.st_size == KeySize &&
+                     ::read(fd, key.data(), KeySize) == KeySize;
+    ::close(fd);
+    return fit ? key : QByteArray();
 }
 
+// Writes a new key beside `keyFile` and puts it in place: linked where there is none, so that
+// a key another copy made first is kept and used; renamed over one that is not fit.
 QByteArray makeKey(const QString &keyFile)
 {
     const QString keyFolder = QFileInfo(keyFile).path();
@@ -41,17 +52,28 @@ QByteArray makeKey(const QString &keyFile)
     QByteArray key(KeySize, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), KeySize) != 1)
         return {};
+
     const QByteArray path = QFile::encodeName(keyFile);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QByteArray draft = path + ".XXXXXX";
+    const int fd = ::mkostemp(draft.data(), O_CLOEXEC); // 0600
     if (fd < 0)
-        return readKey(keyFile); // another copy made it first
+        return {};
     const bool written = ::write(fd, key.constData(), KeySize) == KeySize && ::fsync(fd) == 0;
     ::close(fd);
-    if (!written) {
-        ::unlink(path.constData());
-        return {};
+    bool placed = false;
+    bool theirs = false;
+    if (written) {
+        placed = ::link(draft.constData(), path.constData()) == 0;
+        theirs = !placed && errno == EEXIST;
+        if (theirs && readKey(keyFile).isEmpty()) {
+            theirs = false;
+            placed = ::rename(draft.constData(), path.constData()) == 0;
+        }
     }
-    return key;
+    ::unlink(draft.constData());
+    if (theirs)
+        return readKey(keyFile); // another copy made it first
+    return placed ? key : QByteArray();
 }
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -92,10 +114,14 @@ QByteArray protectWithKey(const QByteArray &plain, const QString &keyFile)
     return Version + nonce + cipher + tag;
 }
 
+qsizetype overhead()
+{
+    return Version.size() + NonceSize + TagSize;
+}
+
 std::optional<QByteArray> unprotectWithKey(const QByteArray &protectedBytes, const QString &keyFile)
 {
-    const qsizetype overhead = Version.size() + NonceSize + TagSize;
-    if (protectedBytes.size() < overhead || !protectedBytes.startsWith(Version))
+    if (!isProtected(protectedBytes))
         return std::nullopt;
     const QByteArray key = readKey(keyFile);
     if (key.isEmpty())
@@ -103,7 +129,7 @@ std::optional<QByteArray> unprotectWithKey(const QByteArray &protectedBytes, con
 
     const QByteArray nonce = protectedBytes.mid(Version.size(), NonceSize);
     const QByteArray cipher =
-        protectedBytes.mid(Version.size() + NonceSize, protectedBytes.size() - overhead);
+        protectedBytes.mid(Version.size() + NonceSize, protectedBytes.size() - overhead());
     QByteArray tag = protectedBytes.right(TagSize);
     QByteArray plain(cipher.size(), Qt::Uninitialized);
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
@@ -135,6 +161,11 @@ QString keyFolder()
 }
 
 } // namespace
+
+bool isProtected(const QByteArray &bytes)
+{
+    return bytes.size() >= overhead() && bytes.startsWith(Version);
+}
 
 QString keyFile()
 {

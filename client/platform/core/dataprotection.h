@@ -3,7 +3,8 @@
 // The per-user protection of the remembered login password, in place of the
 // Windows data protection: AES-256-GCM (OpenSSL) with a random key of the user,
 // kept in a file that only the user can read (0600) in the user's configuration
-// folder, never next to the program. The protected bytes carry a version tag,
+// folder, never next to the program. A key file that others could read, or that is
+// not a key, is replaced by a new one. The protected bytes carry a version tag,
 // the nonce, the cipher text and the authentication tag; any change to them, or
 // another user's key, makes them unreadable.
 
@@ -20,6 +21,9 @@ QByteArray protect(const QByteArray &plain);
 
 // The plain bytes, or nothing when the bytes were not protected with this user's key.
 std::optional<QByteArray> unprotect(const QByteArray &protectedBytes);
+
+// True when the bytes have the form that protect() gives, whatever key made them.
+bool isProtected(const QByteArray &bytes);
 
 // The user's key file.
 QString keyFile();
