@@ -1,8 +1,8 @@
 #include "xhttp.h"
 
-#include "platform/net/httpexchange.h"
 #include "platform/core/json.h"
 #include "platform/core/usermessage.h"
+#include "platform/net/httpexchange.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <optional>
 
 namespace {
@@ -41,6 +42,8 @@ constexpr int kMaxRedirects = 10;
 std::atomic<int> s_running{0};
 std::atomic<bool> s_closing{false};
 std::atomic<int> s_connectTimeout{23000};
+// Main thread only: read when a request is made.
+xhttp::Transport s_transport;
 
 using CaSource = std::function<QByteArray()>;
 
@@ -273,6 +276,11 @@ int connectTimeout()
     return s_connectTimeout;
 }
 
+void setTransportForTesting(Transport transport)
+{
+    s_transport = std::move(transport);
+}
+
 int runningRequests()
 {
     return s_running;
@@ -344,6 +352,7 @@ TSearchThread::TSearchThread(const QString &url, const QStringList &headers, con
     this->url = url;
     this->headers = headers;
     this->params = params;
+    m_transport = s_transport;
     ++s_running;
     // Callbacks are queued to this object, so it must belong to the main thread.
     moveToThread(QCoreApplication::instance()->thread());
@@ -366,8 +375,14 @@ void TSearchThread::Work()
     DoState(QStringLiteral("star"));
     try {
         // Lives until the reply has been handed on: the connection's teardown waits for it.
-        httpexchange::Client client(requestOptions(m_postAt));
-        const QByteArray body = post(client);
+        std::optional<httpexchange::Client> client;
+        QByteArray body;
+        if (m_transport) {
+            body = answerOfTransport();
+        } else {
+            client.emplace(requestOptions(m_postAt));
+            body = post(*client);
+        }
         if (xhttp::passesReplyTest(body)) {
             DoDone(UnescapeUnicode(QString::fromUtf8(body)));
         } else {
@@ -408,6 +423,26 @@ QByteArray TSearchThread::post(httpexchange::Client &client)
     }
 }
 
+QByteArray TSearchThread::answerOfTransport()
+{
+    QByteArray body;
+    std::exception_ptr failure;
+    if (!s_closing)
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                try {
+                    body = m_transport(params);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+    return body;
+}
+
 template <class Function> void TSearchThread::onMainThread(Function &&function)
 {
     if (s_closing)
@@ -417,10 +452,13 @@ template <class Function> void TSearchThread::onMainThread(Function &&function)
         [&function] {
             if (s_closing)
                 return;
-            // Nothing a callback throws may cross the event loop.
+            // Nothing a callback throws may cross the event loop; it is dropped, with a trace.
             try {
                 function();
+            } catch (const std::exception &e) {
+                qWarning("xhttp: a request callback threw: %s", e.what());
             } catch (...) {
+                qWarning("xhttp: a request callback threw an exception of unknown type");
             }
         },
         Qt::BlockingQueuedConnection);
