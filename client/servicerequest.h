@@ -72,7 +72,8 @@ using ReplyHandler = std::function<void(const CheckedReply &reply)>;
 // Posts `fields` with "token" (unless the options say otherwise) and "t" added, to the
 // session's address, and returns at once. A reply that fails the rule shows its
 // message and ends there; a ReplyError of the parse or the handler (a member missing
-// or of another type) ends the handler without a message. Main thread only.
+// or of another type) ends the handler without a message; any other exception is
+// logged and dropped by the request client. Main thread only.
 void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, RequestOptions options = {});
 
 // The same with a handler of `form`, which is the context too.

@@ -1,11 +1,13 @@
 // The client's main block: one copy per user, the data module and the main window,
 // then the login; the message loop runs only after a confirmed login.
 
+#include "platform/core/singleinstance.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
+#include "servicerequest.h"
 #include "session/u_login.h"
-#include "platform/core/singleinstance.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "u_main.h"
 #include "xhttp.h"
 
@@ -74,6 +76,8 @@ int main(int argc, char *argv[])
         return 0;
 
     Tf_data data;
+    // Every request shows the busy window while it runs.
+    setRequestStateCallback(HttpCallback(&data, HttpState));
     // The login's face is drawn on a worker (read back from the picture cache, it asks
     // nothing of the fonts), and a remembered password is opened on another.
     const std::unique_ptr<LoginPreparation> loginPreparation = PrepareLogin();
@@ -86,8 +90,8 @@ int main(int argc, char *argv[])
             mainWindow = std::make_unique<Tf_main>();
     };
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&mainWindow] {
-        if (QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                                : mainWindow.get())
+        if (QWidget *front =
+                QApplication::activeModalWidget() ? QApplication::activeModalWidget() : mainWindow.get())
             comeForward(front);
     });
     // For the start-up benchmark: with ZEPO_REPORT_SHOWN set, the program writes "shown"

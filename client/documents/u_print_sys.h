@@ -8,9 +8,9 @@
 // Every action request remembers the row it was sent for, and its reply changes
 // that row, wherever the cursor has moved since.
 
-#include "platform/widgets/borderlessdialog.h"
 #include "platform/core/dataset.h"
 #include "platform/core/json.h"
+#include "platform/widgets/borderlessdialog.h"
 #include "u_data_handover.h"
 
 #include <QString>
@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class CheckedReply;
 class TFormResizer;
 
 namespace Ui {
@@ -36,7 +37,7 @@ public:
     ~Tf_print_sys() override;
 
     void FormCreate();
-    void ListDone(const QString &reply);
+    void ListDone(const CheckedReply &reply);
     // The designer's save: stores the text and uploads it to the template being designed.
     void DesignSaved(const char *utf8);
 
@@ -70,7 +71,7 @@ private:
         bool upload = false; // "Wreport.updatemob": the markers change no row
     };
 
-    void ActionDone(const QString &reply, const Target &target);
+    void ActionDone(const CheckedReply &reply, const Target &target);
     void applyMarker(const QString &marker, const Target &target, const Json &data);
     void deleted(const Target &target, const Json &data);
     void madeDefault(const Target &target, const Json &data);

@@ -26,13 +26,14 @@
 // nothing) FenleiSelResult is "". Changes are stored on the service at once, each
 // by its own request, and stay when the dialog is closed without a choice.
 
-#include "platform/widgets/borderlessdialog.h"
 #include "platform/core/dataset.h"
+#include "platform/widgets/borderlessdialog.h"
 
 #include <QString>
 
 #include <memory>
 
+class CheckedReply;
 class QMenu;
 class QPushButton;
 class TFormResizer;
@@ -67,9 +68,9 @@ public:
     void MenuItem3Click();
     void btn_saveClick();
     void Img_closeClick();
-    void ListDone(const QString &reply);
+    void ListDone(const CheckedReply &reply);
     // `row` is the row the request was sent for (none for an addition).
-    void ActionDone(const QString &reply, RowHandle row);
+    void ActionDone(const CheckedReply &reply, RowHandle row);
 
     TFormResizer *FormResizer1;
     Dataset *cds_fenlei;

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+class CheckedReply;
 class TFormResizer;
 
 namespace Ui {
@@ -43,7 +44,7 @@ public:
     void FormShow();
     void btn_okClick();
     void pnl_pclass_edtButtonClick();
-    void SaveDone(const QString &reply);
+    void SaveDone(const CheckedReply &reply);
 
     TFormResizer *FormResizer1;
 

@@ -14,13 +14,14 @@
 // "增加" and "修改" may change CurPeople and CurId on the way even when the picker is
 // then closed without a choice: read CurPeople only after Accepted.
 
-#include "platform/widgets/borderlessdialog.h"
 #include "platform/core/dataset.h"
+#include "platform/widgets/borderlessdialog.h"
 
 #include <QString>
 
 #include <memory>
 
+class CheckedReply;
 class QMenu;
 class TFormResizer;
 
@@ -50,9 +51,9 @@ public:
     void MenuItem1Click();
     void MenuItem2Click();
     void MenuItem3Click();
-    void ListDone(const QString &reply);
+    void ListDone(const CheckedReply &reply);
     // `row` is the row whose deletion was asked for.
-    void DeleteDone(const QString &reply, RowHandle row);
+    void DeleteDone(const CheckedReply &reply, RowHandle row);
 
     TFormResizer *FormResizer1;
     Dataset *cds_people;

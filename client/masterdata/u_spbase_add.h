@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class CheckedReply;
 class QLineEdit;
 class TFormResizer;
 
@@ -29,7 +30,7 @@ public:
     void FormCreate();
     void FormShow();
     void btn_okClick();
-    void SaveDone(const QString &reply);
+    void SaveDone(const CheckedReply &reply);
     void btn_syssetClick();
     void pnl_b_fenlei_edtButtonClick();
     // Captions and visibility of the three custom fields from the settings tree.

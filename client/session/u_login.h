@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CheckedReply;
 class QScreen;
 class TFormResizer;
 
@@ -34,7 +35,7 @@ public:
     void FormCreate();
     void FormShow();
     void btn_saveClick();
-    void LoginDone(const QString &reply);
+    void LoginDone(const CheckedReply &reply);
     void Label1Click();
     void Label2Click();
     void Label3Click();
