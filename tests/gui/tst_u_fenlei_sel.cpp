@@ -8,7 +8,9 @@
 #include "platform/core/dataset.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messagebox.h"
+#include "session/u_pop.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QGroupBox>
@@ -129,6 +131,9 @@ void TestFenleiSel::loadsTheKindWhenShown()
     QCOMPARE(child<QLabel>("l_title")->text(), QString("请选择商品分类"));
     QCOMPARE(child<DataGrid>("DBG_list")->column(0).title(), QString("商品分类"));
     QVERIFY(!child<QGroupBox>("Group_save")->isVisible());
+    // The load made the busy window on "star" and hid it on "end".
+    QVERIFY(PopForm);
+    QVERIFY(!PopForm->isVisible());
 }
 
 void TestFenleiSel::managerKeepsItsTitle()
