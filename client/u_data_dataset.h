@@ -8,7 +8,6 @@
 
 class Dataset;
 
-
 // Loads the array `items` of a reply into `dataset`, which is opened if need be and
 // emptied first. Each element that is an object becomes a row: every member whose
 // name is a field's exactly (case counts) fills that field, calculated fields are
@@ -16,10 +15,8 @@ class Dataset;
 // null all load, and a value the field cannot take leaves that field Null. Texts are
 // never cut. The grids repaint once at the end; the dataset is on its first row.
 // The list as the reply's text (json::parseReply) is read in one pass; malformed
-// text throws ReplyError and leaves the dataset open and empty:
-//     const json::Reply reply = json::parseReply(text, {"data", "items"});
-//     if (!ReplyOk(reply.root()))
-//         return;
+// text throws ReplyError and leaves the dataset open and empty. A handler of the
+// request layer loads its checked reply's rows:
 //     JsonToDataset(cds_list, reply.rows());
 bool JsonToDataset(Dataset *dataset, const json::RowList &items);
 // The same from a parsed array, for small lists; anything else than an array loads no row.

@@ -4,13 +4,11 @@
 
 #include "platform/core/json.h"
 
-// The reply rule every handler applies first: "ret", then "data"."code", each read as
-// text and compared with "200" (the number 200 and the text "200" both pass). On a
-// failure the reply's "msg" or "data"."msg" is shown and false returned. A member the
-// reply lacks throws ReplyError, which ends the handler without a message:
-//     const Json reply = json::parse(text);
-//     if (!ReplyOk(reply))
-//         return;
+// The reply rule, applied by the request layer (servicerequest.h) before a form's
+// handler runs: "ret", then "data"."code", each read as text and compared with "200"
+// (the number 200 and the text "200" both pass). On a failure the reply's "msg" or
+// "data"."msg" is shown and false returned. A member the reply lacks throws
+// ReplyError, which ends the handling without a message.
 bool ReplyOk(const Json &reply);
 // The template manager's reading: "data"."code" as a number, missing or not a number
 // counting as not 200; "ret" as a number too when `retAsNumber`, else as text. A

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <optional>
 
 namespace {
@@ -39,6 +40,8 @@ std::atomic<int> s_running{0};
 std::atomic<bool> s_closing{false};
 std::atomic<int> s_connectTimeout{23000};
 std::atomic<int> s_pauseBeforePost{100};
+// Main thread only: read when a request is made.
+xhttp::Transport s_transport;
 
 using CaSource = std::function<QByteArray()>;
 
@@ -310,6 +313,11 @@ int connectTimeout()
     return s_connectTimeout;
 }
 
+void setTransportForTesting(Transport transport)
+{
+    s_transport = std::move(transport);
+}
+
 int runningRequests()
 {
     return s_running;
@@ -384,6 +392,7 @@ TSearchThread::TSearchThread(const QString &url, const QStringList &headers, con
     this->url = url;
     this->headers = headers;
     this->params = params;
+    m_transport = s_transport;
     ++s_running;
     // Callbacks are queued to this object, so it must belong to the main thread.
     moveToThread(QCoreApplication::instance()->thread());
@@ -406,8 +415,14 @@ void TSearchThread::Work()
     DoState(QStringLiteral("star"));
     try {
         // Lives until the reply has been handed on: the connection's teardown waits for it.
-        httpexchange::Client client(requestOptions(m_postAt));
-        QByteArray body = post(client);
+        std::optional<httpexchange::Client> client;
+        QByteArray body;
+        if (m_transport) {
+            body = answerOfTransport();
+        } else {
+            client.emplace(requestOptions(m_postAt));
+            body = post(*client);
+        }
         if (xhttp::passesReplyTest(body)) {
             DoDone(xhttp::replyText(std::move(body)));
         } else {
@@ -451,6 +466,26 @@ QByteArray TSearchThread::post(httpexchange::Client &client)
     }
 }
 
+QByteArray TSearchThread::answerOfTransport()
+{
+    QByteArray body;
+    std::exception_ptr failure;
+    if (!s_closing)
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                try {
+                    body = m_transport(params);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+    return body;
+}
+
 template <class Function> void TSearchThread::onMainThread(Function &&function)
 {
     if (s_closing)
@@ -460,10 +495,13 @@ template <class Function> void TSearchThread::onMainThread(Function &&function)
         [&function] {
             if (s_closing)
                 return;
-            // Nothing a callback throws may cross the event loop.
+            // Nothing a callback throws may cross the event loop; it is dropped, with a trace.
             try {
                 function();
+            } catch (const std::exception &e) {
+                qWarning("xhttp: a request callback threw: %s", e.what());
             } catch (...) {
+                qWarning("xhttp: a request callback threw an exception of unknown type");
             }
         },
         Qt::BlockingQueuedConnection);

@@ -21,6 +21,12 @@ namespace httpexchange {
 class Client;
 }
 
+namespace xhttp {
+// What tests put in place of the network (setTransportForTesting): the signed lines in,
+// the reply body out; an exception it throws is a transport failure.
+using Transport = std::function<QByteArray(const QStringList &signedLines)>;
+} // namespace xhttp
+
 // A reply or state callback bound to the lifetime of its receiver. Once the receiver
 // is gone (a form closed while its request ran) the callback is never called again.
 class HttpCallback
@@ -41,7 +47,8 @@ public:
 
     // True while the callback was given and its receiver still exists. Main thread only.
     bool isBound() const { return m_function && !m_context.isNull(); }
-    // Calls the callback when it is bound; exceptions of the callback pass through.
+    // Calls the callback when it is bound; exceptions of the callback pass through (the
+    // request client logs and drops them).
     void operator()(const QString &text) const
     {
         if (isBound())
@@ -83,6 +90,7 @@ protected:
 private:
     void Work();
     QByteArray post(httpexchange::Client &client);
+    QByteArray answerOfTransport();
     void DoDone(const QString &text);
     void SyncDone();
     void DoState(const QString &text);
@@ -98,6 +106,7 @@ private:
     QString state;
     // The pause runs from the request's making, so the thread's start is part of it.
     QDeadlineTimer m_postAt;
+    xhttp::Transport m_transport;
 };
 
 namespace xhttp {
@@ -163,6 +172,12 @@ void setPauseBeforePost(int msecs);
 // The connect time-out of every request, 23000 ms unless changed.
 void setConnectTimeout(int msecs);
 int connectTimeout();
+
+// While set, each request made from then on hands its signed lines to `transport` on
+// the main thread, in place of the post and its pause, and takes what it returns as
+// the reply body. States, reply test and callbacks run as for a reply from the
+// service. An empty transport goes back to the network. Main thread only.
+void setTransportForTesting(Transport transport);
 
 // Requests whose thread has not yet been deleted.
 int runningRequests();

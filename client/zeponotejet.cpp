@@ -5,8 +5,10 @@
 #include "platform/widgets/chinese.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
+#include "servicerequest.h"
 #include "session/u_login.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "u_main.h"
 #include "xhttp.h"
 
@@ -75,6 +77,8 @@ int main(int argc, char *argv[])
         return 0;
 
     Tf_data data;
+    // Every request shows the busy window while it runs.
+    setRequestStateCallback(HttpCallback(&data, HttpState));
     // The login's face is drawn (or read back from the picture cache) on a worker, and a
     // remembered password is opened on another, while the dialog is made.
     const std::unique_ptr<LoginPreparation> loginPreparation = PrepareLogin();

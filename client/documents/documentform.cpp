@@ -16,11 +16,11 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/pagehost.h"
 #include "platform/widgets/popupmenu.h"
+#include "servicerequest.h"
 #include "session/Easysize.h"
 #include "session/u_pop.h"
 #include "u_data.h"
 #include "u_data_ui.h"
-#include "xhttp.h"
 
 #include <QAbstractItemDelegate>
 #include <QDateEdit>
@@ -112,25 +112,6 @@ bool isOneOf(const QString &name, const char *const (&names)[4])
             return true;
     return false;
 }
-
-// Runs a function at the end of a scope unless dismissed.
-template <class Function> class ScopeExit
-{
-public:
-    explicit ScopeExit(Function function) : m_function(std::move(function)) {}
-    ~ScopeExit()
-    {
-        if (m_armed)
-            m_function();
-    }
-    void dismiss() { m_armed = false; }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-
-private:
-    Function m_function;
-    bool m_armed = true;
-};
 
 // The two floating button faces, drawn so that they need no picture files.
 QIcon drawnIcon(bool magnifier)
@@ -330,12 +311,11 @@ void DocumentForm::FormShow()
         // Until the stored document is here, a save would overwrite it with an empty one.
         m_saveAllowed = false;
         setSaving(false);
-        const QStringList fields = WithSession(
-            {QStringLiteral("s=") + QLatin1String(m_side.loadMethod), QStringLiteral("fno=") + m_fno});
         if (QObject *context = PageHost::requestContext(this))
-            HttpPost(sysmain.url, {}, fields,
-                     HttpCallback(context, [this](const QString &t) { LoadDone(t); }),
-                     HttpCallback(f_data, HttpState));
+            sendRequest(
+                context,
+                {QStringLiteral("s=") + QLatin1String(m_side.loadMethod), QStringLiteral("fno=") + m_fno},
+                [this](const CheckedReply &reply) { LoadDone(reply); });
     } else {
         ControlsDisabled still(*m_lines);
         appendBlankLines(BlankLines);
@@ -636,14 +616,10 @@ void DocumentForm::MenuItem3Click()
 
 // ---------------------------------------------------------------- load and save
 
-void DocumentForm::LoadDone(const QString &text)
+void DocumentForm::LoadDone(const CheckedReply &reply)
 {
-    const Json reply = json::parse(text);
-    if (!ReplyOk(reply))
-        return;
-    const Json &data = json::object(reply, "data");
-    const Json &head = json::object(data, "fitems");
-    const Json &lines = json::array(data, "slist");
+    const Json &head = reply.object("fitems");
+    const Json &lines = reply.array("slist");
     static const HeaderIndex loadOrder[] = {Fcom,    Fdate, Fdh,      Fother1, Fother2,
                                             Fpeople, Ftel,  Faddress, Fother3};
     for (const HeaderIndex i : loadOrder) {
@@ -730,9 +706,10 @@ void DocumentForm::SaveDocument(bool print)
     if (!context)
         return;
     setSaving(true);
-    HttpPost(sysmain.url, {}, saveFields(print),
-             HttpCallback(context, [this](const QString &t) { SaveDone(t); }),
-             HttpCallback(f_data, HttpState));
+    // Whatever stops the reply before the save is confirmed lets the user try again.
+    sendRequest(
+        context, saveFields(print), [this](const CheckedReply &reply) { SaveDone(reply); },
+        RequestOptions().beforeRule([this] { setSaving(false); }));
 }
 
 QString DocumentForm::fieldText(int index) const
@@ -757,7 +734,7 @@ QStringList DocumentForm::saveFields(bool print) const
                   formatFloat(QStringLiteral("0.00"), double(profit) / SumList::kScale)
            << QStringLiteral("fmoney=") + m_parts.Edt_fmoney->text()
            << QStringLiteral("sinfo=") + DetailToJson(m_lines);
-    return WithSession(fields);
+    return fields;
 }
 
 void DocumentForm::setSaving(bool saving)
@@ -769,20 +746,13 @@ void DocumentForm::setSaving(bool saving)
     m_parts.btn_set->setEnabled(!m_saving);
 }
 
-void DocumentForm::SaveDone(const QString &text)
+void DocumentForm::SaveDone(const CheckedReply &reply)
 {
-    // Whatever stops this handler before the save is confirmed lets the user try again.
-    ScopeExit retry([this] { setSaving(false); });
-    const Json reply = json::parse(text);
-    if (!ReplyOk(reply))
-        return;
     // The document is stored: this form's life ends with the list that replaces it.
-    retry.dismiss();
     m_saveAllowed = false;
     setSaving(false);
     MessageBox::show(text::Saved, this);
-    const Json &data = json::object(reply, "data");
-    PrintAfterSave({json::text(data, "isprint"), json::text(data, "showprint"), json::text(data, "jsonmob")},
+    PrintAfterSave({reply.text("isprint"), reply.text("showprint"), reply.text("jsonmob")},
                    {[this](const QString &templateText) {
                         documentDialogs().previewPrint(this, QLatin1String(m_side.printTitle), templateText);
                     },

@@ -18,6 +18,7 @@
 #include <optional>
 
 class ButtonEdit;
+class CheckedReply;
 class DataGrid;
 class Dataset;
 class QAbstractButton;
@@ -106,10 +107,10 @@ public:
     QString documentNo() const { return m_fno; }
 
     void ApplyFieldSettings();
-    void LoadDone(const QString &text);
+    void LoadDone(const CheckedReply &reply);
     void PickOption(const QString &name);
     void SaveDocument(bool print);
-    void SaveDone(const QString &text);
+    void SaveDone(const CheckedReply &reply);
 
     // Handlers named after their components.
     void SpeedButton1Click() { SaveDocument(false); }

@@ -8,10 +8,9 @@
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
+#include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
-#include "u_data_ui.h"
-#include "xhttp.h"
 
 #include <QPointer>
 
@@ -143,23 +142,15 @@ void Tf_print_sys::FormCreate()
 {
     applySessionFont();
     ui->l_title->setText(windowTitle());
-    HttpPost(sysmain.url, {},
-             WithSession({QStringLiteral("s=Wreport.getlist"), QStringLiteral("rtype=") + PrintModule}),
-             HttpCallback(this, &Tf_print_sys::ListDone), HttpCallback(f_data, HttpState));
+    sendRequest(this, {QStringLiteral("s=Wreport.getlist"), QStringLiteral("rtype=") + PrintModule},
+                &Tf_print_sys::ListDone, RequestOptions().rule(ReplyRule::NumericCode));
     scaleForm(formsize::scaled(this));
 }
 
-void Tf_print_sys::ListDone(const QString &text)
+// A malformed list of rows leaves the list empty.
+void Tf_print_sys::ListDone(const CheckedReply &reply)
 {
-    try {
-        const json::Reply reply = json::parseReply(text, {"data", "items"});
-        if (!ReplyOkNumeric(reply.root(), false))
-            return;
-        JsonToDataset(cds_report, reply.rows());
-    } catch (const ReplyError &) {
-        // A member is missing: the list stays as it is (a malformed list of rows leaves it empty).
-        return;
-    }
+    JsonToDataset(cds_report, reply.rows());
 }
 
 // ---------------------------------------------------------------- current row
@@ -196,25 +187,17 @@ Tf_print_sys::Target Tf_print_sys::currentTarget() const
 
 void Tf_print_sys::send(const QStringList &fields, const Target &target)
 {
-    HttpPost(sysmain.url, {}, WithSession(fields),
-             HttpCallback(this, [this, target](const QString &reply) { ActionDone(reply, target); }),
-             HttpCallback(f_data, HttpState));
+    sendRequest(
+        this, fields, [this, target](const CheckedReply &reply) { ActionDone(reply, target); },
+        RequestOptions().rule(ReplyRule::Numeric));
 }
 
-void Tf_print_sys::ActionDone(const QString &reply, const Target &target)
+void Tf_print_sys::ActionDone(const CheckedReply &reply, const Target &target)
 {
-    try {
-        const Json root = json::parse(reply);
-        if (!ReplyOkNumeric(root, true))
-            return;
-        // An upload only stores the text; whatever its reply says, no row changes.
-        if (target.upload)
-            return;
-        const Json &data = json::member(root, "data");
-        applyMarker(memberText(data, "msg"), target, data);
-    } catch (const std::exception &) {
-        return; // the list stays as it was
-    }
+    // An upload only stores the text; whatever its reply says, no row changes.
+    if (target.upload)
+        return;
+    applyMarker(memberText(reply.data(), "msg"), target, reply.data());
 }
 
 void Tf_print_sys::applyMarker(const QString &marker, const Target &target, const Json &data)

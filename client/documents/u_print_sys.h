@@ -11,12 +11,15 @@
 #include "formscaffold.h"
 #include "platform/core/dataset.h"
 #include "platform/core/json.h"
+#include "platform/widgets/borderlessdialog.h"
 #include "u_data_handover.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class CheckedReply;
 
 namespace Ui {
 class Tf_print_sys;
@@ -34,7 +37,7 @@ public:
     ~Tf_print_sys() override;
 
     void FormCreate();
-    void ListDone(const QString &reply);
+    void ListDone(const CheckedReply &reply);
     // The designer's save: stores the text and uploads it to the template being designed.
     void DesignSaved(const char *utf8);
 
@@ -67,7 +70,7 @@ private:
         bool upload = false; // "Wreport.updatemob": the markers change no row
     };
 
-    void ActionDone(const QString &reply, const Target &target);
+    void ActionDone(const CheckedReply &reply, const Target &target);
     void applyMarker(const QString &marker, const Target &target, const Json &data);
     void deleted(const Target &target, const Json &data);
     void madeDefault(const Target &target, const Json &data);

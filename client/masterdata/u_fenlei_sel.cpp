@@ -7,10 +7,9 @@
 #include "platform/widgets/enterkey.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
+#include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
-#include "u_data_ui.h"
-#include "xhttp.h"
 
 #include <QCursor>
 #include <QFocusEvent>
@@ -119,16 +118,12 @@ void TF_fenlei_sel::FormShow()
     if (windowTitle() == m_designTitle)
         setWindowTitle(QStringLiteral("请选择") + FenleiSelCaption);
     ui->l_title->setText(windowTitle());
-    HttpPost(sysmain.url, {},
-             WithSession({QStringLiteral("s=Wfenlei.getlist"), QStringLiteral("ftype=") + FenleiSelKind}),
-             HttpCallback(this, &TF_fenlei_sel::ListDone), HttpCallback(f_data, HttpState));
+    sendRequest(this, {QStringLiteral("s=Wfenlei.getlist"), QStringLiteral("ftype=") + FenleiSelKind},
+                &TF_fenlei_sel::ListDone);
 }
 
-void TF_fenlei_sel::ListDone(const QString &text)
+void TF_fenlei_sel::ListDone(const CheckedReply &reply)
 {
-    const json::Reply reply = json::parseReply(text, {"data", "items"});
-    if (!ReplyOk(reply.root()))
-        return;
     JsonToDataset(cds_fenlei, reply.rows());
     // Rows loaded under a filter typed before the reply would all stay visible.
     Edt_keyChange();
@@ -217,35 +212,28 @@ void TF_fenlei_sel::btn_saveClick()
 
 void TF_fenlei_sel::send(const QStringList &fields, RowHandle row, bool isSave)
 {
-    HttpPost(sysmain.url, {}, WithSession(fields),
-             HttpCallback(this,
-                          [this, row, isSave](const QString &reply) {
-                              if (isSave)
-                                  ui->btn_save->setEnabled(true);
-                              ActionDone(reply, row);
-                          }),
-             HttpCallback(f_data, HttpState));
+    RequestOptions options;
+    if (isSave)
+        options.beforeRule([this] { ui->btn_save->setEnabled(true); });
+    sendRequest(
+        this, fields, [this, row](const CheckedReply &reply) { ActionDone(reply, row); }, std::move(options));
 }
 
-void TF_fenlei_sel::ActionDone(const QString &reply, RowHandle row)
+void TF_fenlei_sel::ActionDone(const CheckedReply &reply, RowHandle row)
 {
-    const Json root = json::parse(reply);
-    if (!ReplyOk(root))
-        return;
-    const Json &data = json::object(root, "data");
     hideEditBox();
-    const QString status = json::text(data, "xstatus");
+    const QString status = reply.text("xstatus");
     // The change goes to the row the request was for; the cursor stays where the user left it.
     const RowHandle current = cds_fenlei->currentHandle();
     if (status == QLatin1String("add")) {
-        const QString id = json::text(data, "id");
-        const QString name = json::text(data, "fname");
+        const QString id = reply.text("id");
+        const QString name = reply.text("fname");
         cds_fenlei->insert();
         cds_fenlei->field(QStringLiteral("id")).setText(id);
         cds_fenlei->field(QStringLiteral("fname")).setText(name);
         cds_fenlei->post();
     } else if (status == QLatin1String("edit")) {
-        const QString name = json::text(data, "fname");
+        const QString name = reply.text("fname");
         if (!row.isNull() && cds_fenlei->locate(row)) {
             cds_fenlei->edit();
             cds_fenlei->field(QStringLiteral("fname")).setText(name);

@@ -26,12 +26,14 @@
 
 #include "formscaffold.h"
 #include "platform/core/dataset.h"
+#include "platform/widgets/borderlessdialog.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
 
+class CheckedReply;
 class QMenu;
 class QPushButton;
 
@@ -69,9 +71,9 @@ public:
     void MenuItem3Click();
     void btn_saveClick();
     void Img_closeClick();
-    void ListDone(const QString &reply);
+    void ListDone(const CheckedReply &reply);
     // `row` is the row the request was sent for (none for an addition).
-    void ActionDone(const QString &reply, RowHandle row);
+    void ActionDone(const CheckedReply &reply, RowHandle row);
 
     Dataset *cds_fenlei;
     QMenu *Pop_fenlei;

@@ -5,10 +5,9 @@
 #include "platform/core/blanks.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/messagebox.h"
+#include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
-#include "u_data_ui.h"
-#include "xhttp.h"
 
 #include <QLineEdit>
 #include <QShowEvent>
@@ -130,19 +129,15 @@ void TF_people_add::btn_okClick()
         fields << QStringLiteral("s=wpeople.update") << QStringLiteral("id=") + CurId;
     // A second press while the first request runs would make a second party.
     ui->btn_ok->setEnabled(false);
-    HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_people_add::SaveDone),
-             HttpCallback(f_data, HttpState));
+    sendRequest(this, fields, &TF_people_add::SaveDone,
+                RequestOptions().beforeRule([this] { ui->btn_ok->setEnabled(true); }));
     for (const PartyBox &box : PartyBoxes)
         CurPeople.*box.member = boxText(box.field);
 }
 
-void TF_people_add::SaveDone(const QString &reply)
+void TF_people_add::SaveDone(const CheckedReply &reply)
 {
-    ui->btn_ok->setEnabled(true);
-    const Json root = json::parse(reply);
-    if (!ReplyOk(root))
-        return;
-    CurPeople.id = json::text(json::object(root, "data"), "id");
+    CurPeople.id = reply.text("id");
     MessageBox::show(QStringLiteral("操作成功"), this);
     accept();
 }

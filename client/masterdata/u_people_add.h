@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+class CheckedReply;
+
 namespace Ui {
 class TF_people_add;
 }
@@ -45,7 +47,7 @@ public:
     void FormShow() override;
     void btn_okClick();
     void pnl_pclass_edtButtonClick();
-    void SaveDone(const QString &reply);
+    void SaveDone(const CheckedReply &reply);
 
 private:
     QString boxText(const char *field) const;

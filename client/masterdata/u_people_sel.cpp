@@ -7,10 +7,9 @@
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
+#include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
-#include "u_data_ui.h"
-#include "xhttp.h"
 
 #include <QCursor>
 #include <QListWidget>
@@ -131,20 +130,15 @@ void TF_people_sel::FormShow()
 
 void TF_people_sel::sendList(const QStringList &fields)
 {
-    HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_people_sel::ListDone),
-             HttpCallback(f_data, HttpState));
+    sendRequest(this, fields, &TF_people_sel::ListDone);
 }
 
-void TF_people_sel::ListDone(const QString &text)
+void TF_people_sel::ListDone(const CheckedReply &reply)
 {
-    const json::Reply reply = json::parseReply(text, {"data", "items"});
-    if (!ReplyOk(reply.root()))
-        return;
-    const Json &data = json::object(reply.root(), "data");
     // The service's answer, not the request, decides whether the classes come anew.
-    if (json::text(data, "isload") == QLatin1String("yes")) {
+    if (reply.text("isload") == QLatin1String("yes")) {
         QStringList classes{AllClasses};
-        for (const Json &item : json::array(data, "fenlei"))
+        for (const Json &item : reply.array("fenlei"))
             classes << json::text(item, "fname");
         const QSignalBlocker quiet(ui->List_fenlei);
         ui->List_fenlei->clear();
@@ -268,18 +262,13 @@ void TF_people_sel::MenuItem3Click()
         return;
     clearClassSelection();
     const RowHandle row = cds_people->currentHandle();
-    HttpPost(sysmain.url, {},
-             WithSession({QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + current("id")}),
-             HttpCallback(this, [this, row](const QString &reply) { DeleteDone(reply, row); }),
-             HttpCallback(f_data, HttpState));
+    sendRequest(this, {QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + current("id")},
+                [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
 }
 
-void TF_people_sel::DeleteDone(const QString &reply, RowHandle row)
+void TF_people_sel::DeleteDone(const CheckedReply &reply, RowHandle row)
 {
-    const Json root = json::parse(reply);
-    if (!ReplyOk(root))
-        return;
-    if (json::text(json::object(root, "data"), "msg") != QLatin1String("del"))
+    if (reply.text("msg") != QLatin1String("del"))
         return;
     const RowHandle current = cds_people->currentHandle();
     if (cds_people->locate(row)) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class CheckedReply;
 class QMenu;
 
 namespace Ui {
@@ -53,9 +54,9 @@ public:
     void MenuItem1Click();
     void MenuItem2Click();
     void MenuItem3Click();
-    void ListDone(const QString &reply);
+    void ListDone(const CheckedReply &reply);
     // `row` is the row whose deletion was asked for.
-    void DeleteDone(const QString &reply, RowHandle row);
+    void DeleteDone(const CheckedReply &reply, RowHandle row);
 
     Dataset *cds_people;
     QMenu *Pop_fenlei;

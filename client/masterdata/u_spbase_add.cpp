@@ -8,10 +8,10 @@
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
+#include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
 #include "u_data_ui.h"
-#include "xhttp.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -283,8 +283,10 @@ void TF_spbase_add::btn_okClick()
         fields << QStringLiteral("s=wspbase.update") << QStringLiteral("id=") + m_id;
     // Until the reply: a second press would store the product twice.
     ui->btn_ok->setEnabled(false);
-    HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, &TF_spbase_add::SaveDone),
-             HttpCallback(f_data, HttpState));
+    sendRequest(this, fields, &TF_spbase_add::SaveDone,
+                RequestOptions().dropWhen([this] { return m_closed; }).beforeRule([this] {
+                    ui->btn_ok->setEnabled(true);
+                }));
     copyToCurSpbase();
 }
 
@@ -294,21 +296,12 @@ void TF_spbase_add::copyToCurSpbase() const
         CurSpbase.*Fields[i].member = m_edits[i]->text();
 }
 
-void TF_spbase_add::SaveDone(const QString &reply)
+void TF_spbase_add::SaveDone(const CheckedReply &reply)
 {
-    if (m_closed)
-        return;
-    ui->btn_ok->setEnabled(true);
-    const Json root = json::parse(reply);
-    if (json::text(root, "ret") != QLatin1String("200")) {
-        MessageBox::show(json::text(root, "msg"), this);
-        return;
-    }
-    const Json &data = json::object(root, "data");
-    MessageBox::show(json::text(data, "msg"), this);
-    if (json::text(data, "code") != QLatin1String("200"))
-        return;
+    // The service's own text, shown on success as the rule shows it on a refusal.
+    MessageBox::show(reply.text("msg"), this);
     // A new product takes its id over, so that the opener's row can be changed at once.
+    const Json &data = reply.data();
     const auto id = data.find("id");
     if (m_id.isEmpty() && id != data.end() && (id->is_string() || id->is_number()))
         CurSpbase.id = json::text(*id);

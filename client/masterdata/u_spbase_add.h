@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class CheckedReply;
 class QLineEdit;
 
 namespace Ui {
@@ -35,7 +36,7 @@ public:
     void FormCreate();
     void FormShow() override;
     void btn_okClick();
-    void SaveDone(const QString &reply);
+    void SaveDone(const CheckedReply &reply);
     void btn_syssetClick();
     void pnl_b_fenlei_edtButtonClick();
     // Captions and visibility of the three custom fields from the settings tree.

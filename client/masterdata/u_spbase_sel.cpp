@@ -8,10 +8,10 @@
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
+#include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
 #include "u_data_ui.h"
-#include "xhttp.h"
 
 #include <QMenu>
 
@@ -151,13 +151,12 @@ void TF_spbase_sel::FormCreate()
     scaleForm(formsize::page());
 }
 
-void TF_spbase_sel::send(QStringList fields, void (TF_spbase_sel::*handler)(const QString &))
+void TF_spbase_sel::send(QStringList fields, void (TF_spbase_sel::*handler)(const CheckedReply &))
 {
     fields.prepend(QStringLiteral("ftype=") + SpbaseSelSide);
     fields.prepend(QStringLiteral("kcom=") + SpbaseSelCustomer);
     fields.prepend(QStringLiteral("s=Wspbase.getlistsel"));
-    HttpPost(sysmain.url, {}, WithSession(fields), HttpCallback(this, handler),
-             HttpCallback(f_data, HttpState));
+    sendRequest(this, fields, handler, RequestOptions().dropWhen([this] { return m_closed; }));
 }
 
 void TF_spbase_sel::FormShow()
@@ -185,20 +184,16 @@ void TF_spbase_sel::ApplyFieldSettings()
     DBG_spsel->findColumn(QStringLiteral("k_price"))->setVisible(!inbound);
 }
 
-void TF_spbase_sel::loadItems(const json::Reply &reply)
+void TF_spbase_sel::loadItems(const CheckedReply &reply)
 {
     const json::RowList &items = reply.rows();
     JsonToDataset(cds_spbasesel, items);
     ui->L_msg->setVisible(items.size() == PickerRows);
 }
 
-void TF_spbase_sel::LoadDone(const QString &text)
+void TF_spbase_sel::LoadDone(const CheckedReply &reply)
 {
-    const json::Reply reply = json::parseReply(text, {"data", "items"});
-    if (m_closed || !ReplyOk(reply.root()))
-        return;
-    const Json &data = json::object(reply.root(), "data");
-    const Json &fenlei = json::array(data, "fenlei");
+    const Json &fenlei = reply.array("fenlei");
     {
         // Filling the list is no choice of the user's: it sends nothing.
         const QSignalBlocker quiet(ui->List_fenlei);
@@ -212,11 +207,8 @@ void TF_spbase_sel::LoadDone(const QString &text)
     loadItems(reply);
 }
 
-void TF_spbase_sel::ListDone(const QString &text)
+void TF_spbase_sel::ListDone(const CheckedReply &reply)
 {
-    const json::Reply reply = json::parseReply(text, {"data", "items"});
-    if (m_closed || !ReplyOk(reply.root()))
-        return;
     loadItems(reply);
 }
 

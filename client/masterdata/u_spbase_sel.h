@@ -13,6 +13,7 @@
 
 #include "formscaffold.h"
 #include "platform/core/json.h"
+#include "platform/widgets/borderlessdialog.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class CheckedReply;
 class DataGrid;
 class Dataset;
 class QMenu;
@@ -56,8 +58,8 @@ public:
     void FormCreate();
     void FormShow() override; // ApplyFieldSettings on the first show
     void ApplyFieldSettings();
-    void LoadDone(const QString &reply);
-    void ListDone(const QString &reply);
+    void LoadDone(const CheckedReply &reply);
+    void ListDone(const CheckedReply &reply);
     void SpeedButton1Click();
     void List_fenleiSelectionChange();
     void btn_okClick();
@@ -76,9 +78,9 @@ private:
     void buildDataset();
     void buildGrid();
     void buildMenu();
-    void send(QStringList fields, void (TF_spbase_sel::*handler)(const QString &));
+    void send(QStringList fields, void (TF_spbase_sel::*handler)(const CheckedReply &));
     // "data"."items" into the list, with the note at exactly 100 rows.
-    void loadItems(const json::Reply &reply);
+    void loadItems(const CheckedReply &reply);
 
     std::unique_ptr<Ui::TF_spbase_sel> ui;
     bool m_closed = false;

@@ -9,9 +9,9 @@
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/picture.h"
+#include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
-#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QGuiApplication>
@@ -197,37 +197,30 @@ void Tf_login::btn_saveClick()
         }
     }
     ui->btn_save->setEnabled(false);
-    const QStringList fields{
-        QStringLiteral("s=wkuser.login"), QStringLiteral("ver=17"), QStringLiteral("u=") + name,
-        QStringLiteral("p=") + xhttp::md5Hex(password.toUtf8()), QStringLiteral("t=") + UnixTimeStr()};
-    HttpPost(sysmain.url, {}, fields, HttpCallback(this, &Tf_login::LoginDone),
-             HttpCallback(f_data, HttpState));
+    // The login names its user and sends no session token.
+    sendRequest(this,
+                {QStringLiteral("s=wkuser.login"), QStringLiteral("ver=17"), QStringLiteral("u=") + name,
+                 QStringLiteral("p=") + xhttp::md5Hex(password.toUtf8())},
+                &Tf_login::LoginDone,
+                RequestOptions().withoutToken().beforeRule([this] { ui->btn_save->setEnabled(true); }));
 }
 
-void Tf_login::LoginDone(const QString &reply)
+void Tf_login::LoginDone(const CheckedReply &reply)
 {
-    ui->btn_save->setEnabled(true);
-    try {
-        const Json root = json::parse(reply);
-        if (!ReplyOk(root))
-            return;
-        const Json &data = json::object(root, "data");
-        sysmain.sname = json::text(data, "sname");
-        sysmain.suser = json::text(data, "suser");
-        sysmain.token = json::text(data, "token");
-        sysmain.upurl = json::text(data, "upurl");
-        sysmain.svermsg = json::text(data, "svermsg");
-        sysmain.xdate = json::text(data, "xdate");
-        LoadJsonset(json::object(data, "jsonset"));
-        sysmain.sauth = SplitRights(json::text(data, "sauth"));
-        QStringList help;
-        for (const Json &line : json::array(data, "help"))
-            help.append(json::text(line));
-        HelpList = help;
-        SetDisplayFormats();
-    } catch (const ReplyError &) {
-        return; // a member is missing: the dialog stays as it is
-    }
+    // A member missing ends here, before the dialog closes: it stays as it is.
+    sysmain.sname = reply.text("sname");
+    sysmain.suser = reply.text("suser");
+    sysmain.token = reply.text("token");
+    sysmain.upurl = reply.text("upurl");
+    sysmain.svermsg = reply.text("svermsg");
+    sysmain.xdate = reply.text("xdate");
+    LoadJsonset(reply.object("jsonset"));
+    sysmain.sauth = SplitRights(reply.text("sauth"));
+    QStringList help;
+    for (const Json &line : reply.array("help"))
+        help.append(json::text(line));
+    HelpList = help;
+    SetDisplayFormats();
     if (Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")) != sysmain.xdate)
         MessageBox::show(QStringLiteral("您的电脑日期不准确，请尽快调整电脑日期！"), this);
     remember();

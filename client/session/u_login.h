@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CheckedReply;
 class QScreen;
 
 namespace picture {
@@ -33,7 +34,7 @@ public:
     void FormCreate();
     void FormShow() override;
     void btn_saveClick();
-    void LoginDone(const QString &reply);
+    void LoginDone(const CheckedReply &reply);
     void Label1Click();
     void Label2Click();
     void Label3Click();

@@ -714,6 +714,8 @@ void TestXhttp::callbackExceptionIsDropped()
 {
     const auto server = startServer();
     server->addResponse(200, R"({"ret":200})");
+    // Dropped, but with a trace.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("callback threw: member \"data\" missing"));
     HttpPost(server->url(), {}, kParams,
              HttpCallback(&m_form,
                           [](const QString &text) {

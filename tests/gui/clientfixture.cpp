@@ -2,11 +2,13 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dataprotection.h"
-#include "platform/widgets/messagebox.h"
 #include "platform/core/productsettings.h"
 #include "platform/core/programfolder.h"
-#include "u_data.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/urlopener.h"
+#include "servicerequest.h"
+#include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QDir>
@@ -53,4 +55,5 @@ void ClientFixture::restart(const QString &serviceUrl, const QString &caFile)
     ini.close();
     productsettings::reload();
     m_data = std::make_unique<Tf_data>();
+    setRequestStateCallback(HttpCallback(m_data.get(), HttpState));
 }

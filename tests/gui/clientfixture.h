@@ -2,8 +2,9 @@
 
 // The client's surroundings for a form test: a program folder of its own with a
 // product.ini (service address and trusted CA), the user's key folder, message
-// boxes and web links in test mode, and a fresh data module. Ends by letting the
-// running requests finish and putting the shared state back.
+// boxes and web links in test mode, and a fresh data module whose busy window every
+// request shows. Ends by letting the running requests finish and putting the shared
+// state back.
 
 #include <QString>
 #include <QTemporaryDir>

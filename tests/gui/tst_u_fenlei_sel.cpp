@@ -1,12 +1,16 @@
-// The category picker and manager against the stand-in service.
+// The category picker and manager against the stand-in service, and against canned
+// replies where only the handling of a reply is tested.
 
+#include "cannedreplies.h"
 #include "masterdatafixture.h"
 
 #include "masterdata/u_fenlei_sel.h"
 #include "platform/core/dataset.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messagebox.h"
+#include "session/u_pop.h"
 #include "u_data.h"
+#include "u_data_ui.h"
 #include "xhttp.h"
 
 #include <QApplication>
@@ -131,6 +135,9 @@ void TestFenleiSel::loadsTheKindWhenShown()
     QCOMPARE(child<QLabel>("l_title")->text(), QString("请选择商品分类"));
     QCOMPARE(child<DataGrid>("DBG_list")->column(0).title(), QString("商品分类"));
     QVERIFY(!child<QGroupBox>("Group_save")->isVisible());
+    // The load made the busy window on "star" and hid it on "end".
+    QVERIFY(PopForm);
+    QVERIFY(!PopForm->isVisible());
 }
 
 void TestFenleiSel::managerKeepsItsTitle()
@@ -166,12 +173,13 @@ void TestFenleiSel::filterIsPlainSubstring()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, shown);
-    static bool stored = false;
-    if (!stored) {
-        storeCategories("mother1", {"Cola", "可乐's", "A*B", "百分之%", "问?号"});
-        stored = true;
-    }
+    CannedReplies canned;
+    canned.answer("Wfenlei.getlist",
+                  CannedReplies::success(R"("items":[{"id":1,"fname":"Cola"},)"
+                                         R"({"id":2,"fname":"可乐's"},{"id":3,"fname":"A*B"},)"
+                                         R"({"id":4,"fname":"百分之%"},{"id":5,"fname":"问?号"}])"));
     open("mother1");
+    QCOMPARE(canned.lastFields("Wfenlei.getlist").value("ftype"), QString("mother1"));
     child<QLineEdit>("Edt_key")->setText(typed);
     QCOMPARE(listed(), shown);
     QVERIFY(MessageBox::shownTexts().isEmpty());
@@ -312,12 +320,22 @@ void TestFenleiSel::deleteAsksFirst()
 
 void TestFenleiSel::refusalKeepsEditBox()
 {
+    CannedReplies canned;
+    canned.answer("Wfenlei.getlist",
+                  CannedReplies::success(R"("items":[{"id":11,"fname":"饮料"},)"
+                                         R"({"id":12,"fname":"零食"},{"id":13,"fname":"日用品"}])"));
+    canned.answer("Wfenlei.update",
+                  R"({"ret":200,"msg":"","data":{"code":500,"msg":"该分类已存在，请换一个名称"}})");
     open("spfl");
     m_dialog->cds_fenlei->setRow(0);
     trigger("MenuItem2");
     child<QLineEdit>("Edt_txt")->setText("零食");
     child<QPushButton>("btn_save")->click();
     QVERIFY(MasterdataFixture::waitForRequests());
+    const QMap<QString, QString> sent = canned.lastFields("Wfenlei.update");
+    QCOMPARE(sent.value("id"), QString("11"));
+    QCOMPARE(sent.value("fname"), QString("零食"));
+    QCOMPARE(sent.value("token"), sysmain.token);
     QCOMPARE(MessageBox::shownTexts(), QStringList{"该分类已存在，请换一个名称"});
     QVERIFY(child<QGroupBox>("Group_save")->isVisible());
     QCOMPARE(child<QLineEdit>("Edt_txt")->text(), QString("零食"));
