@@ -398,6 +398,8 @@ void TestXhttp::replyExcerpt()
     QFETCH(QByteArray, body);
     QFETCH(QString, shown);
     QCOMPARE(xhttp::replyExcerpt(body), shown);
+}
+
 void TestXhttp::replyTextFromBytes_data()
 {
     QTest::addColumn<QByteArray>("body");
