@@ -1,23 +1,23 @@
 #include "documents/documentform.h"
 
-#include "platform/widgets/buttonedit.h"
-#include "platform/core/clock.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
 #include "documents/u_print_sys.h"
 #include "documents/xprint.h"
-#include "platform/widgets/findbyname.h"
-#include "platform/widgets/fonts.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_sel.h"
 #include "masterdata/u_spbase_sel.h"
-#include "platform/widgets/messagebox.h"
+#include "platform/core/clock.h"
+#include "platform/core/dataset.h"
 #include "platform/core/numberformat.h"
+#include "platform/core/sumlist.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/findbyname.h"
+#include "platform/widgets/fonts.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/pagehost.h"
 #include "platform/widgets/popupmenu.h"
 #include "session/Easysize.h"
 #include "session/u_pop.h"
-#include "platform/core/sumlist.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 #include "xhttp.h"
@@ -832,7 +832,8 @@ void DocumentForm::SaveDone(const QString &text)
     const Json &data = json::object(reply, "data");
     PrintAfterSave({json::text(data, "isprint"), json::text(data, "showprint"), json::text(data, "jsonmob")},
                    {[this](const QString &templateText) {
-                        documentDialogs().previewPrint(this, QLatin1String(m_side.printTitle), templateText);
+                        documentDialogs().previewPrint(this, QString::fromUtf8(m_side.printTitle),
+                                                       templateText);
                     },
                     [this] { documentDialogs().designTemplates(this, QLatin1String(m_side.kind)); }});
     if (MainWindow)
