@@ -754,7 +754,8 @@ void DocumentForm::SaveDone(const CheckedReply &reply)
     MessageBox::show(text::Saved, this);
     PrintAfterSave({reply.text("isprint"), reply.text("showprint"), reply.text("jsonmob")},
                    {[this](const QString &templateText) {
-                        documentDialogs().previewPrint(this, QLatin1String(m_side.printTitle), templateText);
+                        documentDialogs().previewPrint(this, QString::fromUtf8(m_side.printTitle),
+                                                       templateText);
                     },
                     [this] { documentDialogs().designTemplates(this, QLatin1String(m_side.kind)); }});
     if (MainWindow)

@@ -1,9 +1,9 @@
 #include "session/Easysize.h"
 
-#include "platform/widgets/buttonedit.h"
 #include "platform/core/inifile.h"
-#include "platform/widgets/linklabel.h"
 #include "platform/core/programfolder.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/linklabel.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -79,6 +79,31 @@ bool gridColumnsScale(const QString &gridName)
            QLatin1String("999");
 }
 
+int currentTitleHeight(const QTableView *grid)
+{
+    if (!grid)
+        return 0;
+    const QHeaderView *title = grid->horizontalHeader();
+    return title->minimumHeight() > 0 ? title->minimumHeight() : title->sizeHint().height();
+}
+
+// Every column, hidden ones included: the settings tree may show them later, and they
+// must come back at the form's scale, not at their design width.
+void scaleColumns(QTableView *grid, double widthRatio)
+{
+    QHeaderView *title = grid->horizontalHeader();
+    for (int c = 0; c < title->count(); ++c) {
+        // A hidden section reports no width and is shown again at the one it keeps (a
+        // data grid's column takes it over), so that one is scaled.
+        const bool hidden = title->isSectionHidden(c);
+        if (hidden)
+            title->showSection(c);
+        title->resizeSection(c, RoundHalfEven(title->sectionSize(c) * widthRatio));
+        if (hidden)
+            title->hideSection(c);
+    }
+}
+
 } // namespace
 
 TSingleResizer::TSingleResizer(QWidget *control, QWidget *owner, bool resizeFonts, int minFontSize,
@@ -121,6 +146,8 @@ void TSingleResizer::Resize(int newOwnerHeight, int newOwnerWidth, double height
     int left = m_scaleLeft ? RoundHalfEven(m_left * widthRatio) : bounds.left();
     int top = m_scaleTop ? RoundHalfEven(m_top * heightRatio) : bounds.top();
 
+    // The title row's height as it stands now: a new font would change the header's size hint.
+    const int titleHeight = currentTitleHeight(qobject_cast<QTableView *>(control));
     if (m_hasFont && m_resizeFonts) {
         int size = RoundHalfEven(m_fontSize * heightRatio);
         if (size > m_maxFontSize)
@@ -132,14 +159,14 @@ void TSingleResizer::Resize(int newOwnerHeight, int newOwnerWidth, double height
     control->setGeometry(left, top, width, height);
 
     if (qobject_cast<QTableView *>(control))
-        resizeGrid(heightRatio, widthRatio);
+        resizeGrid(titleHeight, heightRatio, widthRatio);
     else if (qobject_cast<LinkLabel *>(control))
         setFontSize(control, m_fontSize * heightRatio, m_fontInPixels);
     else if (auto *edit = qobject_cast<ButtonEdit *>(control))
         edit->setButtonWidth(edit->height());
 }
 
-void TSingleResizer::resizeGrid(double heightRatio, double widthRatio)
+void TSingleResizer::resizeGrid(int titleHeight, double heightRatio, double widthRatio)
 {
     auto *grid = static_cast<QTableView *>(m_control.data());
     QHeaderView *rows = grid->verticalHeader();
@@ -149,17 +176,13 @@ void TSingleResizer::resizeGrid(double heightRatio, double widthRatio)
     rows->setDefaultSectionSize(rowHeight);
 
     QHeaderView *title = grid->horizontalHeader();
-    const int titleHeight = title->minimumHeight() > 0 ? title->minimumHeight() : title->sizeHint().height();
     title->setFixedHeight(qMax(1, RoundHalfEven(titleHeight * heightRatio)));
 
     setFontSize(grid, m_fontSize * heightRatio, m_fontInPixels);
     setFontSize(title, m_fontSize * heightRatio, m_fontInPixels);
 
-    if (gridColumnsScale(grid->objectName())) {
-        for (int column = 0; column < title->count(); ++column)
-            if (!title->isSectionHidden(column))
-                grid->setColumnWidth(column, RoundHalfEven(grid->columnWidth(column) * widthRatio));
-    }
+    if (gridColumnsScale(grid->objectName()))
+        scaleColumns(grid, widthRatio);
     grid->viewport()->update();
 }
 

@@ -43,7 +43,7 @@ public:
     QWidget *control() const { return m_control; }
 
 private:
-    void resizeGrid(double heightRatio, double widthRatio);
+    void resizeGrid(int titleHeight, double heightRatio, double widthRatio);
 
     QPointer<QWidget> m_control;
     bool m_scaleHeight = true;

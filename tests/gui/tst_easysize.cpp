@@ -1,8 +1,9 @@
 #include "session/Easysize.h"
 
-#include "platform/widgets/buttonedit.h"
-#include "platform/widgets/linklabel.h"
 #include "platform/core/programfolder.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/linklabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,10 @@ private slots:
     void gridAndLinkFontsUnbounded();
     void savedGridLayoutKeepsColumns_data();
     void savedGridLayoutKeepsColumns();
+    void hiddenColumnsScaled_data();
+    void hiddenColumnsScaled();
+    void titleHeightScaledFromCurrent_data();
+    void titleHeightScaledFromCurrent();
     void destroyedControlSkipped();
     void enforceMinSizeGrowsOwner();
     void zeroRecordedSizeKeepsRatioOne();
@@ -292,6 +297,75 @@ void TestEasysize::savedGridLayoutKeepsColumns()
     form.resizer->ScaleControls();
     QCOMPARE(form.grid->columnWidth(0), column);
     QCOMPARE(form.grid->verticalHeader()->defaultSectionSize(), 48);
+}
+
+void TestEasysize::hiddenColumnsScaled_data()
+{
+    QTest::addColumn<bool>("dataGrid");
+    QTest::newRow("table view") << false;
+    QTest::newRow("data grid") << true;
+}
+
+// A column hidden at scaling time and shown later (the settings tree) comes back at
+// the form's scale, not at its design width.
+void TestEasysize::hiddenColumnsScaled()
+{
+    QFETCH(bool, dataGrid);
+    QWidget window;
+    window.resize(400, 200);
+    QStandardItemModel model(1, 2);
+    QTableView *grid;
+    if (dataGrid) {
+        auto *data = new DataGrid(&window);
+        data->addColumn(QStringLiteral("spname")).setWidth(80);
+        data->addColumn(QStringLiteral("spno")).setWidth(60);
+        data->column(1).setVisible(false);
+        grid = data;
+    } else {
+        grid = new QTableView(&window);
+        grid->setModel(&model);
+        grid->setColumnWidth(0, 80);
+        grid->setColumnWidth(1, 60);
+        grid->setColumnHidden(1, true);
+    }
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setGeometry(10, 10, 300, 150);
+    auto *resizer = new TFormResizer(&window);
+    resizer->RecordControls();
+    window.resize(600, 300);
+    resizer->ScaleControls();
+
+    if (auto *data = qobject_cast<DataGrid *>(grid))
+        data->column(1).setVisible(true);
+    else
+        grid->setColumnHidden(1, false);
+    QCOMPARE(grid->columnWidth(0), 120);
+    QCOMPARE(grid->columnWidth(1), 90);
+}
+
+void TestEasysize::titleHeightScaledFromCurrent_data()
+{
+    QTest::addColumn<bool>("resizeFonts");
+    QTest::newRow("fonts kept") << false;
+    QTest::newRow("fonts resized") << true;
+}
+
+// The title row is scaled from the height it has, not from the size hint of the
+// header once the grid's font has grown.
+void TestEasysize::titleHeightScaledFromCurrent()
+{
+    QFETCH(bool, resizeFonts);
+    Form form;
+    form.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    const int before = form.grid->horizontalHeader()->height();
+    form.resizer->ResizeFonts = resizeFonts;
+    form.resizer->RecordControls();
+    form.window.resize(800, 400);
+    form.resizer->ScaleControls();
+    QCOMPARE(form.grid->horizontalHeader()->height(), 2 * before);
+    form.resizer->ScaleControls();
+    QCOMPARE(form.grid->horizontalHeader()->height(), 4 * before);
 }
 
 void TestEasysize::destroyedControlSkipped()

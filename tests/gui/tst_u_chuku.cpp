@@ -67,6 +67,7 @@ private slots:
     void pickReplacesLine();
     void partyKindIsAlwaysCustomer();
     void saveRoundTrip();
+    void savePreviewsUnderItsTitle();
     void modeFixedAtShow();
     void doubleClickSavesOnce();
     void loadForChange();
@@ -510,6 +511,24 @@ void TestChuku::saveRoundTrip()
     QCOMPARE(m_listPresses, 1);
     // The note is stored; this form saves it no second time.
     QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
+}
+
+void TestChuku::savePreviewsUnderItsTitle()
+{
+    {
+        Database db(m_service->dbFile().toStdString());
+        db.run("INSERT INTO reports (ledger, rtitle, rclass, rother, fuser, rmodule, rinfo, public)"
+               " SELECT id, '默认出库单', '出库单', '', 'demo01', 'ck', 'layout-ck', 0 FROM ledgers");
+        db.run("INSERT INTO report_defaults (ledger, login, rmodule, report)"
+               " SELECT ledger, 'demo01', 'ck', id FROM reports WHERE rinfo = 'layout-ck'");
+    }
+    showForm(QString());
+    child<ButtonEdit>("pnl_fcom_edt")->setText("张记便利店");
+    pick(0, pickedProduct(Water, "矿泉水", "1.8", "0.9"));
+    form().SpeedButton3Click();
+    QVERIFY(waitForSave());
+    // The preview's title is Chinese, read as the UTF-8 it is written in.
+    QCOMPARE(m_previewed, (QStringList{"出库单打印", "layout-ck"}));
 }
 
 void TestChuku::modeFixedAtShow()
