@@ -5,6 +5,7 @@
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_sel.h"
 #include "masterdata/u_spbase_sel.h"
+#include "platform/core/blanks.h"
 #include "platform/core/clock.h"
 #include "platform/core/dataset.h"
 #include "platform/core/numberformat.h"
@@ -16,6 +17,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/pagehost.h"
 #include "platform/widgets/popupmenu.h"
+#include "platform/widgets/wholetext.h"
 #include "session/Easysize.h"
 #include "session/u_pop.h"
 #include "u_data.h"
@@ -440,7 +442,14 @@ void DocumentForm::cds_listCalcFields(Dataset &lines)
         cost.setDouble(0);
         lines.field(QStringLiteral("d_cbmoney")).setDouble(0);
     }
-    if (price.isNull() || quantity.isNull() || lines.field(QStringLiteral("d_spname")).text().isEmpty())
+    // A cleared price or quantity leaves no amount behind, so the total follows.
+    if (price.isNull() || quantity.isNull()) {
+        lines.field(QStringLiteral("d_spmoney")).clear();
+        if (m_side.keepsCost)
+            lines.field(QStringLiteral("d_cbmoney")).clear();
+        return;
+    }
+    if (lines.field(QStringLiteral("d_spname")).text().isEmpty())
         return;
     lines.field(QStringLiteral("d_spmoney")).setDouble(RoundDec(2, price.toDouble() * quantity.toDouble()));
     if (m_side.keepsCost)
@@ -486,14 +495,14 @@ void DocumentForm::pnl_fcom_edtButtonClick()
     if (!party)
         return;
     m_parts.pnl_fcom_edt->setText(party->pname);
-    m_parts.pnl_fpeople_edt->setText(party->ppeople);
-    m_parts.pnl_ftel_edt->setText(party->ptel);
-    m_parts.pnl_faddress_edt->setText(party->paddress);
+    assignText(m_parts.pnl_fpeople_edt, party->ppeople);
+    assignText(m_parts.pnl_ftel_edt, party->ptel);
+    assignText(m_parts.pnl_faddress_edt, party->paddress);
 }
 
 void DocumentForm::gridbtn1Click()
 {
-    const QString customer = m_parts.pnl_fcom_edt->text().trimmed();
+    const QString customer = trimBlanks(m_parts.pnl_fcom_edt->text());
     if (m_side.needsCounterpart && customer.isEmpty()) {
         MessageBox::show(
             QStringLiteral("请先填写或选择【") + m_parts.labels[Fcom]->text() + QStringLiteral("】"), this);
@@ -545,7 +554,9 @@ bool DocumentForm::gridKeyPress(QKeyEvent *event)
         event->key() == Qt::Key_Backtab || event->key() == Qt::Key_Escape)
         return false;
     const QString field = m_parts.grid->column(current.column()).fieldName();
-    if (isOneOf(field, ProductColumns)) {
+    const QChar c = typed.front();
+    // Only printable text starts typing: on X11 Delete carries U+007F, Backspace U+0008.
+    if (isOneOf(field, ProductColumns) && c.isPrint()) {
         if (m_side.productHint)
             MessageBox::show(QString::fromUtf8(m_side.productHint), this);
         gridbtn1Click();
@@ -553,7 +564,6 @@ bool DocumentForm::gridKeyPress(QKeyEvent *event)
     }
     if (field != QLatin1String("d_spnum") && field != QLatin1String("d_spprice"))
         return false;
-    const QChar c = typed.front();
     // Control characters (Backspace, Enter, the edit shortcuts) go on; of the rest
     // only digits and the point, which the cell's validator checks once more.
     return c.isPrint() && !c.isDigit() && c != QLatin1Char('.');
@@ -651,7 +661,7 @@ void DocumentForm::LoadDone(const QString &text)
         if (i == Fdate)
             m_parts.pnl_fdate_edt->setDate(StrToDate(value));
         else
-            fieldEdit(i)->setText(value);
+            assignText(fieldEdit(i), value);
     }
     m_parts.Edt_fmoney->setText(json::text(head, "fmoney"));
     {
