@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -67,6 +68,7 @@ private slots:
     void clearedFactorClearsAmount();
     void keyFilter();
     void controlTextDoesNotStartTyping();
+    void rowsTakeTheDraggedHeight();
     void customerTrimmedByBlanks_data();
     void customerTrimmedByBlanks();
     void pickedPartyStaysWhole();
@@ -461,6 +463,22 @@ void TestChuku::controlTextDoesNotStartTyping()
     }
     QVERIFY(!opened);
     QVERIFY(MessageBox::shownTexts().isEmpty());
+}
+
+void TestChuku::rowsTakeTheDraggedHeight()
+{
+    showForm(QString());
+    DataGrid *grid = form().grid();
+    QHeaderView *rows = grid->verticalHeader();
+    QCOMPARE(rows->sectionResizeMode(0), QHeaderView::Interactive);
+    const int height = grid->rowHeight() + 12;
+    rows->resizeSection(2, height);
+    QCOMPARE(grid->rowHeight(), height);
+    QCOMPARE(rows->sectionSize(0), height);
+    QCOMPARE(rows->sectionSize(19), height);
+    // Rows added later take the height too.
+    form().MenuItem2Click();
+    QCOMPARE(rows->sectionSize(form().cds_list()->recordCount() - 1), height);
 }
 
 void TestChuku::customerTrimmedByBlanks_data()
