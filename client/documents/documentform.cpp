@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -320,6 +321,7 @@ void DocumentForm::FormCreate()
     m_lines->field(QStringLiteral("d_spnum")).setDisplayFormat(sysmain.slformat);
     GridLayout(m_parts.grid, QStringLiteral("gridset"), true);
     scaleForm(formsize::pageOr(this));
+    m_arrangedSize = size();
     layoutHeader();
     sum_listSumListChanged();
 }
@@ -605,6 +607,28 @@ bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
         pnl_fdate_labClick();
     }
     return FormPage::eventFilter(watched, event);
+}
+
+// The page follows its area (the right bar hidden or shown): the header, the grid and the
+// bottom bar stretch, the bottom buttons keep to the right. Scaling again would not do:
+// the resizer scales the grid's row heights from their current values each time.
+void DocumentForm::resizeEvent(QResizeEvent *event)
+{
+    FormPage::resizeEvent(event);
+    if (m_closing || !m_arrangedSize.isValid() || size() == m_arrangedSize)
+        return;
+    const int dx = width() - m_arrangedSize.width();
+    const int dy = height() - m_arrangedSize.height();
+    m_arrangedSize = size();
+    QWidget *bottom = m_parts.Pnl_bottom;
+    m_parts.Pnl_top->resize(m_parts.Pnl_top->width() + dx, m_parts.Pnl_top->height());
+    m_parts.grid->resize(m_parts.grid->width() + dx, m_parts.grid->height());
+    bottom->setGeometry(bottom->x(), bottom->y() + dy, bottom->width() + dx, bottom->height());
+    for (QWidget *button :
+         {static_cast<QWidget *>(m_parts.SpeedButton1), static_cast<QWidget *>(m_parts.btn_set),
+          static_cast<QWidget *>(m_parts.SpeedButton3)})
+        button->move(button->x() + dx, button->y());
+    layoutHeader();
 }
 
 void DocumentForm::commitGridEdit()

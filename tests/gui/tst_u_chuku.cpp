@@ -69,6 +69,7 @@ private slots:
     void keyFilter();
     void controlTextDoesNotStartTyping();
     void rowsTakeTheDraggedHeight();
+    void pageFollowsItsArea();
     void customerTrimmedByBlanks_data();
     void customerTrimmedByBlanks();
     void pickedPartyStaysWhole();
@@ -479,6 +480,28 @@ void TestChuku::rowsTakeTheDraggedHeight()
     // Rows added later take the height too.
     form().MenuItem2Click();
     QCOMPARE(rows->sectionSize(form().cds_list()->recordCount() - 1), height);
+}
+
+// As when the main window's right bar is hidden: the page grows, and its parts with it.
+void TestChuku::pageFollowsItsArea()
+{
+    showForm(QString());
+    DataGrid *grid = form().grid();
+    auto *bottom = child<QWidget>("Pnl_bottom");
+    auto *print = child<QWidget>("SpeedButton3");
+    const int rowHeight = grid->rowHeight();
+    const int printMargin = form().width() - print->geometry().right();
+    for (const QSize size : {form().size() + QSize(230, 40), form().size() - QSize(230, 40)}) {
+        form().resize(size);
+        QCoreApplication::processEvents();
+        QCOMPARE(child<QWidget>("Pnl_top")->width(), size.width());
+        QCOMPARE(grid->geometry().right(), size.width() - 1);
+        QCOMPARE(bottom->geometry().right(), size.width() - 1);
+        QCOMPARE(bottom->geometry().bottom(), size.height() - 1);
+        QCOMPARE(grid->geometry().bottom() + 1, bottom->y());
+        QCOMPARE(size.width() - print->geometry().right(), printMargin);
+        QCOMPARE(grid->rowHeight(), rowHeight);
+    }
 }
 
 void TestChuku::customerTrimmedByBlanks_data()
