@@ -5,6 +5,7 @@
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_sel.h"
 #include "masterdata/u_spbase_sel.h"
+#include "platform/core/blanks.h"
 #include "platform/core/clock.h"
 #include "platform/core/dataset.h"
 #include "platform/core/numberformat.h"
@@ -16,6 +17,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/pagehost.h"
 #include "platform/widgets/popupmenu.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
 #include "session/u_pop.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -299,6 +302,7 @@ void DocumentForm::FormCreate()
     m_lines->field(QStringLiteral("d_spnum")).setDisplayFormat(sysmain.slformat);
     GridLayout(m_parts.grid, QStringLiteral("gridset"), true);
     scaleForm(formsize::pageOr(this));
+    m_arrangedSize = size();
     layoutHeader();
     sum_listSumListChanged();
 }
@@ -420,7 +424,14 @@ void DocumentForm::cds_listCalcFields(Dataset &lines)
         cost.setDouble(0);
         lines.field(QStringLiteral("d_cbmoney")).setDouble(0);
     }
-    if (price.isNull() || quantity.isNull() || lines.field(QStringLiteral("d_spname")).text().isEmpty())
+    // A cleared price or quantity leaves no amount behind, so the total follows.
+    if (price.isNull() || quantity.isNull()) {
+        lines.field(QStringLiteral("d_spmoney")).clear();
+        if (m_side.keepsCost)
+            lines.field(QStringLiteral("d_cbmoney")).clear();
+        return;
+    }
+    if (lines.field(QStringLiteral("d_spname")).text().isEmpty())
         return;
     lines.field(QStringLiteral("d_spmoney")).setDouble(RoundDec(2, price.toDouble() * quantity.toDouble()));
     if (m_side.keepsCost)
@@ -466,14 +477,14 @@ void DocumentForm::pnl_fcom_edtButtonClick()
     if (!party)
         return;
     m_parts.pnl_fcom_edt->setText(party->pname);
-    m_parts.pnl_fpeople_edt->setText(party->ppeople);
-    m_parts.pnl_ftel_edt->setText(party->ptel);
-    m_parts.pnl_faddress_edt->setText(party->paddress);
+    assignText(m_parts.pnl_fpeople_edt, party->ppeople);
+    assignText(m_parts.pnl_ftel_edt, party->ptel);
+    assignText(m_parts.pnl_faddress_edt, party->paddress);
 }
 
 void DocumentForm::gridbtn1Click()
 {
-    const QString customer = m_parts.pnl_fcom_edt->text().trimmed();
+    const QString customer = trimBlanks(m_parts.pnl_fcom_edt->text());
     if (m_side.needsCounterpart && customer.isEmpty()) {
         MessageBox::show(
             QStringLiteral("请先填写或选择【") + m_parts.labels[Fcom]->text() + QStringLiteral("】"), this);
@@ -525,7 +536,9 @@ bool DocumentForm::gridKeyPress(QKeyEvent *event)
         event->key() == Qt::Key_Backtab || event->key() == Qt::Key_Escape)
         return false;
     const QString field = m_parts.grid->column(current.column()).fieldName();
-    if (isOneOf(field, ProductColumns)) {
+    const QChar c = typed.front();
+    // Only printable text starts typing: on X11 Delete carries U+007F, Backspace U+0008.
+    if (isOneOf(field, ProductColumns) && c.isPrint()) {
         if (m_side.productHint)
             MessageBox::show(QString::fromUtf8(m_side.productHint), this);
         gridbtn1Click();
@@ -533,7 +546,6 @@ bool DocumentForm::gridKeyPress(QKeyEvent *event)
     }
     if (field != QLatin1String("d_spnum") && field != QLatin1String("d_spprice"))
         return false;
-    const QChar c = typed.front();
     // Control characters (Backspace, Enter, the edit shortcuts) go on; of the rest
     // only digits and the point, which the cell's validator checks once more.
     return c.isPrint() && !c.isDigit() && c != QLatin1Char('.');
@@ -575,6 +587,28 @@ bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
         pnl_fdate_labClick();
     }
     return FormPage::eventFilter(watched, event);
+}
+
+// The page follows its area (the right bar hidden or shown): the header, the grid and the
+// bottom bar stretch, the bottom buttons keep to the right. Scaling again would not do:
+// the resizer scales the grid's row heights from their current values each time.
+void DocumentForm::resizeEvent(QResizeEvent *event)
+{
+    FormPage::resizeEvent(event);
+    if (m_closing || !m_arrangedSize.isValid() || size() == m_arrangedSize)
+        return;
+    const int dx = width() - m_arrangedSize.width();
+    const int dy = height() - m_arrangedSize.height();
+    m_arrangedSize = size();
+    QWidget *bottom = m_parts.Pnl_bottom;
+    m_parts.Pnl_top->resize(m_parts.Pnl_top->width() + dx, m_parts.Pnl_top->height());
+    m_parts.grid->resize(m_parts.grid->width() + dx, m_parts.grid->height());
+    bottom->setGeometry(bottom->x(), bottom->y() + dy, bottom->width() + dx, bottom->height());
+    for (QWidget *button :
+         {static_cast<QWidget *>(m_parts.SpeedButton1), static_cast<QWidget *>(m_parts.btn_set),
+          static_cast<QWidget *>(m_parts.SpeedButton3)})
+        button->move(button->x() + dx, button->y());
+    layoutHeader();
 }
 
 void DocumentForm::commitGridEdit()
@@ -627,7 +661,7 @@ void DocumentForm::LoadDone(const CheckedReply &reply)
         if (i == Fdate)
             m_parts.pnl_fdate_edt->setDate(StrToDate(value));
         else
-            fieldEdit(i)->setText(value);
+            assignText(fieldEdit(i), value);
     }
     m_parts.Edt_fmoney->setText(json::text(head, "fmoney"));
     {

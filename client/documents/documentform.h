@@ -11,6 +11,7 @@
 #include "u_data_handover.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -133,6 +134,7 @@ protected:
     void FormShow() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createLines();
@@ -167,4 +169,5 @@ private:
     bool m_saveAllowed = true; // false while a load is out, after a failed load and after the save
     bool m_saving = false;
     bool m_closing = false;
+    QSize m_arrangedSize; // the size the controls were last laid out for
 };

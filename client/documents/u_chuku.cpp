@@ -46,6 +46,8 @@ TF_chuku::TF_chuku(QWidget *parent) : DocumentForm(Side, parent), ui(std::make_u
     parts.btn_set = ui->btn_set;
     parts.SpeedButton3 = ui->SpeedButton3;
     parts.grid = ui->dbg_chuku;
+    // Unlike the inbound grid, the user may change the height of the outbound rows.
+    ui->dbg_chuku->setRowsResizable(true);
     setParts(parts);
     FormCreate();
 }

@@ -5,6 +5,7 @@
 #include "platform/core/blanks.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -156,5 +157,5 @@ void TF_people_add::setBoxText(const char *field, const QString &text)
     if (auto *classBox = findChild<ButtonEdit *>(name))
         classBox->setText(text);
     else
-        findChild<QLineEdit *>(name)->setText(text);
+        assignText(findChild<QLineEdit *>(name), text);
 }

@@ -8,6 +8,7 @@
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -251,7 +252,7 @@ void TF_spbase_add::FormShow()
         arrangeFields();
         setWindowTitle(QStringLiteral("修改商品资料"));
         for (size_t i = 0; i < std::size(Fields); ++i)
-            m_edits[i]->setText(CurSpbase.*Fields[i].member);
+            assignText(m_edits[i], CurSpbase.*Fields[i].member);
     }
     ui->l_title->setText(windowTitle());
 }
@@ -324,7 +325,7 @@ void TF_spbase_add::pnl_b_fenlei_edtButtonClick()
         pickCategory(this, QStringLiteral("spfl"),
                      ui->Flow_top->findChild<QLabel *>(QStringLiteral("pnl_b_fenlei_lab"))->text());
     if (chosen)
-        edit("b_fenlei")->setText(*chosen);
+        assignText(edit("b_fenlei"), *chosen);
     edit("b_fenlei")->setFocus();
 }
 

@@ -20,8 +20,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -62,7 +64,15 @@ private slots:
     void amounts();
     void saveChecks_data();
     void saveChecks();
+    void clearedFactorClearsAmount_data();
+    void clearedFactorClearsAmount();
     void keyFilter();
+    void controlTextDoesNotStartTyping();
+    void rowsTakeTheDraggedHeight();
+    void pageFollowsItsArea();
+    void customerTrimmedByBlanks_data();
+    void customerTrimmedByBlanks();
+    void pickedPartyStaysWhole();
     void productNeedsCustomer();
     void pickReplacesLine();
     void partyKindIsAlwaysCustomer();
@@ -334,6 +344,31 @@ void TestChuku::amounts()
     QCOMPARE(RoundDec(2, shownPrice * shownNum), amount.toDouble());
 }
 
+void TestChuku::clearedFactorClearsAmount_data()
+{
+    QTest::addColumn<QString>("num");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("price cleared") << "3"
+                                   << "";
+    QTest::newRow("quantity cleared") << ""
+                                      << "1.25";
+}
+
+void TestChuku::clearedFactorClearsAmount()
+{
+    QFETCH(QString, num);
+    QFETCH(QString, price);
+    showForm(QString());
+    setLine(0, "矿泉水", "3", "1.25", "1");
+    setLine(1, "绿茶", "1", "2", "1");
+    QCOMPARE(child<QLineEdit>("Edt_fmoney")->text(), QString("5.75"));
+    setLine(0, "矿泉水", num, price, "1");
+    Dataset *ds = form().cds_list();
+    QVERIFY(ds->isNull(0, ds->field("d_spmoney").index()));
+    QVERIFY(ds->isNull(0, ds->field("d_cbmoney").index()));
+    QCOMPARE(child<QLineEdit>("Edt_fmoney")->text(), QString("2.00"));
+}
+
 void TestChuku::saveChecks_data()
 {
     QTest::addColumn<QStringList>("line0"); // name, num, price
@@ -409,6 +444,109 @@ void TestChuku::keyFilter()
     QCOMPARE(MessageBox::shownTexts().size(), 1);
     QVERIFY(MessageBox::lastText().startsWith("请点击放大镜按钮"));
     QCOMPARE(pickedFor, QStringList{"华联超市"});
+}
+
+// On X11 Delete and Backspace carry control characters as their text.
+void TestChuku::controlTextDoesNotStartTyping()
+{
+    showForm(QString());
+    bool opened = false;
+    documentDialogs().pickProduct = [&](QWidget *, const QString &, const QString &) {
+        opened = true;
+        return std::optional<QStringList>();
+    };
+    child<ButtonEdit>("pnl_fcom_edt")->setText("华联超市");
+    DataGrid *grid = form().grid();
+    grid->setCurrentIndex(grid->model()->index(0, grid->findColumn("d_spname")->index()));
+    for (const auto &[key, text] :
+         {std::pair{Qt::Key_Delete, QChar(0x7f)}, {Qt::Key_Backspace, QChar(0x08)}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(text));
+        QApplication::sendEvent(grid, &press);
+    }
+    QVERIFY(!opened);
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+}
+
+void TestChuku::rowsTakeTheDraggedHeight()
+{
+    showForm(QString());
+    DataGrid *grid = form().grid();
+    QHeaderView *rows = grid->verticalHeader();
+    QCOMPARE(rows->sectionResizeMode(0), QHeaderView::Interactive);
+    const int height = grid->rowHeight() + 12;
+    rows->resizeSection(2, height);
+    QCOMPARE(grid->rowHeight(), height);
+    QCOMPARE(rows->sectionSize(0), height);
+    QCOMPARE(rows->sectionSize(19), height);
+    // Rows added later take the height too.
+    form().MenuItem2Click();
+    QCOMPARE(rows->sectionSize(form().cds_list()->recordCount() - 1), height);
+}
+
+// As when the main window's right bar is hidden: the page grows, and its parts with it.
+void TestChuku::pageFollowsItsArea()
+{
+    showForm(QString());
+    DataGrid *grid = form().grid();
+    auto *bottom = child<QWidget>("Pnl_bottom");
+    auto *print = child<QWidget>("SpeedButton3");
+    const int rowHeight = grid->rowHeight();
+    const int printMargin = form().width() - print->geometry().right();
+    for (const QSize size : {form().size() + QSize(230, 40), form().size() - QSize(230, 40)}) {
+        form().resize(size);
+        QCoreApplication::processEvents();
+        QCOMPARE(child<QWidget>("Pnl_top")->width(), size.width());
+        QCOMPARE(grid->geometry().right(), size.width() - 1);
+        QCOMPARE(bottom->geometry().right(), size.width() - 1);
+        QCOMPARE(bottom->geometry().bottom(), size.height() - 1);
+        QCOMPARE(grid->geometry().bottom() + 1, bottom->y());
+        QCOMPARE(size.width() - print->geometry().right(), printMargin);
+        QCOMPARE(grid->rowHeight(), rowHeight);
+    }
+}
+
+void TestChuku::customerTrimmedByBlanks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("ideographic space alone") << "　"
+                                             << "　";
+    QTest::newRow("ideographic space kept") << " 客户甲　"
+                                            << "客户甲　";
+}
+
+void TestChuku::customerTrimmedByBlanks()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, asked);
+    showForm(QString());
+    QStringList pickedFor;
+    documentDialogs().pickProduct = [&](QWidget *, const QString &customer, const QString &) {
+        pickedFor << customer;
+        return std::optional<QStringList>();
+    };
+    child<ButtonEdit>("pnl_fcom_edt")->setText(typed);
+    form().gridbtn1Click();
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QCOMPARE(pickedFor, QStringList{asked});
+}
+
+// The header's limit is for typing: a party's long texts arrive whole, as the service holds them.
+void TestChuku::pickedPartyStaysWhole()
+{
+    showForm(QString());
+    Tpeople party;
+    party.pname = QString(70, QChar(u'华'));
+    party.paddress = QStringLiteral("浙江省杭州市西湖区文三路") + QString(60, QChar(u'号'));
+    documentDialogs().pickParty = [&](QWidget *, const QString &) { return std::optional<Tpeople>(party); };
+    form().pnl_fcom_edtButtonClick();
+    QCOMPARE(child<ButtonEdit>("pnl_fcom_edt")->text(), party.pname);
+    auto *address = child<QLineEdit>("pnl_faddress_edt");
+    QCOMPARE(address->text(), party.paddress);
+    // A short text brings the typing limit back.
+    party.paddress = QStringLiteral("文三路88号");
+    form().pnl_fcom_edtButtonClick();
+    QCOMPARE(address->maxLength(), 60);
 }
 
 void TestChuku::productNeedsCustomer()

@@ -3,10 +3,10 @@
 #include "dialogdriver.h"
 #include "masterdatafixture.h"
 
-#include "platform/widgets/buttonedit.h"
-#include "platform/core/dataset.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_add.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/buttonedit.h"
 #include "platform/widgets/messagebox.h"
 #include "u_data.h"
 #include "xhttp.h"
@@ -38,6 +38,7 @@ private slots:
     void valuesAreSentAsTyped();
     void presetClassIsSent();
     void changeFillsTheBoxesAndKeepsTheId();
+    void changeKeepsLongTextsWhole();
     void refusalKeepsTheDialog_data();
     void refusalKeepsTheDialog();
     void doubleSaveCreatesOne();
@@ -239,6 +240,17 @@ void TestPeopleAdd::changeFillsTheBoxesAndKeepsTheId()
     QCOMPARE(CurPeople.id, id);
     QCOMPARE(CurPeople.ptel, QString("2"));
     QCOMPARE(stored("ck", "待修改").value("ptel").toString(), QString("2"));
+}
+
+// The boxes' limits are for typing: a stored party's longer texts are shown and sent whole.
+void TestPeopleAdd::changeKeepsLongTextsWhole()
+{
+    const QString name(110, QChar(u'名'));
+    const QString className(90, QChar(u'类'));
+    CurPeople = Tpeople{"7", name, className, "甲", "1", "乙", "丙", "丁"};
+    open("ck", "7");
+    QCOMPARE(box("pname"), name);
+    QCOMPARE(box("pclass"), className);
 }
 
 void TestPeopleAdd::refusalKeepsTheDialog_data()

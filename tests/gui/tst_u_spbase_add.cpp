@@ -1,11 +1,11 @@
 #include "dialogdriver.h"
 #include "masterdatafixture.h"
 
-#include "platform/widgets/buttonedit.h"
-#include "platform/core/clock.h"
-#include "platform/core/dataset.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_spbase_add.h"
+#include "platform/core/clock.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/buttonedit.h"
 #include "platform/widgets/messagebox.h"
 #include "u_data.h"
 #include "xhttp.h"
@@ -45,6 +45,7 @@ private slots:
     void checksRunInOrder();
     void newProductRoundTrip();
     void changeRoundTrip();
+    void changeKeepsLongTextsWhole();
     void refusalKeepsDialogOpen();
     void networkFailureEnablesSave();
     void doublePressStoresOnce();
@@ -252,6 +253,20 @@ void TestSpbaseAdd::changeRoundTrip()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).toObject().value("b_spname").toString(), QStringLiteral("改后"));
     QCOMPARE(rows.at(0).toObject().value("b_kunum").toDouble(), 12.0);
+}
+
+// The boxes' limits are for typing: a stored product's longer number and name stay whole,
+// so that a save does not rename it.
+void TestSpbaseAdd::changeKeepsLongTextsWhole()
+{
+    const QString number = QString(45, QLatin1Char('9'));
+    const QString name(110, QChar(u'名'));
+    CurId = "7";
+    CurSpbase =
+        Tspbase{"7", number, name, "3.5", "4.25", "饮料", "690", "1L", "盒", "9", "12", "一", "二", "三"};
+    open();
+    QCOMPARE(box("b_spno")->text(), number);
+    QCOMPARE(box("b_spname")->text(), name);
 }
 
 void TestSpbaseAdd::refusalKeepsDialogOpen()

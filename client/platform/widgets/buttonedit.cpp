@@ -1,6 +1,7 @@
 #include "platform/widgets/buttonedit.h"
 
 #include "platform/widgets/picture.h"
+#include "platform/widgets/wholetext.h"
 
 #include <QIcon>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ QString ButtonEdit::text() const
 
 void ButtonEdit::setText(const QString &text)
 {
-    m_edit->setText(text);
+    assignText(m_edit, text);
 }
 
 void ButtonEdit::setReadOnly(bool readOnly)

@@ -1,10 +1,10 @@
 #include "platform/widgets/datagrid.h"
 
-#include "platform/widgets/datagridmodel.h"
 #include "platform/core/dataset.h"
-#include "platform/widgets/floatedit.h"
 #include "platform/core/numberformat.h"
 #include "platform/core/sumlist.h"
+#include "platform/widgets/datagridmodel.h"
+#include "platform/widgets/floatedit.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -244,6 +244,11 @@ DataGrid::DataGrid(QWidget *parent)
         m_footer->update();
     });
     connect(titles, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
+    // The rows share one height (the scroll range counts on it): one row dragged sets them all.
+    connect(rows, &QHeaderView::sectionResized, this, [this](int, int, int size) {
+        if (rowsResizable() && size > 0 && size != rowHeight())
+            setRowHeight(size);
+    });
 }
 
 DataGrid::~DataGrid() = default;
@@ -329,6 +334,12 @@ void DataGrid::setRowIndicator(bool on)
 int DataGrid::rowHeight() const
 {
     return verticalHeader()->defaultSectionSize();
+}
+
+void DataGrid::setRowsResizable(bool on)
+{
+    m_rowsResizable = on;
+    verticalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
 void DataGrid::setRowHeight(int height)

@@ -129,6 +129,9 @@ public:
     void setRowIndicator(bool on);
     int rowHeight() const;
     void setRowHeight(int height);
+    // Off by default. On: dragging a row's edge in the row indicator sets the height of every row.
+    bool rowsResizable() const { return m_rowsResizable; }
+    void setRowsResizable(bool on);
     // 0: as high as the titles need.
     int titleHeight() const;
     void setTitleHeight(int height);
@@ -192,6 +195,7 @@ private:
     bool m_rowSelect = true;
     bool m_readOnly = true;
     bool m_rowIndicator = false;
+    bool m_rowsResizable = false;
     bool m_footerVisible = false;
     bool m_following = false;
     bool m_placingFooter = false;
