@@ -214,10 +214,15 @@ void templates(TF_chuku &page)
         auto *manager = qobject_cast<Tf_print_sys *>(modal);
         if (!manager || !waitForRequests())
             return;
-        save(manager, QStringLiteral("print_sys"));
         if (manager->cds_report->isEmpty())
             return;
+        // The system templates are not the user's to design: copy one first, as a user must.
         manager->cds_report->setRow(0);
+        manager->SpeedButton4Click();
+        waitForRequests();
+        Dataset *rows = manager->cds_report;
+        rows->setRow(rows->recordCount() - 1);
+        save(manager, QStringLiteral("print_sys"));
         shootNextModal(QStringLiteral("print_design"));
         manager->SpeedButton2Click();
         shootNextModal(QStringLiteral("print_preview"));
