@@ -244,6 +244,11 @@ void masterData(QWidget *opener, const Tspbase &product, const Tpeople &customer
             return;
         save(manager, QStringLiteral("fenlei_sel"));
         manager->btn_addClick();
+        if (QMenu *menu = manager->findChild<QMenu *>()) {
+            save(menu, QStringLiteral("fenlei_sel_menu"));
+            menu->close();
+        }
+        manager->MenuItem1Click(); // 增加
         save(manager, QStringLiteral("fenlei_sel_add"));
     });
     pickCategory(opener, QStringLiteral("spfl"), QStringLiteral("商品分类"));
