@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ZEPO_BUILD_DIR:-build}
-if [ ! -x "$build/bin/zeposhots" ]; then
+if [ ! -x "$build/bin/zeposhots" ] || [ ! -x "$build/bin/updatershots" ]; then
   bash scripts/setup.sh
   bash scripts/build.sh
 fi
@@ -18,3 +18,4 @@ cat > "$screens" <<'JSON'
 JSON
 export ASAN_OPTIONS="detect_leaks=0"
 QT_QPA_PLATFORM="offscreen:configfile=$screens" "$build/bin/zeposhots" "$out"
+QT_QPA_PLATFORM="offscreen:configfile=$screens" "$build/bin/updatershots" "$out"

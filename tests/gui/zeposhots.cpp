@@ -5,31 +5,48 @@
 #include "clientfixture.h"
 #include "servicefixture.h"
 
+#include "documents/u_chuku.h"
+#include "documents/u_print_sys.h"
+#include "documents/xprint.h"
+#include "masterdata/u_fenlei_sel.h"
+#include "masterdata/u_people_add.h"
+#include "masterdata/u_people_sel.h"
+#include "masterdata/u_spbase_add.h"
+#include "masterdata/u_spbase_sel.h"
+#include "platform/core/dataset.h"
 #include "platform/widgets/chinese.h"
 #include "platform/widgets/fonts.h"
+#include "platform/widgets/messagebox.h"
 #include "session/u_login.h"
 #include "session/u_pop.h"
 #include "session/u_up.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 #include "u_main.h"
+#include "xhttp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
 QDir output;
 int written = 0;
+bool failed = false;
 
 void save(QWidget *widget, const QString &name)
 {
@@ -39,21 +56,73 @@ void save(QWidget *widget, const QString &name)
         ++written;
         std::printf("%s\n", qPrintable(file));
     } else {
+        failed = true;
         std::fprintf(stderr, "zeposhots: could not write %s\n", qPrintable(file));
     }
 }
 
-// Dialogs opened from pages, each made with its opener as parent: a form that
-// wants its picture taken is listed here.
-struct Dialog
+bool waitForRequests()
 {
-    const char *name;
-    std::function<QDialog *(QWidget *opener)> make;
-};
+    return QTest::qWaitFor([] { return xhttp::runningRequests() == 0; }, 20000);
+}
 
-const Dialog Dialogs[] = {
-    {"up", [](QWidget *opener) -> QDialog * { return new TF_up(opener); }},
-};
+// Runs `act` on the next modal window that opens, once it has shown; `act` takes its
+// picture and answers it. Whatever is still open afterwards is closed, so that a form
+// that does not behave as expected ends this run instead of leaving it waiting.
+void onNextModal(const QString &what, std::function<void(QWidget *)> act)
+{
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto *timer = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(20000);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == before || !modal->isVisible()) {
+            if (deadline->hasExpired()) {
+                std::fprintf(stderr, "zeposhots: %s did not open\n", qPrintable(what));
+                failed = true;
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        const QPointer<QWidget> opened = modal;
+        QTest::qWait(100); // let it lay out and paint
+        if (opened)
+            act(opened);
+        if (opened && opened->isVisible()) {
+            if (auto *dialog = qobject_cast<QDialog *>(opened.data()))
+                dialog->reject();
+            else
+                opened->close();
+        }
+    });
+    timer->start(50);
+}
+
+// Takes the picture of the next modal window as `name` and closes it.
+void shootNextModal(const QString &name)
+{
+    onNextModal(name, [name](QWidget *modal) { save(modal, name); });
+}
+
+// A real message box, not the test mode's record of it.
+void shootMessage(const QString &name, const std::function<void()> &show)
+{
+    MessageBox::setTestMode(false);
+    bool shown = false;
+    onNextModal(name, [&](QWidget *box) {
+        shown = true;
+        save(box, name);
+    });
+    show();
+    if (!QTest::qWaitFor([&] { return shown; }, 20000)) {
+        std::fprintf(stderr, "zeposhots: the message %s was not shown\n", qPrintable(name));
+        failed = true;
+    }
+    QTest::qWait(100);
+    MessageBox::setTestMode(true);
+}
 
 bool logIn()
 {
@@ -64,12 +133,163 @@ bool logIn()
     login.lab_weixinClick();
     save(&login, QStringLiteral("login_chat_picture"));
     login.Image2Click();
-    login.findChild<QLineEdit *>(QStringLiteral("s_user"))->setText(QStringLiteral("demo01"));
-    login.findChild<QLineEdit *>(QStringLiteral("s_pwd"))->setText(QStringLiteral("demo123"));
+
+    auto *user = login.findChild<QLineEdit *>(QStringLiteral("s_user"));
+    auto *password = login.findChild<QLineEdit *>(QStringLiteral("s_pwd"));
+    user->setText(QStringLiteral("demo01"));
+    password->setText(QStringLiteral("wrong-password"));
+    shootMessage(QStringLiteral("message_login_refused"), [&] { login.btn_saveClick(); });
+    waitForRequests();
+    save(&login, QStringLiteral("login_refused"));
+
+    user->setText(QStringLiteral("demo01"));
+    password->setText(QStringLiteral("demo123"));
     login.findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
     save(&login, QStringLiteral("login_typed"));
     login.btn_saveClick();
     return QTest::qWaitFor([&] { return login.result() == QDialog::Accepted; }, 20000);
+}
+
+// A dataset row as the product editor's hand-over.
+Tspbase productOf(const Dataset &row)
+{
+    const auto t = [&](const char *field) { return row.field(QLatin1String(field)).text(); };
+    return {t("id"),       t("b_spno"),     t("b_spname"),   t("b_cbprice"), t("b_cgprice"),
+            t("b_fenlei"), t("b_sp2num"),   t("b_spxh"),     t("b_spdw"),    t("b_spprice"),
+            t("b_kunum"),  t("b_spother1"), t("b_spother2"), t("b_spother3")};
+}
+
+Tpeople partyOf(const Dataset &row)
+{
+    const auto t = [&](const char *field) { return row.field(QLatin1String(field)).text(); };
+    return {t("id"),   t("pname"),    t("pclass"),  t("ppeople"),
+            t("ptel"), t("paddress"), t("pother2"), t("pother1")};
+}
+
+// Picks a customer into the outbound document as a user would, through its button.
+Tpeople pickCustomer(TF_chuku &page)
+{
+    Tpeople chosen;
+    onNextModal(QStringLiteral("the customer picker"), [&](QWidget *modal) {
+        auto *picker = qobject_cast<TF_people_sel *>(modal);
+        if (!picker || !waitForRequests() || picker->cds_people->isEmpty())
+            return;
+        save(picker, QStringLiteral("people_sel_customer"));
+        picker->cds_people->setRow(0);
+        chosen = partyOf(*picker->cds_people);
+        picker->btn_okClick();
+    });
+    page.pnl_fcom_edtButtonClick();
+    return chosen;
+}
+
+// Adds the picker's row `row` as line `line`, with a quantity typed into the line.
+Tspbase addLine(TF_chuku &page, int line, int row, const QString &quantity)
+{
+    Tspbase chosen;
+    onNextModal(QStringLiteral("the product picker"), [&](QWidget *modal) {
+        auto *picker = qobject_cast<TF_spbase_sel *>(modal);
+        if (!picker || !waitForRequests() || picker->cds_spbasesel->recordCount() <= row)
+            return;
+        if (line == 0)
+            save(picker, QStringLiteral("spbase_sel"));
+        picker->cds_spbasesel->setRow(row);
+        chosen = productOf(*picker->cds_spbasesel);
+        picker->btn_okClick();
+    });
+    Dataset *lines = page.cds_list();
+    lines->setRow(line);
+    page.gridbtn1Click();
+    lines->setRow(line);
+    lines->edit();
+    lines->field(QStringLiteral("d_spnum")).setTextOrNull(quantity);
+    lines->post();
+    return chosen;
+}
+
+// The template manager over the outbound document, with the engine's designer and preview.
+void templates(TF_chuku &page)
+{
+    onNextModal(QStringLiteral("the template manager"), [](QWidget *modal) {
+        auto *manager = qobject_cast<Tf_print_sys *>(modal);
+        if (!manager || !waitForRequests())
+            return;
+        if (manager->cds_report->isEmpty())
+            return;
+        // The system templates are not the user's to design: copy one first, as a user must.
+        manager->cds_report->setRow(0);
+        manager->SpeedButton4Click();
+        waitForRequests();
+        Dataset *rows = manager->cds_report;
+        rows->setRow(rows->recordCount() - 1);
+        save(manager, QStringLiteral("print_sys"));
+        shootNextModal(QStringLiteral("print_design"));
+        manager->SpeedButton2Click();
+        shootNextModal(QStringLiteral("print_preview"));
+        manager->SpeedButton10Click();
+    });
+    page.MenuItem3Click();
+}
+
+void masterData(QWidget *opener, const Tspbase &product, const Tpeople &customer)
+{
+    shootNextModal(QStringLiteral("spbase_add_new"));
+    editProduct(opener, Tspbase());
+    shootNextModal(QStringLiteral("spbase_add_change"));
+    editProduct(opener, product);
+
+    onNextModal(QStringLiteral("the category manager"), [](QWidget *modal) {
+        auto *manager = qobject_cast<TF_fenlei_sel *>(modal);
+        if (!manager || !waitForRequests())
+            return;
+        save(manager, QStringLiteral("fenlei_sel"));
+        manager->btn_addClick();
+        if (QMenu *menu = manager->findChild<QMenu *>()) {
+            save(menu, QStringLiteral("fenlei_sel_menu"));
+            menu->close();
+        }
+        manager->MenuItem1Click(); // 增加
+        save(manager, QStringLiteral("fenlei_sel_add"));
+    });
+    pickCategory(opener, QStringLiteral("spfl"), QStringLiteral("商品分类"));
+
+    onNextModal(QStringLiteral("the supplier picker"), [](QWidget *modal) {
+        if (waitForRequests())
+            save(modal, QStringLiteral("people_sel_supplier"));
+    });
+    pickParty(opener, QStringLiteral("rk"));
+
+    shootNextModal(QStringLiteral("people_add_new"));
+    editParty(opener, QStringLiteral("ck"), Tpeople());
+    shootNextModal(QStringLiteral("people_add_change"));
+    editParty(opener, QStringLiteral("ck"), customer);
+}
+
+void outbound(Tf_main &main)
+{
+    main.Navigate(QStringLiteral("Mchukuadd"));
+    waitForRequests();
+    // The pages taken above are replaced, not yet deleted: take the one on show.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TF_chuku *page = nullptr;
+    for (TF_chuku *candidate : main.findChildren<TF_chuku *>())
+        if (candidate->isVisible())
+            page = candidate;
+    if (!page) {
+        std::fprintf(stderr, "zeposhots: the outbound page did not open\n");
+        failed = true;
+        return;
+    }
+    shootMessage(QStringLiteral("message_customer_first"), [&] { page->gridbtn1Click(); });
+    const Tpeople customer = pickCustomer(*page);
+    const Tspbase product = addLine(*page, 0, 0, QStringLiteral("24"));
+    addLine(*page, 1, 1, QStringLiteral("12"));
+    addLine(*page, 2, 2, QStringLiteral("6"));
+    page->cds_list()->setRow(0);
+    save(&main, QStringLiteral("page_outbound_lines"));
+
+    templates(*page);
+    masterData(&main, product, customer);
 }
 
 void mainWindow()
@@ -104,13 +324,16 @@ void mainWindow()
     save(&main, QStringLiteral("main_right_bar_hidden"));
     main.Lab_hideClick();
 
+    outbound(main);
+    main.Navigate(QStringLiteral("Image2"));
+
     main.Timer_up->stop(); // the prompt is taken here, not from the main window's timer
     sysmain.svermsg =
         QStringLiteral("1. 出库单模板可以设置纸张方向\n2. 商品资料导入更快\n3. 修复统计报表的合计");
-    for (const Dialog &dialog : Dialogs) {
-        std::unique_ptr<QDialog> form(dialog.make(&main));
-        form->show();
-        save(form.get(), QLatin1String(dialog.name));
+    {
+        TF_up prompt(&main);
+        prompt.show();
+        save(&prompt, QStringLiteral("up"));
     }
 
     HttpState(QStringLiteral("star"));
@@ -139,11 +362,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     ClientFixture client(service.url(), service.caFile());
+    // The print engine lives in the program folder, as it does beside the client.
+    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/libzeposkin.so"),
+                PrintEngineLibrary());
     if (!logIn()) {
         std::fprintf(stderr, "zeposhots: the demo login did not succeed\n");
         return 1;
     }
     mainWindow();
     std::printf("%d pictures\n", written);
-    return 0;
+    return failed ? 1 : 0;
 }
