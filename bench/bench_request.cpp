@@ -77,14 +77,19 @@ int main(int argc, char **argv)
         const double pause = withHandshake ? 0 : requestrounds::kPauseMs;
         const std::optional<requestrounds::Medians> medians = requestrounds::measure(
             kWarmUp, kRounds,
-            [&] { return requestrounds::timedPost(service.url(), params, [](const QString &) { return true; }, pause); },
-            [&] { return curlRoundTrip(service.url(), service.caFile(), bodyFile.fileName(), withHandshake); });
+            [&] {
+                return requestrounds::timedPost(
+                    service.url(), params, [](const QString &) { return true; }, pause);
+            },
+            [&] {
+                return curlRoundTrip(service.url(), service.caFile(), bodyFile.fileName(), withHandshake);
+            });
         if (!medians) {
             std::fprintf(stderr, "bench_request: a request failed\n");
             return 1;
         }
-        requestrounds::print(withHandshake ? "request_round_trip" : "request_round_trip_after_handshake", *medians,
-                             withHandshake ? kGoalWithHandshake : kGoalWithoutHandshake);
+        requestrounds::print(withHandshake ? "request_round_trip" : "request_round_trip_after_handshake",
+                             *medians, withHandshake ? kGoalWithHandshake : kGoalWithoutHandshake);
     }
     return 0;
 }

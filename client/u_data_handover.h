@@ -62,7 +62,7 @@ extern int MainHeight;
 extern int PageWidth;
 extern int PageHeight;
 extern double ScaleRate;
-extern int JsonsetPage;          // tab of the settings dialog: 0 products .. 4 receipts
+extern int JsonsetPage; // tab of the settings dialog: 0 products .. 4 receipts
 
 // The print-template manager's hand-over values, shared with the print bridge.
 // Module of the listed templates ("ck", "rk", "ysmoney", "yfmoney"), set by the opener.

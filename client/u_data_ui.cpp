@@ -4,9 +4,9 @@
 
 #include "u_data.h"
 
-#include "platform/widgets/datagrid.h"
 #include "platform/core/inifile.h"
 #include "platform/core/programfolder.h"
+#include "platform/widgets/datagrid.h"
 #include "session/u_pop.h"
 
 #include <QDir>

@@ -1,19 +1,19 @@
 #include "u_main.h"
 #include "ui_u_main.h"
 
-#include "platform/core/clock.h"
 #include "documents/u_chuku.h"
+#include "platform/core/clock.h"
+#include "platform/core/productsettings.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/menustyle.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/pagehost.h"
-#include "platform/core/productsettings.h"
+#include "platform/widgets/urlopener.h"
+#include "platform/widgets/windowmover.h"
 #include "session/Easysize.h"
 #include "session/u_index.h"
 #include "session/u_up.h"
 #include "u_data.h"
-#include "platform/widgets/urlopener.h"
-#include "platform/widgets/windowmover.h"
 
 #include <QGuiApplication>
 #include <QMenu>

@@ -1,17 +1,17 @@
 #include "documents/xprint.h"
 
+#include "documents/u_print_sys.h"
+#include "platform/core/dataset.h"
+#include "platform/core/numberformat.h"
+#include "platform/core/programfolder.h"
+#include "platform/core/stringgrid.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
 #include "platform/widgets/messagebox.h"
-#include "platform/core/numberformat.h"
 #include "printengine/zeposkin.h"
-#include "platform/core/programfolder.h"
 #include "session/u_pop.h"
-#include "platform/core/stringgrid.h"
 #include "u_data.h"
 #include "u_data_ui.h"
-#include "documents/u_print_sys.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

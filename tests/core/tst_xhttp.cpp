@@ -383,7 +383,8 @@ void TestXhttp::replyExcerpt_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("shown");
     QTest::newRow("short text whole") << QByteArray("<html>Bad Gateway</html>") << "<html>Bad Gateway</html>";
-    QTest::newRow("30 lines whole") << QByteArray("x\n").repeated(29) + "x" << QString("x\n").repeated(29) + "x";
+    QTest::newRow("30 lines whole") << QByteArray("x\n").repeated(29) + "x"
+                                    << QString("x\n").repeated(29) + "x";
     QTest::newRow("more lines cut") << QByteArray("x\n").repeated(100) << QString("x\n").repeated(29) + "x…";
     QTest::newRow("long line cut at 3 KB") << QByteArray(100000, 'a') << QString(3072, 'a') + "…";
     // 1,024 three-byte characters fill 3 KB exactly; one more is cut off whole.
@@ -454,7 +455,8 @@ void TestXhttp::replyEnds_data()
     QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>")
                                      << shown("<html><body>Bad Gateway</body></html>");
     QTest::newRow("empty body") << 200 << QByteArray() << shown(QByteArray());
-    const QByteArray page = "<html><body>" + QByteArray("<p>服务器错误</p>\n").repeated(50000) + "</body></html>";
+    const QByteArray page =
+        "<html><body>" + QByteArray("<p>服务器错误</p>\n").repeated(50000) + "</body></html>";
     QTest::newRow("large HTML page shown as its beginning")
         << 502 << page << QStringList{"state:star", "msg:" + xhttp::replyExcerpt(page), "state:end"};
     QTest::newRow("non-hex escape") << 200 << QByteArray(R"({"ret":200,"msg":"\uzzzz"})") << networkError;
@@ -705,7 +707,8 @@ void TestXhttp::slowReaderOutlastsConnectTimeout()
     server->addResponse(200, R"({"ret":200})");
     server->setReadPace(16 * 1024);
     xhttp::setConnectTimeout(300);
-    HttpPost(server->url(), {}, {QStringLiteral("s=Wtest.big"), QStringLiteral("x=") + QString(2 << 20, QLatin1Char('a'))},
+    HttpPost(server->url(), {},
+             {QStringLiteral("s=Wtest.big"), QStringLiteral("x=") + QString(2 << 20, QLatin1Char('a'))},
              HttpCallback(&m_form, [this](const QString &text) { m_events << "done:" + text; }),
              HttpCallback(&m_dataModule, [this](const QString &text) { m_events << "state:" + text; }));
     waitForRequests();

@@ -37,8 +37,8 @@ void TestChinese::messageBoxButtons()
 {
     QFETCH(int, button);
     QFETCH(QString, caption);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
-                    QMessageBox::StandardButton(button));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("删除提醒"),
+                    QStringLiteral("是否确认删除所选记录？"), QMessageBox::StandardButton(button));
     QVERIFY(box.button(QMessageBox::StandardButton(button)));
     QVERIFY2(box.button(QMessageBox::StandardButton(button))->text().contains(caption),
              qPrintable(box.button(QMessageBox::StandardButton(button))->text()));

@@ -1,5 +1,5 @@
-#include "platform/widgets/datagrid.h"
 #include "platform/core/dataset.h"
+#include "platform/widgets/datagrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

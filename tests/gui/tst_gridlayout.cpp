@@ -1,9 +1,9 @@
 // GridLayout of unit u_data: the saved column order and widths of a grid.
 
-#include "platform/widgets/datagrid.h"
 #include "platform/core/dataset.h"
 #include "platform/core/inifile.h"
 #include "platform/core/programfolder.h"
+#include "platform/widgets/datagrid.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 

@@ -4,9 +4,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/dataprotection.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/urlopener.h"
 #include "session/u_login.h"
 #include "u_data.h"
-#include "platform/widgets/urlopener.h"
 
 #include <QCheckBox>
 #include <QFile>

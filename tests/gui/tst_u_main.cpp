@@ -4,10 +4,10 @@
 #include "platform/core/clock.h"
 #include "platform/widgets/findbyname.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/urlopener.h"
 #include "session/u_up.h"
 #include "u_data.h"
 #include "u_main.h"
-#include "platform/widgets/urlopener.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,16 +5,16 @@
 #include "dialogdriver.h"
 #include "masterdatafixture.h"
 
-#include "platform/core/clock.h"
 #include "database.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/core/dataset.h"
 #include "documents/u_print_sys.h"
 #include "documents/xprint.h"
+#include "platform/core/clock.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/urlopener.h"
 #include "testaccounts.h"
 #include "u_data.h"
-#include "platform/widgets/urlopener.h"
 #include "xhttp.h"
 
 #include <QAbstractButton>

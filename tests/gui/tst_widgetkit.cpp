@@ -244,7 +244,8 @@ void TestWidgetKit::disabledHotSpotLooksDisabled()
     // The login button after a refused reply: disabled, and it must show it, pointer or not.
     HotSpotImage button;
     button.resize(120, 40);
-    button.setHoverPictures(QStringLiteral(":/zepo/login_button_hot.svg"), QStringLiteral(":/zepo/login_button.svg"));
+    button.setHoverPictures(QStringLiteral(":/zepo/login_button_hot.svg"),
+                            QStringLiteral(":/zepo/login_button.svg"));
     button.setText(QStringLiteral("登录"));
     const QImage enabled = button.grab().toImage();
     button.setEnabled(false);

@@ -19,8 +19,14 @@ QString path()
     return QCoreApplication::applicationDirPath();
 }
 
-QString file(const QString &name) { return QDir(path()).filePath(name); }
+QString file(const QString &name)
+{
+    return QDir(path()).filePath(name);
+}
 
-void setForTesting(const QString &folder) { overridden() = folder; }
+void setForTesting(const QString &folder)
+{
+    overridden() = folder;
+}
 
 } // namespace programfolder

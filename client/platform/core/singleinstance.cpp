@@ -46,7 +46,8 @@ bool peerIsThisUser(int fd)
 {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == ::getuid();
 }
 } // namespace
 
@@ -133,7 +134,8 @@ bool SingleInstance::notifyFirstCopy(const QByteArray &path) const
         if (fd < 0)
             return false;
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-            const bool sent = ::send(fd, Request.constData(), size_t(Request.size()), MSG_NOSIGNAL) == Request.size();
+            const bool sent =
+                ::send(fd, Request.constData(), size_t(Request.size()), MSG_NOSIGNAL) == Request.size();
             ::close(fd);
             return sent;
         }
@@ -155,7 +157,8 @@ void SingleInstance::acceptConnections()
         }
         auto connection = std::make_unique<Connection>();
         connection->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(connection->readable.get(), &QSocketNotifier::activated, this, [this, fd] { readConnection(fd); });
+        connect(connection->readable.get(), &QSocketNotifier::activated, this,
+                [this, fd] { readConnection(fd); });
         m_connections.emplace(fd, std::move(connection));
     }
 }

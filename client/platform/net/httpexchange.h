@@ -33,7 +33,7 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 struct Request
 {
-    QUrl url;           // https only
+    QUrl url; // https only
     // Sent in this order, before Host and Content-Length, each as its name, a colon and
     // its value exactly: a blank after the colon is the value's own.
     HeaderList headers;

@@ -1,7 +1,7 @@
 #include "platform/widgets/datagridmodel.h"
 
-#include "platform/widgets/datagrid.h"
 #include "platform/core/dataset.h"
+#include "platform/widgets/datagrid.h"
 
 #include <QHeaderView>
 #include <QPalette>

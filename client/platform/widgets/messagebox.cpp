@@ -31,7 +31,8 @@ MessageBox::Button firstButton(MessageBox::Buttons buttons)
 
 void MessageBox::show(const QString &text, QWidget *parent)
 {
-    information(parent ? parent : QApplication::activeWindow(), QGuiApplication::applicationDisplayName(), text);
+    information(parent ? parent : QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                text);
 }
 
 MessageBox::Button MessageBox::information(QWidget *parent, const QString &title, const QString &text,
@@ -82,10 +83,22 @@ void MessageBox::setTestMode(bool on)
     testState().shown.clear();
 }
 
-void MessageBox::queueAnswer(Button answer) { testState().answers.append(answer); }
+void MessageBox::queueAnswer(Button answer)
+{
+    testState().answers.append(answer);
+}
 
-QStringList MessageBox::shownTexts() { return testState().shown; }
+QStringList MessageBox::shownTexts()
+{
+    return testState().shown;
+}
 
-QString MessageBox::lastText() { return testState().shown.isEmpty() ? QString() : testState().shown.last(); }
+QString MessageBox::lastText()
+{
+    return testState().shown.isEmpty() ? QString() : testState().shown.last();
+}
 
-void MessageBox::clearShown() { testState().shown.clear(); }
+void MessageBox::clearShown()
+{
+    testState().shown.clear();
+}

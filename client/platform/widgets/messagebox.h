@@ -19,7 +19,8 @@ public:
     // An information box with one OK button (ShowMessage). The caption is the application title.
     static void show(const QString &text, QWidget *parent = nullptr);
     static Button information(QWidget *parent, const QString &title, const QString &text,
-                              Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
+                              Buttons buttons = QMessageBox::Ok,
+                              Button defaultButton = QMessageBox::NoButton);
     static Button warning(QWidget *parent, const QString &title, const QString &text,
                           Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
     static Button question(QWidget *parent, const QString &title, const QString &text,
