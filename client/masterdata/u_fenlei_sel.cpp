@@ -124,6 +124,10 @@ void TF_fenlei_sel::FormShow()
 
 void TF_fenlei_sel::ListDone(const CheckedReply &reply)
 {
+    // A malformed list is found on a spare dataset, so the one shown stays as it was.
+    Dataset spare;
+    addFields(spare, CategoryFields);
+    JsonToDataset(&spare, reply.rows());
     JsonToDataset(cds_fenlei, reply.rows());
     // Rows loaded under a filter typed before the reply would all stay visible.
     Edt_keyChange();
@@ -221,33 +225,46 @@ void TF_fenlei_sel::send(const QStringList &fields, RowHandle row, bool isSave)
 
 void TF_fenlei_sel::ActionDone(const CheckedReply &reply, RowHandle row)
 {
-    hideEditBox();
+    // Everything is read before the form changes: a failed read leaves it as it was.
     const QString status = reply.text("xstatus");
-    // The change goes to the row the request was for; the cursor stays where the user left it.
-    const RowHandle current = cds_fenlei->currentHandle();
-    if (status == QLatin1String("add")) {
-        const QString id = reply.text("id");
-        const QString name = reply.text("fname");
+    const bool added = status == QLatin1String("add");
+    const bool renamed = status == QLatin1String("edit");
+    const QString id = added ? reply.text("id") : QString();
+    const QString name = added || renamed ? reply.text("fname") : QString();
+    hideEditBox();
+    if (added) {
         cds_fenlei->insert();
         cds_fenlei->field(QStringLiteral("id")).setText(id);
         cds_fenlei->field(QStringLiteral("fname")).setText(name);
         cds_fenlei->post();
-    } else if (status == QLatin1String("edit")) {
-        const QString name = reply.text("fname");
-        if (!row.isNull() && cds_fenlei->locate(row)) {
+    } else if (renamed) {
+        changeRow(row, [this, &name] {
             cds_fenlei->edit();
             cds_fenlei->field(QStringLiteral("fname")).setText(name);
             cds_fenlei->post();
-            cds_fenlei->locate(current);
-        }
+        });
     } else if (status == QLatin1String("del")) {
-        if (!row.isNull() && cds_fenlei->locate(row)) {
-            cds_fenlei->remove();
-            if (current != row)
-                cds_fenlei->locate(current);
-        }
+        changeRow(row, [this] { cds_fenlei->remove(); });
     }
     MessageBox::show(QStringLiteral("操作成功"), this);
+}
+
+void TF_fenlei_sel::changeRow(RowHandle row, const std::function<void()> &change)
+{
+    if (row.isNull())
+        return;
+    // The row the request was for may be hidden by the filter typed meanwhile; the
+    // cursor stays where the user left it.
+    const RowHandle current = cds_fenlei->currentHandle();
+    const bool filtered = cds_fenlei->isFiltered();
+    if (filtered)
+        cds_fenlei->setFilter({});
+    if (cds_fenlei->locate(row))
+        change();
+    if (filtered)
+        Edt_keyChange();
+    if (current != row)
+        cds_fenlei->locate(current);
 }
 
 void TF_fenlei_sel::Img_closeClick()

@@ -30,6 +30,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,6 +88,8 @@ private:
     void send(const QStringList &fields, RowHandle row, bool isSave);
     void showEditBox(const QString &caption, const QString &id, const QString &name);
     void hideEditBox();
+    // Runs `change` on `row` when it is still there, shown or filtered out.
+    void changeRow(RowHandle row, const std::function<void()> &change);
 
     std::unique_ptr<Ui::TF_fenlei_sel> ui;
     QString m_designTitle;

@@ -135,11 +135,18 @@ void TF_people_sel::sendList(const QStringList &fields)
 
 void TF_people_sel::ListDone(const CheckedReply &reply)
 {
+    // Everything is read before the form changes: a malformed reply leaves it as it was.
     // The service's answer, not the request, decides whether the classes come anew.
-    if (reply.text("isload") == QLatin1String("yes")) {
-        QStringList classes{AllClasses};
+    const bool reload = reply.text("isload") == QLatin1String("yes");
+    QStringList classes{AllClasses};
+    if (reload) {
         for (const Json &item : reply.array("fenlei"))
             classes << json::text(item, "fname");
+    }
+    Dataset spare;
+    addFields(spare, PeopleFields);
+    JsonToDataset(&spare, reply.rows());
+    if (reload) {
         const QSignalBlocker quiet(ui->List_fenlei);
         ui->List_fenlei->clear();
         ui->List_fenlei->addItems(classes);

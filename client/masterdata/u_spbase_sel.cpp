@@ -184,6 +184,14 @@ void TF_spbase_sel::ApplyFieldSettings()
     DBG_spsel->findColumn(QStringLiteral("k_price"))->setVisible(!inbound);
 }
 
+void TF_spbase_sel::checkItems(const CheckedReply &reply)
+{
+    // A malformed list is found on a spare dataset, so the one shown stays as it was.
+    Dataset spare;
+    addFields(spare, ProductFields);
+    JsonToDataset(&spare, reply.rows());
+}
+
 void TF_spbase_sel::loadItems(const CheckedReply &reply)
 {
     const json::RowList &items = reply.rows();
@@ -193,14 +201,16 @@ void TF_spbase_sel::loadItems(const CheckedReply &reply)
 
 void TF_spbase_sel::LoadDone(const CheckedReply &reply)
 {
-    const Json &fenlei = reply.array("fenlei");
+    // Everything is read before the form changes.
+    QStringList categories{AllProducts};
+    for (const Json &category : reply.array("fenlei"))
+        categories << json::text(category, "fname");
+    checkItems(reply);
     {
         // Filling the list is no choice of the user's: it sends nothing.
         const QSignalBlocker quiet(ui->List_fenlei);
         ui->List_fenlei->clear();
-        ui->List_fenlei->addItem(AllProducts);
-        for (const Json &category : fenlei)
-            ui->List_fenlei->addItem(json::text(category, "fname"));
+        ui->List_fenlei->addItems(categories);
         for (int i = 0; i < ui->List_fenlei->count(); ++i)
             ui->List_fenlei->item(i)->setSizeHint(QSize(0, CategoryItemHeight));
     }
@@ -209,6 +219,7 @@ void TF_spbase_sel::LoadDone(const CheckedReply &reply)
 
 void TF_spbase_sel::ListDone(const CheckedReply &reply)
 {
+    checkItems(reply);
     loadItems(reply);
 }
 

@@ -48,6 +48,9 @@ private slots:
     void refusalKeepsEditBox();
     void doubleSaveCreatesOne();
     void renameWithoutRowDoesNothing();
+    void replyReachesFilteredRow_data();
+    void replyReachesFilteredRow();
+    void malformedListKeepsRows();
     void enterSavesWithoutChoosing();
     void editBoxHides_data();
     void editBoxHides();
@@ -356,6 +359,66 @@ void TestFenleiSel::doubleSaveCreatesOne()
     QCOMPARE(stored("fother3"), QStringList{"只要一个"});
     QCOMPARE(listed(), QStringList{"只要一个"});
     QCOMPARE(MessageBox::shownTexts(), QStringList{"操作成功"});
+}
+
+void TestFenleiSel::replyReachesFilteredRow_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("members");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("rename") << "MenuItem2"
+                            << "Wfenlei.update" << QByteArray(R"("xstatus":"edit","fname":"新饮料")")
+                            << QStringList{"新饮料", "零食", "日用品"};
+    QTest::newRow("delete") << "MenuItem3"
+                            << "Wfenlei.delete" << QByteArray(R"("xstatus":"del")")
+                            << QStringList{"零食", "日用品"};
+}
+
+void TestFenleiSel::replyReachesFilteredRow()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, method);
+    QFETCH(QByteArray, members);
+    QFETCH(QStringList, after);
+    CannedReplies canned;
+    canned.answer("Wfenlei.getlist",
+                  CannedReplies::success(R"("items":[{"id":11,"fname":"饮料"},)"
+                                         R"({"id":12,"fname":"零食"},{"id":13,"fname":"日用品"}])"));
+    canned.answer(method, CannedReplies::success(members));
+    open("spfl");
+    m_dialog->cds_fenlei->setRow(0);
+    MessageBox::queueAnswer(QMessageBox::Ok);
+    trigger(item.toLatin1().constData());
+    if (item == QLatin1String("MenuItem2")) {
+        child<QLineEdit>("Edt_txt")->setText("新饮料");
+        child<QPushButton>("btn_save")->click();
+    }
+    // The filter hides the row before its reply comes.
+    child<QLineEdit>("Edt_key")->setText("零");
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(canned.lastFields(method).value("id"), QString("11"));
+    QCOMPARE(MessageBox::lastText(), QString("操作成功"));
+    QCOMPARE(listed(), QStringList{"零食"});
+    QCOMPARE(m_dialog->cds_fenlei->field(QStringLiteral("fname")).text(), QString("零食"));
+    child<QLineEdit>("Edt_key")->clear();
+    QCOMPARE(listed(), after);
+}
+
+void TestFenleiSel::malformedListKeepsRows()
+{
+    CannedReplies canned;
+    canned.answer("Wfenlei.getlist",
+                  CannedReplies::success(R"("items":[{"id":11,"fname":"饮料"},{"id":12,"fname":"零食"}])"));
+    open("spfl");
+    QCOMPARE(listed(), (QStringList{"饮料", "零食"}));
+    canned.answer("Wfenlei.getlist",
+                  CannedReplies::success(R"("items":[{"id":21,"fname":"甲"},{"id":tru}])"));
+    m_dialog->hide();
+    m_dialog->show();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(canned.requests().size(), 2);
+    QCOMPARE(listed(), (QStringList{"饮料", "零食"}));
 }
 
 void TestFenleiSel::renameWithoutRowDoesNothing()

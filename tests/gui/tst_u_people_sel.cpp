@@ -1,5 +1,6 @@
 // The customer and supplier picker against the stand-in service.
 
+#include "cannedreplies.h"
 #include "dialogdriver.h"
 #include "masterdatafixture.h"
 
@@ -41,6 +42,7 @@ private slots:
     void firstLoad_data();
     void firstLoad();
     void classFilterAndSearch();
+    void malformedListChangesNothing();
     void choiceCopiesSixFields();
     void choiceOnEmptyListStays();
     void addAppendsTheSavedParty_data();
@@ -221,6 +223,27 @@ void TestPeopleSel::firstLoad()
     QCOMPARE(list->item(0)->sizeHint().height(), 38);
     QVERIFY(listed().contains(party));
     QVERIFY(!child<DataGrid>("DBG_peoplesel")->column(0).isVisible());
+}
+
+void TestPeopleSel::malformedListChangesNothing()
+{
+    CannedReplies canned;
+    canned.answer("Wpeople.getlist", CannedReplies::success(R"("isload":"yes","fenlei":[{"fname":"批发"}],)"
+                                                            R"("items":[{"id":"1","pname":"甲店"}])"));
+    open("ck");
+    QCOMPARE(listed(), QStringList{"甲店"});
+    // The classes would be rebuilt before the rows are read.
+    canned.answer("Wpeople.getlist",
+                  CannedReplies::success(R"("isload":"yes","fenlei":[{"fname":"零售"}],)"
+                                         R"("items":[{"id":"2","pname":"乙店"},{"id":tru}])"));
+    m_dialog->hide();
+    m_dialog->show();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(canned.requests().size(), 2);
+    QCOMPARE(listed(), QStringList{"甲店"});
+    auto *list = child<QListWidget>("List_fenlei");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->text(), QString("批发"));
 }
 
 void TestPeopleSel::classFilterAndSearch()

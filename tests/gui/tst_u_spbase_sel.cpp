@@ -1,3 +1,4 @@
+#include "cannedreplies.h"
 #include "dialogdriver.h"
 #include "masterdatafixture.h"
 
@@ -59,6 +60,7 @@ private slots:
     void resultFollowsColumnOrder();
     void emptyListChoosesEmptyValues();
     void refusedReplyChangesNothing();
+    void malformedListChangesNothing();
     void lateReplyIsDropped_data();
     void lateReplyIsDropped();
     void newProductIsAppended();
@@ -329,6 +331,33 @@ void TestSpbaseSel::refusedReplyChangesNothing()
     QCOMPARE(m_picker->cds_spbasesel->recordCount(), 100);
     QVERIFY(m_picker->findChild<QLabel *>("L_msg")->isVisible());
     QCOMPARE(categories(), before);
+}
+
+void TestSpbaseSel::malformedListChangesNothing()
+{
+    const QByteArray broken = CannedReplies::success(
+        R"("fenlei":[{"fname":"新分类"}],"items":[{"id":"9","b_spname":"新商品"},{"id":tru}])");
+    {
+        // The first load reads the rows before it rebuilds the categories.
+        CannedReplies canned;
+        canned.answer("Wspbase.getlistsel", broken);
+        open();
+        QVERIFY(!categories().contains("新分类"));
+        QCOMPARE(m_picker->cds_spbasesel->recordCount(), 0);
+        m_picker.reset();
+    }
+    CannedReplies canned;
+    canned.answer(
+        "Wspbase.getlistsel",
+        CannedReplies::success(R"("fenlei":[{"fname":"饮料"}],"items":[{"id":"1","b_spname":"可乐"}])"));
+    open();
+    QCOMPARE(categories(), (QStringList{"全部商品", "饮料"}));
+    canned.answer("Wspbase.getlistsel", broken);
+    m_picker->findChild<QToolButton *>("SpeedButton1")->click();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(canned.requests().size(), 2);
+    QCOMPARE(column("b_spname"), QStringList{"可乐"});
+    QCOMPARE(categories(), (QStringList{"全部商品", "饮料"}));
 }
 
 void TestSpbaseSel::lateReplyIsDropped_data()
