@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "wfenlei.h"
 #include "wfstock.h"
+#include "wfstocklist.h"
 #include "wkuser.h"
 #include "wpeople.h"
 #include "wreport.h"
@@ -13,7 +14,7 @@ const std::vector<const Module *> &serviceModules()
     // One line per module. Accounts comes first: the other modules' tables refer to its tables.
     static const std::vector<const Module *> modules = {
         &accounts::module(), &wkuser::module(),  &wspbase::module(), &wfenlei::module(),
-        &wpeople::module(),  &wreport::module(), &wfstock::module(),
+        &wpeople::module(),  &wreport::module(), &wfstock::module(), &wfstocklist::module(),
     };
     return modules;
 }
