@@ -69,23 +69,25 @@ double plainList(Database &db, std::int64_t ledger, Sql total, Sql page, const s
             rows.text(column);
         ++read;
     }
-    return read == 20 ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
-                      : -1;
+    return read == 20
+               ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+               : -1;
 }
 
-#define PLAIN_COLUMNS                                                                                            \
-    "SELECT f.fno, f.fdh, f.fcom, f.fpeople, f.ftel, f.faddress, f.fother1, f.fother2, f.fother3, f.fdate,"       \
-    " f.fmoney, f.flirun, COALESCE(m.fskmoney, 0), f.fname, f.fuser"                                             \
+#define PLAIN_COLUMNS                                                                                        \
+    "SELECT f.fno, f.fdh, f.fcom, f.fpeople, f.ftel, f.faddress, f.fother1, f.fother2, f.fother3, f.fdate,"  \
+    " f.fmoney, f.flirun, COALESCE(m.fskmoney, 0), f.fname, f.fuser"                                         \
     " FROM fstock f LEFT JOIN money m ON m.ledger = ?1 AND m.fno = f.fno"
 
-#define PLAIN_KEYWORD                                                                                            \
-    " WHERE f.ledger = ?1 AND f.ftype = 'ck' AND f.fdate BETWEEN ?2 AND ?3"                                     \
-    " AND (f.fdh LIKE ?4 ESCAPE '\\' OR f.fcom LIKE ?4 ESCAPE '\\' OR f.fpeople LIKE ?4 ESCAPE '\\'"              \
-    " OR f.ftel LIKE ?4 ESCAPE '\\' OR f.faddress LIKE ?4 ESCAPE '\\' OR f.fother1 LIKE ?4 ESCAPE '\\'"           \
+#define PLAIN_KEYWORD                                                                                        \
+    " WHERE f.ledger = ?1 AND f.ftype = 'ck' AND f.fdate BETWEEN ?2 AND ?3"                                  \
+    " AND (f.fdh LIKE ?4 ESCAPE '\\' OR f.fcom LIKE ?4 ESCAPE '\\' OR f.fpeople LIKE ?4 ESCAPE '\\'"         \
+    " OR f.ftel LIKE ?4 ESCAPE '\\' OR f.faddress LIKE ?4 ESCAPE '\\' OR f.fother1 LIKE ?4 ESCAPE '\\'"      \
     " OR f.fother2 LIKE ?4 ESCAPE '\\' OR f.fother3 LIKE ?4 ESCAPE '\\' OR f.fname LIKE ?4 ESCAPE '\\')"
 
-#define PLAIN_ADVANCED                                                                                           \
-    " WHERE f.ledger = ?1 AND f.ftype = 'ck' AND f.fdate BETWEEN ?2 AND ?3 AND f.fmoney > 500 AND f.fcom = ?4"
+#define PLAIN_ADVANCED                                                                                       \
+    " WHERE f.ledger = ?1 AND f.ftype = 'ck' AND f.fdate BETWEEN ?2 AND ?3 AND f.fmoney > 500 AND f.fcom = " \
+    "?4"
 
 const Sql KeywordTotal = "SELECT COUNT(*), TOTAL(f.fmoney) FROM fstock f" PLAIN_KEYWORD;
 const Sql KeywordPage = PLAIN_COLUMNS PLAIN_KEYWORD " ORDER BY f.fdate DESC, f.id DESC LIMIT 20";
@@ -113,7 +115,7 @@ int main(int argc, char **argv)
     const QDate today = QDate::currentDate();
     const QString first = today.addDays(-365).toString("yyyy-MM-dd");
     const QString last = today.toString("yyyy-MM-dd");
-    const QStringList common{"s=Wfstock.getList", "page=1",          "perpage=20",  "ftype=ck",
+    const QStringList common{"s=Wfstock.getList", "page=1",        "perpage=20",     "ftype=ck",
                              "sdate=" + first,    "edate=" + last, "token=" + token, "t=1700000000"};
     const auto listed = [](const QString &reply) { return reply.contains(QLatin1String("\"fno\":\"bench")); };
 
@@ -126,14 +128,15 @@ int main(int argc, char **argv)
         std::string value;
     } queries[] = {
         {"list_keyword_page", common + QStringList{"xlike=客户17"}, KeywordTotal, KeywordPage, "%客户17%"},
-        {"list_advanced_page", common + QStringList{"xkey1=fmoney>!*500", "xkey2=fcom=!*客户3"}, AdvancedTotal,
-         AdvancedPage, "客户3"},
+        {"list_advanced_page", common + QStringList{"xkey1=fmoney>!*500", "xkey2=fcom=!*客户3"},
+         AdvancedTotal, AdvancedPage, "客户3"},
     };
     for (const auto &q : queries) {
         const std::optional<requestrounds::Medians> medians = requestrounds::measure(
             kWarmUp, kRounds, [&] { return requestrounds::timedPost(service.url(), q.fields, listed); },
             [&] {
-                return plainList(db, ledger, q.total, q.page, first.toStdString(), last.toStdString(), q.value);
+                return plainList(db, ledger, q.total, q.page, first.toStdString(), last.toStdString(),
+                                 q.value);
             });
         if (!medians) {
             std::fprintf(stderr, "bench_lists: %s found no page\n", q.name);

@@ -150,7 +150,8 @@ void PagedListPage::buildFrame()
                   {&btn_foot, "btn_foot", "尾页"}};
     int x = 202;
     for (const auto &p : paging) {
-        *p.button = button(m_paging, p.name, QString::fromUtf8(p.caption), QRect(x, 5, ButtonWidth, ButtonHeight));
+        *p.button =
+            button(m_paging, p.name, QString::fromUtf8(p.caption), QRect(x, 5, ButtonWidth, ButtonHeight));
         x += ButtonWidth + 2;
     }
 
@@ -159,8 +160,9 @@ void PagedListPage::buildFrame()
         {{"Mgridset", "保存当前表格布局", [this] { MgridsetClick(); }},
          {"MenuItem1", "导出Excel表格", [this] { MenuItem1Click(); }}},
         [this] {
-            return m_options.menuItemSize ? m_options.menuItemSize()
-                                          : QSize(RoundHalfEven(155 * ScaleRate), RoundHalfEven(37 * ScaleRate));
+            return m_options.menuItemSize
+                       ? m_options.menuItemSize()
+                       : QSize(RoundHalfEven(155 * ScaleRate), RoundHalfEven(37 * ScaleRate));
         },
         btn_set);
 
@@ -375,7 +377,8 @@ void PagedListPage::SpeedButton1Click()
     Edt_key->setReadOnly(false);
 }
 
-QString PagedListPage::conditionText(const QComboBox *field, const QComboBox *op, const QLineEdit *value) const
+QString PagedListPage::conditionText(const QComboBox *field, const QComboBox *op,
+                                     const QLineEdit *value) const
 {
     if (field->currentIndex() <= 0 || trimBlanks(value->text()).isEmpty())
         return QString();
@@ -416,7 +419,8 @@ void PagedListPage::sendPage(const QString &page)
     QStringList conditions;
     if (m_options.advancedMethod)
         conditions << QStringLiteral("xkey1=") + SavedXkey1 << QStringLiteral("xkey2=") + SavedXkey2;
-    conditions << QStringLiteral("xlike=") + (m_options.savedQuery ? SavedXlike : trimBlanks(Edt_key->text()));
+    conditions << QStringLiteral("xlike=") +
+                      (m_options.savedQuery ? SavedXlike : trimBlanks(Edt_key->text()));
     sendQuery(QLatin1String(m_options.queryMethod), page, conditions);
 }
 

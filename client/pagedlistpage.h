@@ -70,8 +70,8 @@ struct PagedListOptions
     // Paging repeats the query last started from page 1; else it sends the keyword box's text.
     bool savedQuery = true;
     const char *keyHint = "关键字模糊快速查询";
-    int keyMaxLength = 80;     // 0: no limit
-    int valueMaxLength = 0;    // of the two condition values; 0: no limit
+    int keyMaxLength = 80;  // 0: no limit
+    int valueMaxLength = 0; // of the two condition values; 0: no limit
     FormFonts fonts = SmallScaledFonts;
     // Size of one "更多" menu item; empty: 155 × 37 times ScaleRate.
     std::function<QSize()> menuItemSize;

@@ -160,7 +160,8 @@ std::optional<Filter> readFilter(const Request &request, const Column *columns, 
 Paging settle(const Request &request, std::int64_t rows)
 {
     Paging paging;
-    paging.perpage = std::clamp<std::int64_t>(wholeNumber(request.field("perpage"), DefaultPerPage), 1, MaxPerPage);
+    paging.perpage =
+        std::clamp<std::int64_t>(wholeNumber(request.field("perpage"), DefaultPerPage), 1, MaxPerPage);
     paging.total = std::max<std::int64_t>(1, (rows + paging.perpage - 1) / paging.perpage);
     paging.page = std::clamp<std::int64_t>(wholeNumber(request.field("page"), 1), 1, paging.total);
     return paging;

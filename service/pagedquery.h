@@ -34,8 +34,8 @@
 
 #include "method.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -123,8 +123,8 @@ double number(const Statement &row, int column);
 
 // The two conditions of a list's hits, for its WHERE: the hits name the column of the
 // first condition x1 and that of the second x2 (CASE ?3 ... END AS x1, CASE ?8 ... END AS x2).
-#define PAGEDQUERY_CONDITIONS                                                                                    \
-    " (?3 = 0 OR ((x1 > CASE ?4 WHEN 1 THEN CAST(?5 AS REAL) ELSE ?5 END)"                                       \
-    "           - (x1 < CASE ?4 WHEN 1 THEN CAST(?5 AS REAL) ELSE ?5 END)) IN (?6, ?7))"                         \
-    " AND (?8 = 0 OR ((x2 > CASE ?9 WHEN 1 THEN CAST(?10 AS REAL) ELSE ?10 END)"                                 \
+#define PAGEDQUERY_CONDITIONS                                                                                \
+    " (?3 = 0 OR ((x1 > CASE ?4 WHEN 1 THEN CAST(?5 AS REAL) ELSE ?5 END)"                                   \
+    "           - (x1 < CASE ?4 WHEN 1 THEN CAST(?5 AS REAL) ELSE ?5 END)) IN (?6, ?7))"                     \
+    " AND (?8 = 0 OR ((x2 > CASE ?9 WHEN 1 THEN CAST(?10 AS REAL) ELSE ?10 END)"                             \
     "               - (x2 < CASE ?9 WHEN 1 THEN CAST(?10 AS REAL) ELSE ?10 END)) IN (?11, ?12)) "

@@ -3,10 +3,10 @@
 #include "pagedquery.h"
 
 #include <cstdio>
-#include <vector>
 #include <ctime>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace wfstocklist {
 
@@ -33,32 +33,35 @@ bool maySee(const Caller &caller, const std::string &side)
 }
 
 // The document headers of the side. The CASE lists follow DocumentColumns.
-#define DOCUMENT_HITS                                                                                            \
-    "SELECT f.id, f.fno, f.fdh, f.fcom, f.fpeople, f.ftel, f.faddress, f.fother1, f.fother2, f.fother3,"          \
-    "       f.fdate, f.fmoney, f.flirun, f.fname, f.fuser,"                                                       \
-    "       CASE ?3 WHEN 1 THEN f.fcom WHEN 2 THEN f.fpeople WHEN 3 THEN f.ftel WHEN 4 THEN f.faddress"          \
-    "               WHEN 5 THEN f.fother1 WHEN 6 THEN f.fmoney WHEN 7 THEN f.fother2 WHEN 8 THEN f.fother3"      \
-    "               WHEN 9 THEN f.fname END AS x1,"                                                              \
-    "       CASE ?8 WHEN 1 THEN f.fcom WHEN 2 THEN f.fpeople WHEN 3 THEN f.ftel WHEN 4 THEN f.faddress"          \
-    "               WHEN 5 THEN f.fother1 WHEN 6 THEN f.fmoney WHEN 7 THEN f.fother2 WHEN 8 THEN f.fother3"      \
-    "               WHEN 9 THEN f.fname END AS x2"                                                               \
-    " FROM fstock f"                                                                                             \
-    " WHERE f.ledger = ?16 AND f.ftype = ?17 AND f.fdate BETWEEN ?1 AND ?2"                                      \
-    "   AND (?13 = '' OR f.fdh LIKE ?13 ESCAPE '\\' OR f.fcom LIKE ?13 ESCAPE '\\'"                               \
-    "        OR f.fpeople LIKE ?13 ESCAPE '\\' OR f.ftel LIKE ?13 ESCAPE '\\' OR f.faddress LIKE ?13 ESCAPE '\\'"  \
-    "        OR f.fother1 LIKE ?13 ESCAPE '\\' OR f.fother2 LIKE ?13 ESCAPE '\\'"                                 \
+#define DOCUMENT_HITS                                                                                        \
+    "SELECT f.id, f.fno, f.fdh, f.fcom, f.fpeople, f.ftel, f.faddress, f.fother1, f.fother2, f.fother3,"     \
+    "       f.fdate, f.fmoney, f.flirun, f.fname, f.fuser,"                                                  \
+    "       CASE ?3 WHEN 1 THEN f.fcom WHEN 2 THEN f.fpeople WHEN 3 THEN f.ftel WHEN 4 THEN f.faddress"      \
+    "               WHEN 5 THEN f.fother1 WHEN 6 THEN f.fmoney WHEN 7 THEN f.fother2 WHEN 8 THEN f.fother3"  \
+    "               WHEN 9 THEN f.fname END AS x1,"                                                          \
+    "       CASE ?8 WHEN 1 THEN f.fcom WHEN 2 THEN f.fpeople WHEN 3 THEN f.ftel WHEN 4 THEN f.faddress"      \
+    "               WHEN 5 THEN f.fother1 WHEN 6 THEN f.fmoney WHEN 7 THEN f.fother2 WHEN 8 THEN f.fother3"  \
+    "               WHEN 9 THEN f.fname END AS x2"                                                           \
+    " FROM fstock f"                                                                                         \
+    " WHERE f.ledger = ?16 AND f.ftype = ?17 AND f.fdate BETWEEN ?1 AND ?2"                                  \
+    "   AND (?13 = '' OR f.fdh LIKE ?13 ESCAPE '\\' OR f.fcom LIKE ?13 ESCAPE '\\'"                          \
+    "        OR f.fpeople LIKE ?13 ESCAPE '\\' OR f.ftel LIKE ?13 ESCAPE '\\' OR f.faddress LIKE ?13 "       \
+    "ESCAPE '\\'"                                                                                            \
+    "        OR f.fother1 LIKE ?13 ESCAPE '\\' OR f.fother2 LIKE ?13 ESCAPE '\\'"                            \
     "        OR f.fother3 LIKE ?13 ESCAPE '\\' OR f.fname LIKE ?13 ESCAPE '\\')"
 
-const Sql DocumentTotal = "SELECT COUNT(*), TOTAL(fmoney) FROM (" DOCUMENT_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
-const Sql DocumentPage = "SELECT h.fno, h.fdh, h.fcom, h.fpeople, h.ftel, h.faddress, h.fother1, h.fother2,"
-                         "       h.fother3, h.fdate, h.fmoney, h.flirun, COALESCE(m.fskmoney, 0), h.fname, h.fuser"
-                         " FROM (" DOCUMENT_HITS ") h"
-                         " LEFT JOIN money m ON m.ledger = ?16 AND m.fno = h.fno"
-                         " WHERE" PAGEDQUERY_CONDITIONS "ORDER BY h.fdate DESC, h.id DESC LIMIT ?14 OFFSET ?15";
+const Sql DocumentTotal =
+    "SELECT COUNT(*), TOTAL(fmoney) FROM (" DOCUMENT_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
+const Sql DocumentPage =
+    "SELECT h.fno, h.fdh, h.fcom, h.fpeople, h.ftel, h.faddress, h.fother1, h.fother2,"
+    "       h.fother3, h.fdate, h.fmoney, h.flirun, COALESCE(m.fskmoney, 0), h.fname, h.fuser"
+    " FROM (" DOCUMENT_HITS ") h"
+    " LEFT JOIN money m ON m.ledger = ?16 AND m.fno = h.fno"
+    " WHERE" PAGEDQUERY_CONDITIONS "ORDER BY h.fdate DESC, h.id DESC LIMIT ?14 OFFSET ?15";
 
 const Column DocumentColumns[] = {
-    {"fcom", false},    {"fpeople", false}, {"ftel", false},    {"faddress", false}, {"fother1", false},
-    {"fmoney", true},   {"fother2", false}, {"fother3", false}, {"fname", false},
+    {"fcom", false},  {"fpeople", false}, {"ftel", false},    {"faddress", false}, {"fother1", false},
+    {"fmoney", true}, {"fother2", false}, {"fother3", false}, {"fname", false},
 };
 
 // The members of a document row, in the order of DocumentPage; true for numbers.
@@ -67,28 +70,29 @@ const struct
     const char *name;
     bool number;
 } DocumentMembers[] = {
-    {"fno", false},     {"fdh", false},     {"fcom", false},    {"fpeople", false}, {"ftel", false},
+    {"fno", false},      {"fdh", false},     {"fcom", false},    {"fpeople", false}, {"ftel", false},
     {"faddress", false}, {"fother1", false}, {"fother2", false}, {"fother3", false}, {"fdate", false},
-    {"fmoney", true},   {"flirun", true},   {"fskmoney", true}, {"fname", false},   {"fuser", false},
+    {"fmoney", true},    {"flirun", true},   {"fskmoney", true}, {"fname", false},   {"fuser", false},
 };
 
 // The lines of the side's documents, with their document's party, number, date and maker.
 // The CASE lists follow LineColumns.
-#define LINE_HITS                                                                                                \
-    "SELECT f.fdate AS fdate, f.id AS docid, s.position AS position, f.fcom AS d_com, f.fdh AS d_fdh,"            \
-    "       s.d_spno, s.d_spname, s.d_spnum, s.d_spprice, s.d_spmoney, s.d_spxh, s.d_spdw,"                      \
-    "       s.d_other1, s.d_other2, s.d_other3, f.fname AS fname,"                                               \
-    "       CASE ?3 WHEN 1 THEN f.fcom WHEN 2 THEN s.d_spno WHEN 3 THEN s.d_spname WHEN 4 THEN s.d_spxh"         \
-    "               WHEN 5 THEN s.d_other1 WHEN 6 THEN s.d_spnum WHEN 7 THEN s.d_spmoney"                       \
-    "               WHEN 8 THEN s.d_other2 WHEN 9 THEN s.d_other3 WHEN 10 THEN f.fname END AS x1,"              \
-    "       CASE ?8 WHEN 1 THEN f.fcom WHEN 2 THEN s.d_spno WHEN 3 THEN s.d_spname WHEN 4 THEN s.d_spxh"         \
-    "               WHEN 5 THEN s.d_other1 WHEN 6 THEN s.d_spnum WHEN 7 THEN s.d_spmoney"                       \
-    "               WHEN 8 THEN s.d_other2 WHEN 9 THEN s.d_other3 WHEN 10 THEN f.fname END AS x2"               \
-    " FROM fstock f JOIN stock s ON s.doc = f.id"                                                                \
-    " WHERE f.ledger = ?16 AND f.ftype = ?17 AND f.fdate BETWEEN ?1 AND ?2"                                      \
-    "   AND (?13 = '' OR f.fcom LIKE ?13 ESCAPE '\\' OR f.fdh LIKE ?13 ESCAPE '\\'"                               \
-    "        OR s.d_spno LIKE ?13 ESCAPE '\\' OR s.d_spname LIKE ?13 ESCAPE '\\' OR s.d_spxh LIKE ?13 ESCAPE '\\'" \
-    "        OR s.d_other1 LIKE ?13 ESCAPE '\\' OR s.d_other2 LIKE ?13 ESCAPE '\\'"                               \
+#define LINE_HITS                                                                                            \
+    "SELECT f.fdate AS fdate, f.id AS docid, s.position AS position, f.fcom AS d_com, f.fdh AS d_fdh,"       \
+    "       s.d_spno, s.d_spname, s.d_spnum, s.d_spprice, s.d_spmoney, s.d_spxh, s.d_spdw,"                  \
+    "       s.d_other1, s.d_other2, s.d_other3, f.fname AS fname,"                                           \
+    "       CASE ?3 WHEN 1 THEN f.fcom WHEN 2 THEN s.d_spno WHEN 3 THEN s.d_spname WHEN 4 THEN s.d_spxh"     \
+    "               WHEN 5 THEN s.d_other1 WHEN 6 THEN s.d_spnum WHEN 7 THEN s.d_spmoney"                    \
+    "               WHEN 8 THEN s.d_other2 WHEN 9 THEN s.d_other3 WHEN 10 THEN f.fname END AS x1,"           \
+    "       CASE ?8 WHEN 1 THEN f.fcom WHEN 2 THEN s.d_spno WHEN 3 THEN s.d_spname WHEN 4 THEN s.d_spxh"     \
+    "               WHEN 5 THEN s.d_other1 WHEN 6 THEN s.d_spnum WHEN 7 THEN s.d_spmoney"                    \
+    "               WHEN 8 THEN s.d_other2 WHEN 9 THEN s.d_other3 WHEN 10 THEN f.fname END AS x2"            \
+    " FROM fstock f JOIN stock s ON s.doc = f.id"                                                            \
+    " WHERE f.ledger = ?16 AND f.ftype = ?17 AND f.fdate BETWEEN ?1 AND ?2"                                  \
+    "   AND (?13 = '' OR f.fcom LIKE ?13 ESCAPE '\\' OR f.fdh LIKE ?13 ESCAPE '\\'"                          \
+    "        OR s.d_spno LIKE ?13 ESCAPE '\\' OR s.d_spname LIKE ?13 ESCAPE '\\' OR s.d_spxh LIKE ?13 "      \
+    "ESCAPE '\\'"                                                                                            \
+    "        OR s.d_other1 LIKE ?13 ESCAPE '\\' OR s.d_other2 LIKE ?13 ESCAPE '\\'"                          \
     "        OR s.d_other3 LIKE ?13 ESCAPE '\\' OR f.fname LIKE ?13 ESCAPE '\\')"
 
 const Sql LineTotal = "SELECT COUNT(*), TOTAL(d_spmoney) FROM (" LINE_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
@@ -99,8 +103,8 @@ const Sql LinePage = "SELECT d_com, d_fdh, fdate, d_spno, d_spname, d_spnum, d_s
                      " LIMIT ?14 OFFSET ?15";
 
 const Column LineColumns[] = {
-    {"d_com", false},    {"d_spno", false},   {"d_spname", false}, {"d_spxh", false},   {"d_other1", false},
-    {"d_spnum", true},   {"d_spmoney", true}, {"d_other2", false}, {"d_other3", false}, {"fname", false},
+    {"d_com", false},  {"d_spno", false},   {"d_spname", false}, {"d_spxh", false},   {"d_other1", false},
+    {"d_spnum", true}, {"d_spmoney", true}, {"d_other2", false}, {"d_other3", false}, {"fname", false},
 };
 
 const struct
@@ -108,8 +112,8 @@ const struct
     const char *name;
     bool number;
 } LineMembers[] = {
-    {"d_com", false},  {"d_fdh", false},     {"d_date", false},    {"d_spno", false},  {"d_spname", false},
-    {"d_spnum", true}, {"d_spprice", true},  {"d_spmoney", true},  {"d_spxh", false},  {"d_spdw", false},
+    {"d_com", false},    {"d_fdh", false},    {"d_date", false},   {"d_spno", false}, {"d_spname", false},
+    {"d_spnum", true},   {"d_spprice", true}, {"d_spmoney", true}, {"d_spxh", false}, {"d_spdw", false},
     {"d_other1", false}, {"d_other2", false}, {"d_other3", false}, {"fname", false},
 };
 
@@ -166,9 +170,12 @@ struct DemoProduct
     double price, cost, purchase;
 };
 const DemoProduct DemoProducts[] = {
-    {"100001", "矿泉水", "550ml", "瓶", 2, 0.9, 1},         {"100002", "绿茶", "500ml", "瓶", 3.5, 2.1, 2.2},
-    {"100003", "苏打饼干", "200g", "袋", 6.5, 3.6, 3.8},    {"100004", "牛肉干", "100g 五香", "袋", 19.9, 12, 12.5},
-    {"100005", "抽纸", "3层 120抽", "提", 15.8, 9.8, 10},   {"100006", "洗洁精", "1.29kg", "瓶", 12.9, 7.5, 7.8},
+    {"100001", "矿泉水", "550ml", "瓶", 2, 0.9, 1},
+    {"100002", "绿茶", "500ml", "瓶", 3.5, 2.1, 2.2},
+    {"100003", "苏打饼干", "200g", "袋", 6.5, 3.6, 3.8},
+    {"100004", "牛肉干", "100g 五香", "袋", 19.9, 12, 12.5},
+    {"100005", "抽纸", "3层 120抽", "提", 15.8, 9.8, 10},
+    {"100006", "洗洁精", "1.29kg", "瓶", 12.9, 7.5, 7.8},
 };
 const char *const DemoCustomers[] = {"华联超市", "张记便利店", "李四"};
 const char *const DemoSuppliers[] = {"宏达食品厂", "鑫源商贸"};
@@ -183,7 +190,8 @@ void seedDocument(Database &db, std::int64_t ledger, const std::string &login, c
     const char *party = outbound ? DemoCustomers[serial % std::size(DemoCustomers)]
                                  : DemoSuppliers[serial % std::size(DemoSuppliers)];
     const std::string date = dayText(daysAgo, "%Y-%m-%d");
-    const std::string fdh = dayText(daysAgo, "%Y%m%d-%H%M", -serial * 97) + "r" + std::to_string(10 + serial % 29);
+    const std::string fdh =
+        dayText(daysAgo, "%Y%m%d-%H%M", -serial * 97) + "r" + std::to_string(10 + serial % 29);
     const int lineCount = 1 + serial % 4;
     double total = 0;
     double cost = 0;
@@ -211,13 +219,14 @@ void seedDocument(Database &db, std::int64_t ledger, const std::string &login, c
     db.run("UPDATE fstock SET fno = ? WHERE id = ?", fno, id);
     std::int64_t position = 0;
     for (const Line &l : lines) {
-        db.run(R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_spdw, d_spnum, d_spprice,
+        db.run(
+            R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_spdw, d_spnum, d_spprice,
                                      d_spmoney, d_cbprice, d_cbmoney)
                   VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-               ledger, id, ++position, l.product->spno, l.product->name, l.product->spxh, l.product->spdw,
-               std::to_string(l.quantity), std::to_string(l.price), std::to_string(l.quantity * l.price),
-               std::to_string(outbound ? l.product->cost : 0),
-               std::to_string(outbound ? l.quantity * l.product->cost : 0));
+            ledger, id, ++position, l.product->spno, l.product->name, l.product->spxh, l.product->spdw,
+            std::to_string(l.quantity), std::to_string(l.price), std::to_string(l.quantity * l.price),
+            std::to_string(outbound ? l.product->cost : 0),
+            std::to_string(outbound ? l.quantity * l.product->cost : 0));
         db.run("UPDATE spbase SET b_kunum = b_kunum + ? WHERE ledger = ? AND b_spno = ?",
                std::to_string(outbound ? -l.quantity : l.quantity), ledger, l.product->spno);
     }

@@ -36,7 +36,8 @@ DocumentLines::DocumentLines(const DocumentLinesSide &side, QWidget *parent)
     Dataset *rows = dataset();
     rows->addTextField(QStringLiteral("d_com"), 150);
     rows->addTextField(QStringLiteral("d_fdh"), 60);
-    rows->addField(QStringLiteral("d_date"), Field::Type::DateTime).setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    rows->addField(QStringLiteral("d_date"), Field::Type::DateTime)
+        .setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     rows->addTextField(QStringLiteral("d_spno"), 60);
     rows->addTextField(QStringLiteral("d_spname"), 150);
     for (const char *name : {"d_spnum", "d_spprice", "d_spmoney"})
@@ -53,11 +54,11 @@ DocumentLines::DocumentLines(const DocumentLinesSide &side, QWidget *parent)
         const char *title;
         int width;
     } columns[] = {
-        {"d_date", "日期", 90},        {"d_fdh", side.numberTitle, 130}, {"d_com", side.partyTitle, 130},
-        {"d_spno", "货号", 80},        {"d_spname", "商品名称", 130},    {"d_spxh", "商品型号", 90},
-        {"d_other1", "备用1", 70},     {"d_spdw", "单位", 50},           {"d_spprice", "单价", 60},
-        {"d_spnum", "数量", 60},       {"d_spmoney", "金额", 70},        {"d_other2", "备用2", 70},
-        {"d_other3", "备用3", 70},     {"fname", "制单人", 70},
+        {"d_date", "日期", 90},    {"d_fdh", side.numberTitle, 130}, {"d_com", side.partyTitle, 130},
+        {"d_spno", "货号", 80},    {"d_spname", "商品名称", 130},    {"d_spxh", "商品型号", 90},
+        {"d_other1", "备用1", 70}, {"d_spdw", "单位", 50},           {"d_spprice", "单价", 60},
+        {"d_spnum", "数量", 60},   {"d_spmoney", "金额", 70},        {"d_other2", "备用2", 70},
+        {"d_other3", "备用3", 70}, {"fname", "制单人", 70},
     };
     for (const auto &c : columns)
         grid()->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title)).setWidth(c.width);
@@ -76,5 +77,7 @@ void DocumentLines::applyColumnSettings()
         column->setTitle(JsonsetTitle(section, QLatin1String(c.entry)));
         column->setVisible(JsonsetVisible(section, QLatin1String(c.entry)));
     }
-    grid()->findColumn(QStringLiteral("d_spno"))->setVisible(JsonsetVisible(section, QStringLiteral("b_spno")));
+    grid()
+        ->findColumn(QStringLiteral("d_spno"))
+        ->setVisible(JsonsetVisible(section, QStringLiteral("b_spno")));
 }

@@ -39,7 +39,8 @@ DocumentList::DocumentList(const DocumentListSide &side, QWidget *parent)
     rows->addTextField(QStringLiteral("faddress"), 200);
     for (const char *name : CustomFields)
         rows->addTextField(QLatin1String(name), 150);
-    rows->addField(QStringLiteral("fdate"), Field::Type::DateTime).setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    rows->addField(QStringLiteral("fdate"), Field::Type::DateTime)
+        .setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     for (const char *name : {"fmoney", "flirun", "fskmoney"})
         rows->addField(QLatin1String(name), Field::Type::Float).setDisplayFormat(QStringLiteral("#0.00"));
     rows->addTextField(QStringLiteral("fname"), side.makerSize);
@@ -51,9 +52,10 @@ DocumentList::DocumentList(const DocumentListSide &side, QWidget *parent)
         const char *title;
         int width;
     } columns[] = {
-        {"fdate", "日期", 90},     {"fdh", "单号", 140},   {"fcom", side.partyTitle, 150}, {"fpeople", "联系人", 80},
-        {"ftel", "电话", 110},     {"faddress", "地址", 170}, {"fother1", "备注1", 80},     {"fmoney", "金额", 90},
-        {"fother2", "备注2", 80},  {"fother3", "备注3", 80}, {"fname", side.makerTitle, 80},
+        {"fdate", "日期", 90},     {"fdh", "单号", 140},           {"fcom", side.partyTitle, 150},
+        {"fpeople", "联系人", 80}, {"ftel", "电话", 110},          {"faddress", "地址", 170},
+        {"fother1", "备注1", 80},  {"fmoney", "金额", 90},         {"fother2", "备注2", 80},
+        {"fother3", "备注3", 80},  {"fname", side.makerTitle, 80},
     };
     for (const auto &c : columns)
         grid()->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title)).setWidth(c.width);
@@ -115,8 +117,8 @@ void DocumentList::btn_delClick()
     if (!currentRowMayChange())
         return;
     const QString detail = m_side.deleteText ? QString::fromUtf8(m_side.deleteText) : QString();
-    if (MessageBox::confirm(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"), detail) !=
-        QMessageBox::Ok)
+    if (MessageBox::confirm(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
+                            detail) != QMessageBox::Ok)
         return;
     QObject *context = PageHost::requestContext(this);
     if (!context)

@@ -14,17 +14,17 @@ class QPushButton;
 
 struct DocumentListSide
 {
-    const char *kind;        // "ck" / "rk": ftype of every request
-    const char *gridName;    // "DBG_chukulist": layout section
-    const char *settings;    // settings section of the custom columns: "chuku" / "ruku"
-    const char *partyTitle;  // "客户" / "供应商"
-    const char *makerTitle;  // "制单人" / "制单 人"
-    int makerSize;           // sizes of fname and fuser
+    const char *kind;       // "ck" / "rk": ftype of every request
+    const char *gridName;   // "DBG_chukulist": layout section
+    const char *settings;   // settings section of the custom columns: "chuku" / "ruku"
+    const char *partyTitle; // "客户" / "供应商"
+    const char *makerTitle; // "制单人" / "制单 人"
+    int makerSize;          // sizes of fname and fuser
     int userSize;
-    const char *exportName;  // "出库单"
-    const char *addButton;   // main-window component of a new document: "mchukuadd"
-    const char *editButton;  // that of a stored one: "chuku_addbtn"
-    const char *deleteText;  // text of the delete confirmation; null: none
+    const char *exportName; // "出库单"
+    const char *addButton;  // main-window component of a new document: "mchukuadd"
+    const char *editButton; // that of a stored one: "chuku_addbtn"
+    const char *deleteText; // text of the delete confirmation; null: none
 };
 
 class DocumentList : public PagedListPage

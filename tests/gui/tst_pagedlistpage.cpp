@@ -96,7 +96,10 @@ private slots:
     void deleteOtherReplyChangesNothing();
 
 private:
-    template <class T> T *child(const char *name) const { return m_page->findChild<T *>(QLatin1String(name)); }
+    template <class T> T *child(const char *name) const
+    {
+        return m_page->findChild<T *>(QLatin1String(name));
+    }
     void open(PagedListPage *page);
     void loadRows(const QByteArray &body = threeRows());
 
@@ -234,11 +237,16 @@ void TestPagedListPage::advancedQuery_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("xkey1");
 
-    QTest::newRow("amount above") << "金额" << 2 << "100" << "fmoney>!*100";
-    QTest::newRow("value as typed") << "金额" << 0 << " 100" << "fmoney=!* 100";
-    QTest::newRow("quote and percent") << "客户" << 1 << "O'B%" << "fcom<>!*O'B%";
-    QTest::newRow("no field chosen") << "请选择查询条件" << 0 << "100" << "";
-    QTest::newRow("blank value") << "金额" << 0 << "  " << "";
+    QTest::newRow("amount above") << "金额" << 2 << "100"
+                                  << "fmoney>!*100";
+    QTest::newRow("value as typed") << "金额" << 0 << " 100"
+                                    << "fmoney=!* 100";
+    QTest::newRow("quote and percent") << "客户" << 1 << "O'B%"
+                                       << "fcom<>!*O'B%";
+    QTest::newRow("no field chosen") << "请选择查询条件" << 0 << "100"
+                                     << "";
+    QTest::newRow("blank value") << "金额" << 0 << "  "
+                                 << "";
 }
 
 void TestPagedListPage::advancedQuery()
@@ -322,17 +330,55 @@ void TestPagedListPage::pagingGuards_data()
     QTest::addColumn<QString>("page"); // sent; empty: nothing
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("首页") << "3" << "5" << "btn_head" << "1" << "";
-    QTest::newRow("上一页 on page 1") << "1" << "5" << "btn_prev" << "" << FirstPage;
-    QTest::newRow("上一页 on page 3") << "3" << "5" << "btn_prev" << "2" << "";
-    QTest::newRow("下一页 on page 3") << "3" << "5" << "btn_next" << "4" << "";
-    QTest::newRow("下一页 on the last") << "4" << "4" << "btn_next" << "" << LastPage;
-    QTest::newRow("尾页 on the last") << "4" << "4" << "btn_foot" << "4" << "";
-    QTest::newRow("下一页 before a reply") << "0" << "0" << "btn_next" << "" << LastPage;
-    QTest::newRow("上一页 before a reply") << "0" << "0" << "btn_prev" << "" << FirstPage;
-    QTest::newRow("尾页 before a reply asks for 1") << "0" << "0" << "btn_foot" << "1" << "";
-    QTest::newRow("下一页 past a shrunk count") << "6" << "5" << "btn_next" << "" << LastPage;
-    QTest::newRow("上一页 on no number") << "abc" << "5" << "btn_prev" << "" << FirstPage;
+    QTest::newRow("首页") << "3"
+                          << "5"
+                          << "btn_head"
+                          << "1"
+                          << "";
+    QTest::newRow("上一页 on page 1") << "1"
+                                      << "5"
+                                      << "btn_prev"
+                                      << "" << FirstPage;
+    QTest::newRow("上一页 on page 3") << "3"
+                                      << "5"
+                                      << "btn_prev"
+                                      << "2"
+                                      << "";
+    QTest::newRow("下一页 on page 3") << "3"
+                                      << "5"
+                                      << "btn_next"
+                                      << "4"
+                                      << "";
+    QTest::newRow("下一页 on the last") << "4"
+                                        << "4"
+                                        << "btn_next"
+                                        << "" << LastPage;
+    QTest::newRow("尾页 on the last") << "4"
+                                      << "4"
+                                      << "btn_foot"
+                                      << "4"
+                                      << "";
+    QTest::newRow("下一页 before a reply") << "0"
+                                           << "0"
+                                           << "btn_next"
+                                           << "" << LastPage;
+    QTest::newRow("上一页 before a reply") << "0"
+                                           << "0"
+                                           << "btn_prev"
+                                           << "" << FirstPage;
+    QTest::newRow("尾页 before a reply asks for 1") << "0"
+                                                    << "0"
+                                                    << "btn_foot"
+                                                    << "1"
+                                                    << "";
+    QTest::newRow("下一页 past a shrunk count") << "6"
+                                                << "5"
+                                                << "btn_next"
+                                                << "" << LastPage;
+    QTest::newRow("上一页 on no number") << "abc"
+                                         << "5"
+                                         << "btn_prev"
+                                         << "" << FirstPage;
 }
 
 void TestPagedListPage::pagingGuards()
@@ -405,8 +451,8 @@ void TestPagedListPage::fieldMapDefaults()
     QStringList items;
     for (int i = 0; i < m_page->Com_akey->count(); ++i)
         items << m_page->Com_akey->itemText(i);
-    QCOMPARE(items, QStringList({"请选择查询条件", "客户", "联系人", "电话", "地址", "备注1", "金额", "备注2", "备注3",
-                                 "制单人"}));
+    QCOMPARE(items, QStringList({"请选择查询条件", "客户", "联系人", "电话", "地址", "备注1", "金额", "备注2",
+                                 "备注3", "制单人"}));
     QCOMPARE(m_page->Com_bkey->itemText(0), QStringLiteral("选择更多查询条件"));
     QCOMPARE(m_page->Com_atype->currentText(), QString("="));
     QCOMPARE(m_page->FieldOf(QStringLiteral("金额")), QString("fmoney"));
@@ -446,8 +492,8 @@ void TestPagedListPage::lineFieldMapFollowsProductSettings()
     QStringList items;
     for (int i = 0; i < m_page->Com_akey->count(); ++i)
         items << m_page->Com_akey->itemText(i);
-    QCOMPARE(items, QStringList({"请选择查询条件", "客户", "商品名称", "商品型号", "颜色", "数量", "金额", "", "",
-                                 "制单人"}));
+    QCOMPARE(items, QStringList({"请选择查询条件", "客户", "商品名称", "商品型号", "颜色", "数量", "金额", "",
+                                 "", "制单人"}));
     QVERIFY(!m_page->grid()->findColumn("d_spno")->isVisible());
     QCOMPARE(m_page->grid()->findColumn("d_spno")->title(), QStringLiteral("货号"));
     QCOMPARE(m_page->FieldOf(QStringLiteral("颜色")), QString("d_other1"));
@@ -465,15 +511,30 @@ void TestPagedListPage::ownRowRule_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("refusal");
 
-    const QString others = QStringLiteral("子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账");
-    const QString months = QStringLiteral("子账号成员只能修改、删除本月记账，【只有管理员才能修改、删除非本月记账】");
-    QTest::newRow("main account, another's row of last year") << "0,1,99" << "demo01" << "2023-11-02" << "";
-    QTest::newRow("sub-account, own row this month") << "0,1" << "clerk01" << "2024-03-01" << "";
-    QTest::newRow("sub-account, own row last month") << "0,1" << "clerk01" << "2024-02-29" << months;
-    QTest::newRow("sub-account, another's row this month") << "0,1" << "demo01" << "2024-03-10" << others;
-    QTest::newRow("another's row of another month: the first message") << "0,1" << "demo01" << "2023-01-01"
-                                                                          << others;
-    QTest::newRow("\" 99\" is no main account") << " 99" << "demo01" << "2024-03-10" << others;
+    const QString others =
+        QStringLiteral("子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账");
+    const QString months =
+        QStringLiteral("子账号成员只能修改、删除本月记账，【只有管理员才能修改、删除非本月记账】");
+    QTest::newRow("main account, another's row of last year") << "0,1,99"
+                                                              << "demo01"
+                                                              << "2023-11-02"
+                                                              << "";
+    QTest::newRow("sub-account, own row this month") << "0,1"
+                                                     << "clerk01"
+                                                     << "2024-03-01"
+                                                     << "";
+    QTest::newRow("sub-account, own row last month") << "0,1"
+                                                     << "clerk01"
+                                                     << "2024-02-29" << months;
+    QTest::newRow("sub-account, another's row this month") << "0,1"
+                                                           << "demo01"
+                                                           << "2024-03-10" << others;
+    QTest::newRow("another's row of another month: the first message") << "0,1"
+                                                                       << "demo01"
+                                                                       << "2023-01-01" << others;
+    QTest::newRow("\" 99\" is no main account") << " 99"
+                                                << "demo01"
+                                                << "2024-03-10" << others;
 }
 
 void TestPagedListPage::ownRowRule()
@@ -536,8 +597,9 @@ void TestPagedListPage::deleteActsOnItsRow()
     MessageBox::queueAnswer(QMessageBox::Cancel);
     list->btn_delClick();
     QVERIFY(m_canned->lastFields("Wfstock.delete").isEmpty());
-    QCOMPARE(MessageBox::lastText(), QStringLiteral("是否确认删除所选记录？\n删除出库单会关联删除本单下相关联的"
-                                                    "出库明细和应收应付记录"));
+    QCOMPARE(MessageBox::lastText(),
+             QStringLiteral("是否确认删除所选记录？\n删除出库单会关联删除本单下相关联的"
+                            "出库明细和应收应付记录"));
     m_page->dataset()->setRow(1);
     MessageBox::queueAnswer(QMessageBox::Ok);
     list->btn_delClick();

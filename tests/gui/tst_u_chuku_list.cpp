@@ -81,7 +81,8 @@ void TestChukuList::initTestCase()
     Transaction transaction(db);
     for (int i = 0; i < Extra; ++i) {
         db.run("INSERT INTO fstock (ledger, fno, ftype, fdh, fdate, fcom, fmoney, fuser, fname)"
-               " SELECT ledger, '', 'ck', 'HB', ?, '华北客户', 2, 'demo01', '演示账号' FROM users WHERE login = 'demo01'",
+               " SELECT ledger, '', 'ck', 'HB', ?, '华北客户', 2, 'demo01', '演示账号' FROM users WHERE "
+               "login = 'demo01'",
                todayText());
         const std::int64_t id = db.lastInsertId();
         db.run("UPDATE fstock SET fno = 'ck' || id, fdh = 'HB' || id WHERE id = ?", id);
@@ -138,10 +139,18 @@ void TestChukuList::pagesFromTheMainWindow_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("grid");
 
-    QTest::newRow("outbound list") << "Mchukulist" << "出库单管理" << "DBG_chukulist";
-    QTest::newRow("inbound list") << "Mrukulist" << "入库单管理" << "DBG_rukulist";
-    QTest::newRow("outbound lines") << "Mchukuson" << "出库明细查询" << "DBG_chukuson";
-    QTest::newRow("inbound lines") << "Mrukuson" << "入库明细查询" << "DBG_rukuson";
+    QTest::newRow("outbound list") << "Mchukulist"
+                                   << "出库单管理"
+                                   << "DBG_chukulist";
+    QTest::newRow("inbound list") << "Mrukulist"
+                                  << "入库单管理"
+                                  << "DBG_rukulist";
+    QTest::newRow("outbound lines") << "Mchukuson"
+                                    << "出库明细查询"
+                                    << "DBG_chukuson";
+    QTest::newRow("inbound lines") << "Mrukuson"
+                                   << "入库明细查询"
+                                   << "DBG_rukuson";
 }
 
 void TestChukuList::pagesFromTheMainWindow()

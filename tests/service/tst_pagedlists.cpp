@@ -87,7 +87,8 @@ void TestPagedLists::initTestCase()
     {
         Database db(m_service.dbFile().toStdString());
         Transaction transaction(db);
-        db.run("INSERT INTO spbase (ledger, b_spno, b_spname, b_kunum, fuser) VALUES (?, 'P1', '测试品', 1000, ?)",
+        db.run("INSERT INTO spbase (ledger, b_spno, b_spname, b_kunum, fuser) VALUES (?, 'P1', '测试品', "
+               "1000, ?)",
                m_ledger, Owner.toStdString());
         // Amount i on day i % 60 before today: two months of documents.
         for (int i = 1; i <= Documents; ++i)
@@ -136,9 +137,9 @@ QJsonObject TestPagedLists::list(const QStringList &fields, const QString &metho
     return dataOf(post(m_owner, all));
 }
 
-std::int64_t TestPagedLists::addDocument(Database &db, const QString &side, const QString &fcom, double fmoney,
-                                         const QString &date, const QString &user, const QString &spno,
-                                         double quantity)
+std::int64_t TestPagedLists::addDocument(Database &db, const QString &side, const QString &fcom,
+                                         double fmoney, const QString &date, const QString &user,
+                                         const QString &spno, double quantity)
 {
     db.run("INSERT INTO fstock (ledger, fno, ftype, fdh, fdate, fcom, fmoney, fuser, fname)"
            " VALUES (?, '', ?, 'D', ?, ?, ?, ?, '制单员')",
@@ -150,7 +151,8 @@ std::int64_t TestPagedLists::addDocument(Database &db, const QString &side, cons
     db.run("INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spnum, d_spprice, d_spmoney)"
            " VALUES (?, ?, 1, ?, '测试品', ?, 1, ?)",
            m_ledger, id, spno.toStdString(), std::to_string(quantity), std::to_string(fmoney));
-    db.run("INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fuser) VALUES (?, ?, ?, 'D', ?, ?, ?, ?)",
+    db.run("INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fuser) VALUES (?, ?, ?, 'D', ?, "
+           "?, ?, ?)",
            m_ledger, fno, side.toStdString(), fcom.toStdString(), date.toStdString(), std::to_string(fmoney),
            user.toStdString());
     return id;
@@ -166,8 +168,8 @@ void TestPagedLists::removeDocument(std::int64_t id) const
 double TestPagedLists::stockOf(const QString &spno) const
 {
     Database db(m_service.dbFile().toStdString());
-    Statement row = db.query("SELECT b_kunum FROM spbase WHERE ledger = ? AND b_spno = ?", m_ledger,
-                             spno.toStdString());
+    Statement row =
+        db.query("SELECT b_kunum FROM spbase WHERE ledger = ? AND b_spno = ?", m_ledger, spno.toStdString());
     return row.next() ? std::strtod(row.text(0).c_str(), nullptr) : -1;
 }
 
@@ -179,18 +181,30 @@ void TestPagedLists::paging_data()
     QTest::addColumn<int>("wantTotal");
     QTest::addColumn<int>("wantRows");
 
-    QTest::newRow("first") << "1" << "20" << 1 << 15 << 20;
-    QTest::newRow("middle") << "7" << "20" << 7 << 15 << 20;
-    QTest::newRow("last") << "15" << "20" << 15 << 15 << 20;
-    QTest::newRow("past the last") << "16" << "20" << 15 << 15 << 20;
-    QTest::newRow("far past the last") << "99999999999999999999" << "20" << 15 << 15 << 20;
-    QTest::newRow("page 0 (尾页 before a reply)") << "0" << "20" << 1 << 15 << 20;
-    QTest::newRow("negative page") << "-3" << "20" << 1 << 15 << 20;
-    QTest::newRow("no page") << "" << "20" << 1 << 15 << 20;
-    QTest::newRow("partial last page") << "3" << "140" << 3 << 3 << 20;
-    QTest::newRow("perpage 0") << "1" << "0" << 1 << 300 << 1;
-    QTest::newRow("perpage too large") << "1" << "100000" << 1 << 1 << 300;
-    QTest::newRow("perpage no number") << "2" << "abc" << 2 << 15 << 20;
+    QTest::newRow("first") << "1"
+                           << "20" << 1 << 15 << 20;
+    QTest::newRow("middle") << "7"
+                            << "20" << 7 << 15 << 20;
+    QTest::newRow("last") << "15"
+                          << "20" << 15 << 15 << 20;
+    QTest::newRow("past the last") << "16"
+                                   << "20" << 15 << 15 << 20;
+    QTest::newRow("far past the last") << "99999999999999999999"
+                                       << "20" << 15 << 15 << 20;
+    QTest::newRow("page 0 (尾页 before a reply)") << "0"
+                                                  << "20" << 1 << 15 << 20;
+    QTest::newRow("negative page") << "-3"
+                                   << "20" << 1 << 15 << 20;
+    QTest::newRow("no page") << ""
+                             << "20" << 1 << 15 << 20;
+    QTest::newRow("partial last page") << "3"
+                                       << "140" << 3 << 3 << 20;
+    QTest::newRow("perpage 0") << "1"
+                               << "0" << 1 << 300 << 1;
+    QTest::newRow("perpage too large") << "1"
+                                       << "100000" << 1 << 1 << 300;
+    QTest::newRow("perpage no number") << "2"
+                                       << "abc" << 2 << 15 << 20;
 }
 
 void TestPagedLists::paging()
@@ -217,11 +231,12 @@ void TestPagedLists::newestFirst()
         const QJsonObject after = items.at(i).toObject();
         QVERIFY(before.value("fdate").toString() >= after.value("fdate").toString());
         if (before.value("fdate") == after.value("fdate"))
-            QVERIFY(before.value("fno").toString().mid(2).toInt() > after.value("fno").toString().mid(2).toInt());
+            QVERIFY(before.value("fno").toString().mid(2).toInt() >
+                    after.value("fno").toString().mid(2).toInt());
     }
     const QJsonObject first = items.at(0).toObject();
-    for (const char *member : {"fno", "fdh", "fcom", "fpeople", "ftel", "faddress", "fother1", "fother2", "fother3",
-                               "fdate", "fmoney", "flirun", "fskmoney", "fname", "fuser"})
+    for (const char *member : {"fno", "fdh", "fcom", "fpeople", "ftel", "faddress", "fother1", "fother2",
+                               "fother3", "fdate", "fmoney", "flirun", "fskmoney", "fname", "fuser"})
         QVERIFY2(first.contains(member), member);
     QCOMPARE(first.value("fdate").toString(), day(0));
 }
@@ -238,8 +253,10 @@ void TestPagedLists::dateRange_data()
     QTest::newRow("three days") << day(5) << day(3) << 15 << "";
     QTest::newRow("open start") << "" << day(58) << 10 << "";
     QTest::newRow("open end") << day(1) << "" << 10 << "";
-    QTest::newRow("not a date") << "2024-02-30" << "" << 0 << "日期不正确，请按yyyy-mm-dd填写日期";
-    QTest::newRow("words") << "" << "today" << 0 << "日期不正确，请按yyyy-mm-dd填写日期";
+    QTest::newRow("not a date") << "2024-02-30"
+                                << "" << 0 << "日期不正确，请按yyyy-mm-dd填写日期";
+    QTest::newRow("words") << ""
+                           << "today" << 0 << "日期不正确，请按yyyy-mm-dd填写日期";
 }
 
 void TestPagedLists::dateRange()
@@ -262,12 +279,18 @@ void TestPagedLists::keyword_data()
     QTest::addColumn<QString>("xlike");
     QTest::addColumn<bool>("found");
 
-    QTest::newRow("percent is a character") << "五折%特价" << "折%特" << true;
-    QTest::newRow("percent is no wildcard") << "五折x特价" << "折%特" << false;
-    QTest::newRow("underscore is no wildcard") << "满a减" << "满_减" << false;
-    QTest::newRow("quote") << "O'Brien商行" << "O'Brien" << true;
-    QTest::newRow("blanks around the keyword") << "鸿运商店" << "  鸿运 " << true;
-    QTest::newRow("letter case") << "ABC Mart" << "abc mart" << true;
+    QTest::newRow("percent is a character") << "五折%特价"
+                                            << "折%特" << true;
+    QTest::newRow("percent is no wildcard") << "五折x特价"
+                                            << "折%特" << false;
+    QTest::newRow("underscore is no wildcard") << "满a减"
+                                               << "满_减" << false;
+    QTest::newRow("quote") << "O'Brien商行"
+                           << "O'Brien" << true;
+    QTest::newRow("blanks around the keyword") << "鸿运商店"
+                                               << "  鸿运 " << true;
+    QTest::newRow("letter case") << "ABC Mart"
+                                 << "abc mart" << true;
 }
 
 void TestPagedLists::keyword()
@@ -298,24 +321,42 @@ void TestPagedLists::conditions_data()
     QTest::addColumn<int>("wantRows");
     QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("amount above") << "fmoney>!*290" << "" << 10 << "";
-    QTest::newRow("amount below, numerically") << "fmoney<!*9" << "" << 8 << "";
-    QTest::newRow("amount equal") << "fmoney=!*42" << "" << 1 << "";
-    QTest::newRow("amount other than") << "fmoney<>!*42" << "" << Documents - 1 << "";
-    QTest::newRow("value with blanks") << "fmoney>!* 290 " << "" << 10 << "";
-    QTest::newRow("both conditions") << "fmoney>!*100" << "fcom=!*客户3" << 29 << "";
-    QTest::newRow("second alone") << "" << "fcom=!*客户0" << 42 << "";
-    QTest::newRow("text as text") << "fcom>!*客户5" << "" << 43 << "";
-    QTest::newRow("quote in the value") << "fcom=!*客户'3" << "" << 0 << "";
-    QTest::newRow("percent in the value") << "fcom=!*客户%" << "" << 0 << "";
-    QTest::newRow("no conditions") << "" << "" << Documents << "";
-    QTest::newRow("not a column") << "fdh=!*DH1" << "" << 0 << "不能按该字段查询：fdh";
-    QTest::newRow("the row id") << "id>!*0" << "" << 0 << "不能按该字段查询：id";
-    QTest::newRow("SQL in the field") << "fmoney) OR (1=!*1" << "" << 0 << "查询条件不正确";
-    QTest::newRow("unknown operator") << "fmoney>=!*1" << "" << 0 << "查询条件不正确";
-    QTest::newRow("no marker") << "fmoney>100" << "" << 0 << "查询条件不正确";
-    QTest::newRow("number column, text value") << "fmoney>!*abc" << "" << 0 << "该查询条件的值必须是数字：fmoney";
-    QTest::newRow("second refused too") << "" << "fuser=!*list01" << 0 << "不能按该字段查询：fuser";
+    QTest::newRow("amount above") << "fmoney>!*290"
+                                  << "" << 10 << "";
+    QTest::newRow("amount below, numerically") << "fmoney<!*9"
+                                               << "" << 8 << "";
+    QTest::newRow("amount equal") << "fmoney=!*42"
+                                  << "" << 1 << "";
+    QTest::newRow("amount other than") << "fmoney<>!*42"
+                                       << "" << Documents - 1 << "";
+    QTest::newRow("value with blanks") << "fmoney>!* 290 "
+                                       << "" << 10 << "";
+    QTest::newRow("both conditions") << "fmoney>!*100"
+                                     << "fcom=!*客户3" << 29 << "";
+    QTest::newRow("second alone") << ""
+                                  << "fcom=!*客户0" << 42 << "";
+    QTest::newRow("text as text") << "fcom>!*客户5"
+                                  << "" << 43 << "";
+    QTest::newRow("quote in the value") << "fcom=!*客户'3"
+                                        << "" << 0 << "";
+    QTest::newRow("percent in the value") << "fcom=!*客户%"
+                                          << "" << 0 << "";
+    QTest::newRow("no conditions") << ""
+                                   << "" << Documents << "";
+    QTest::newRow("not a column") << "fdh=!*DH1"
+                                  << "" << 0 << "不能按该字段查询：fdh";
+    QTest::newRow("the row id") << "id>!*0"
+                                << "" << 0 << "不能按该字段查询：id";
+    QTest::newRow("SQL in the field") << "fmoney) OR (1=!*1"
+                                      << "" << 0 << "查询条件不正确";
+    QTest::newRow("unknown operator") << "fmoney>=!*1"
+                                      << "" << 0 << "查询条件不正确";
+    QTest::newRow("no marker") << "fmoney>100"
+                               << "" << 0 << "查询条件不正确";
+    QTest::newRow("number column, text value") << "fmoney>!*abc"
+                                               << "" << 0 << "该查询条件的值必须是数字：fmoney";
+    QTest::newRow("second refused too") << ""
+                                        << "fuser=!*list01" << 0 << "不能按该字段查询：fuser";
 }
 
 void TestPagedLists::conditions()
@@ -344,14 +385,15 @@ void TestPagedLists::lineQuery_data()
 
     const QString keyword = QStringLiteral("Wstock.getlistson");
     const QString advanced = QStringLiteral("Wstock.getListson");
-    QTest::newRow("every outbound line") << keyword << "ck" << QStringList{} << Documents
-                                         << Documents * (Documents + 1) / 2.0 << "";
+    QTest::newRow("every outbound line")
+        << keyword << "ck" << QStringList{} << Documents << Documents * (Documents + 1) / 2.0 << "";
     QTest::newRow("inbound lines") << keyword << "rk" << QStringList{} << Inbound << Inbound * 1000.0 << "";
-    QTest::newRow("keyword on the party") << keyword << "ck" << QStringList{"xlike=客户6"} << 43 << 6579.0 << "";
+    QTest::newRow("keyword on the party")
+        << keyword << "ck" << QStringList{"xlike=客户6"} << 43 << 6579.0 << "";
     QTest::newRow("amount above") << advanced << "ck" << QStringList{"xkey1=d_spmoney>!*295"} << 5 << 1490.0
                                   << "";
-    QTest::newRow("the price is no condition") << advanced << "ck" << QStringList{"xkey1=d_spprice>!*0"} << 0 << 0.0
-                                               << "不能按该字段查询：d_spprice";
+    QTest::newRow("the price is no condition") << advanced << "ck" << QStringList{"xkey1=d_spprice>!*0"} << 0
+                                               << 0.0 << "不能按该字段查询：d_spprice";
     QTest::newRow("not a side") << keyword << "xx" << QStringList{} << 0 << 0.0
                                 << "单据类型不正确，只能是出库单或入库单";
 }
@@ -372,8 +414,8 @@ void TestPagedLists::lineQuery()
     QTEST(int(items.size()), "wantRows");
     QTEST(data.value("xsum").toDouble(), "wantSum");
     const QJsonObject first = items.at(0).toObject();
-    for (const char *member : {"d_com", "d_fdh", "d_date", "d_spno", "d_spname", "d_spnum", "d_spprice", "d_spmoney",
-                               "d_spxh", "d_spdw", "d_other1", "d_other2", "d_other3", "fname"})
+    for (const char *member : {"d_com", "d_fdh", "d_date", "d_spno", "d_spname", "d_spnum", "d_spprice",
+                               "d_spmoney", "d_spxh", "d_spdw", "d_other1", "d_other2", "d_other3", "fname"})
         QVERIFY2(first.contains(member), member);
     QCOMPARE(first.value("d_date").toString(), side == "ck" ? day(0) : day(1));
 }
@@ -393,7 +435,8 @@ void TestPagedLists::deleteRevertsEverything()
         id = addDocument(db, "ck", "删除客户", 12, day(0), Owner, "P1", 7);
         db.run("UPDATE spbase SET b_kunum = b_kunum - 7 WHERE ledger = ? AND b_spno = 'P1'", m_ledger);
         // A receipt against the receivable: it must go with it.
-        db.exec("CREATE TABLE IF NOT EXISTS receipt_probe (money INTEGER REFERENCES money(id) ON DELETE CASCADE)");
+        db.exec("CREATE TABLE IF NOT EXISTS receipt_probe (money INTEGER REFERENCES money(id) ON DELETE "
+                "CASCADE)");
         db.run("INSERT INTO receipt_probe SELECT id FROM money WHERE ledger = ? AND fno = ?", m_ledger,
                "ck" + std::to_string(id));
     }
@@ -424,7 +467,8 @@ void TestPagedLists::deleteOwnRowRule_data()
     QTest::newRow("main account, another user's row of last month") << false << Clerk << lastMonth << "del";
     QTest::newRow("sub-account, own row this month") << true << Clerk << 0 << "del";
     QTest::newRow("sub-account, own row last month")
-        << true << Clerk << lastMonth << "子账号成员只能修改、删除本月记账，【只有管理员才能修改、删除非本月记账】";
+        << true << Clerk << lastMonth
+        << "子账号成员只能修改、删除本月记账，【只有管理员才能修改、删除非本月记账】";
     QTest::newRow("sub-account, another user's row")
         << true << Owner << 0 << "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
 }
