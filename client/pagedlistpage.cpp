@@ -128,7 +128,7 @@ void PagedListPage::buildFrame()
     m_bottom->setObjectName(QStringLiteral("Pnl_bottom"));
     m_bottom->setGeometry(0, DesignHeight - BottomHeight, DesignWidth, BottomHeight);
     if (m_options.sumMember) {
-        label(m_bottom, "Lab_sumtitle", QStringLiteral("合计金额："), QRect(10, 6, 84, 28));
+        label(m_bottom, "Lab_sumtitle", QString::fromUtf8(m_options.sumTitle), QRect(10, 6, 84, 28));
         Lab_sum = label(m_bottom, "Lab_sum", QStringLiteral("0.00"), QRect(94, 6, 200, 28));
     }
     m_paging = new QWidget(m_bottom);

@@ -63,8 +63,9 @@ struct PagedListOptions
     bool fieldMapOnShow = false;
     // The first query: by Timer1 800 ms after the page is shown; else at the end of FormCreate.
     bool firstQueryByTimer = true;
-    // Reply member shown beside "合计金额："; null: the page shows no sum.
+    // Reply member shown in Lab_sum beside `sumTitle`; null: the page shows no sum.
     const char *sumMember = "xsum";
+    const char *sumTitle = "合计金额：";
     // Every reply sets the page count (and the sum); else only a reply for page 1.
     bool labelsFromEveryReply = false;
     // Paging repeats the query last started from page 1; else it sends the keyword box's text.

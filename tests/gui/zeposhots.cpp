@@ -17,6 +17,7 @@
 #include "pagedlistpage.h"
 #include "platform/core/dataset.h"
 #include "platform/widgets/chinese.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "session/u_login.h"
@@ -30,10 +31,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
