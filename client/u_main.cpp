@@ -2,6 +2,10 @@
 #include "ui_u_main.h"
 
 #include "documents/u_chuku.h"
+#include "documents/u_chuku_list.h"
+#include "documents/u_chuku_list_son.h"
+#include "documents/u_ruku_list.h"
+#include "documents/u_ruku_list_son.h"
 #include "platform/core/clock.h"
 #include "platform/core/productsettings.h"
 #include "platform/widgets/fonts.h"
@@ -73,15 +77,15 @@ Navigation NavigationTable[] = {
      "系统设置"},
     {"Mrukuadd", nullptr, nullptr, "rk", nullptr, true, R::Shown, nullptr, NotBuilt /* TF_ruku */,
      "入库开单"},
-    {"Mrukulist", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_ruku_list */,
+    {"Mrukulist", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, makePage<TF_ruku_list>,
      "入库单管理"},
-    {"Mrukuson", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_ruku_list_son */,
+    {"Mrukuson", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, makePage<TF_ruku_list_son>,
      "入库明细查询"},
     {"Mchukuadd", nullptr, nullptr, "ck", nullptr, true, R::Shown, nullptr, makePage<TF_chuku>, "出库开单"},
-    {"Mchukulist", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_chuku_list */,
+    {"Mchukulist", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr, makePage<TF_chuku_list>,
      "出库单管理"},
-    {"Mchukuson", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr,
-     NotBuilt /* TF_chuku_list_son */, "出库明细查询"},
+    {"Mchukuson", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr, makePage<TF_chuku_list_son>,
+     "出库明细查询"},
     {"Men_ys_list", nullptr, nullptr, "ck", "ys", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_list */,
      "应收款管理"},
     {"Men_ys_son", nullptr, nullptr, "ck", "ys", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_son */,

@@ -7,6 +7,7 @@
 
 #include "accounts/u_system_son.h"
 #include "documents/u_chuku.h"
+#include "documents/u_chuku_list.h"
 #include "documents/u_print_sys.h"
 #include "documents/xprint.h"
 #include "masterdata/u_fenlei_sel.h"
@@ -14,8 +15,10 @@
 #include "masterdata/u_people_sel.h"
 #include "masterdata/u_spbase_add.h"
 #include "masterdata/u_spbase_sel.h"
+#include "pagedlistpage.h"
 #include "platform/core/dataset.h"
 #include "platform/widgets/chinese.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "session/u_jsonset.h"
@@ -31,10 +34,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -320,6 +325,42 @@ void outbound(Tf_main &main)
     masterData(&main, product, customer);
 }
 
+// The current page when it is a paged list, once its first query has come back.
+PagedListPage *listed(Tf_main &main)
+{
+    auto *list = qobject_cast<PagedListPage *>(main.currentPage());
+    if (list && !QTest::qWaitFor([list] { return list->lab_now->text() != QLatin1String("0"); }, 20000)) {
+        std::fprintf(stderr, "zeposhots: %s showed no rows\n", qPrintable(list->grid()->objectName()));
+        failed = true;
+    }
+    waitForRequests();
+    return list;
+}
+
+// The lists' advanced panel, their "更多" menu and the delete confirmation.
+void lists(Tf_main &main)
+{
+    for (const char *item : {"Mchukulist", "Mchukuson"}) {
+        main.Navigate(QLatin1String(item));
+        PagedListPage *list = listed(main);
+        if (!list)
+            continue;
+        list->Edt_keyButtonClick();
+        list->Com_akey->setCurrentIndex(1);
+        list->Com_atype->setCurrentIndex(2);
+        list->Edt_avalue->setText(QStringLiteral("华联超市"));
+        save(&main, QStringLiteral("page_") + QLatin1String(item) + QStringLiteral("_advanced"));
+    }
+    main.Navigate(QStringLiteral("Mchukulist"));
+    auto *outbound = qobject_cast<TF_chuku_list *>(listed(main));
+    if (!outbound)
+        return;
+    outbound->btn_setClick();
+    save(outbound->Pop_gridset, QStringLiteral("menu_Pop_gridset"));
+    outbound->Pop_gridset->close();
+    shootMessage(QStringLiteral("message_delete_outbound"), [&] { outbound->btn_delClick(); });
+}
+
 // The settings hub's dialogs, opened from its buttons, and every tab of the settings dialog.
 void settings(Tf_main &main, ServiceFixture &service)
 {
@@ -403,6 +444,7 @@ void mainWindow(ServiceFixture &service)
     for (const QString &item : Tf_main::PageItems()) {
         main.Navigate(item);
         QTest::qWait(500); // pages load from the service
+        listed(main);
         save(&main, QStringLiteral("page_") + item);
     }
     main.Navigate(QStringLiteral("Image2"));
@@ -410,6 +452,7 @@ void mainWindow(ServiceFixture &service)
     save(&main, QStringLiteral("main_right_bar_hidden"));
     main.Lab_hideClick();
 
+    lists(main);
     outbound(main);
     settings(main, service);
     main.Navigate(QStringLiteral("Image2"));
