@@ -2,6 +2,7 @@
 #include "ui_u_main.h"
 
 #include "documents/u_chuku.h"
+#include "documents/u_ruku.h"
 #include "platform/core/clock.h"
 #include "platform/core/productsettings.h"
 #include "platform/widgets/fonts.h"
@@ -70,8 +71,7 @@ Navigation NavigationTable[] = {
      "Pop_tj", NotBuilt, nullptr},
     {"Image17", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, NotBuilt /* TF_system */,
      "系统设置"},
-    {"Mrukuadd", nullptr, nullptr, "rk", nullptr, true, R::Shown, nullptr, NotBuilt /* TF_ruku */,
-     "入库开单"},
+    {"Mrukuadd", nullptr, nullptr, "rk", nullptr, true, R::Shown, nullptr, makePage<TF_ruku>, "入库开单"},
     {"Mrukulist", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_ruku_list */,
      "入库单管理"},
     {"Mrukuson", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_ruku_list_son */,
@@ -105,7 +105,7 @@ Navigation NavigationTable[] = {
      "收款单统计"},
     {"MenuItem5", nullptr, nullptr, nullptr, "yf", false, R::Hidden, nullptr, NotBuilt /* TF_tj_ysyfson */,
      "付款单统计"},
-    {"ruku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, NotBuilt /* TF_ruku */,
+    {"ruku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_ruku>,
      "入库单修改"},
     {"chuku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_chuku>,
      "出库单修改"},
