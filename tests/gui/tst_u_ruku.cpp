@@ -4,8 +4,8 @@
 // save, print grids, change), and the earlier purchase prices on the price cell.
 // What the two forms share is tested on the outbound form.
 
-#include "clientfixture.h"
 #include "dialogdriver.h"
+#include "documentfixture.h"
 #include "servicefixture.h"
 
 #include "database.h"
@@ -83,16 +83,10 @@ private:
     void setQuantity(int row, const QString &quantity);
     QString lineText(int row, const char *field) const;
     bool waitForSave();
-    double stockOf(const QString &spno) const;
     QString purchase(const QString &spno, const QString &supplier, const QString &date, const QString &price);
 
-    std::unique_ptr<ServiceFixture> m_service;
-    std::unique_ptr<ClientFixture> m_client;
-    std::unique_ptr<QWidget> m_main;
+    DocumentFixture m_docs;
     std::unique_ptr<TF_ruku> m_form;
-    QString m_token;
-    Json m_tree;
-    int m_listPresses = 0;
     QStringList m_designed;
     // The print grids as the form filled them for the template manager.
     QStringList m_masterLabels;
@@ -101,30 +95,12 @@ private:
 
 void TestRuku::initTestCase()
 {
-    m_service = std::make_unique<ServiceFixture>();
-    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
-    m_client = std::make_unique<ClientFixture>(m_service->url(), m_service->caFile());
-    const QJsonObject login = m_service->post(
-        {"s=wkuser.login", "ver=17", "u=demo01", "p=" + ServiceFixture::md5Hex("demo123"), "t=1700000000"});
-    const QJsonObject data = login.value("data").toObject();
-    m_token = data.value("token").toString();
-    QVERIFY(!m_token.isEmpty());
-    m_tree = json::parse(QJsonDocument(data.value("jsonset").toObject()).toJson());
+    QVERIFY(m_docs.start());
 }
 
 void TestRuku::init()
 {
-    sysmain.url = m_service->url();
-    sysmain.token = m_token;
-    sysmain.sname = QStringLiteral("演示账号");
-    sysmain.suser = QStringLiteral("demo01");
-    sysmain.sauth = SplitRights(QStringLiteral("0,1,2,3,4,5,6,7,8,99"));
-    LoadJsonset(m_tree);
-    SetDisplayFormats();
-    PageWidth = 1014;
-    PageHeight = 652;
-    MessageBox::clearShown();
-    resetDocumentDialogs();
+    m_docs.prepare("Mrukulist");
     m_designed.clear();
     m_masterLabels.clear();
     m_detailRow1.clear();
@@ -137,21 +113,12 @@ void TestRuku::init()
             m_detailRow1 << PrintDetail.cell(c, 1);
     };
     documentDialogs().previewPrint = [](QWidget *, const QString &, const QString &) {};
-    // The main window's list item, which the form presses after a save.
-    m_main = std::make_unique<QWidget>();
-    auto *list = new QAction(m_main.get());
-    list->setObjectName(QStringLiteral("Mrukulist"));
-    m_listPresses = 0;
-    connect(list, &QAction::triggered, this, [this] { ++m_listPresses; });
-    MainWindow = m_main.get();
 }
 
 void TestRuku::cleanup()
 {
     m_form.reset();
-    m_main.reset();
-    resetDocumentDialogs();
-    CurId.clear();
+    m_docs.finish();
 }
 
 void TestRuku::showForm(const QString &curId)
@@ -188,17 +155,7 @@ QString TestRuku::lineText(int row, const char *field) const
 
 bool TestRuku::waitForSave()
 {
-    auto *save = child<QAbstractButton>("SpeedButton1");
-    return QTest::qWaitFor([&] { return MessageBox::shownTexts().contains(Saved) || save->isEnabled(); },
-                           15000) &&
-           MessageBox::shownTexts().contains(Saved);
-}
-
-double TestRuku::stockOf(const QString &spno) const
-{
-    Database db(m_service->dbFile().toStdString());
-    Statement row = db.query("SELECT b_kunum FROM spbase WHERE b_spno = ?", spno.toStdString());
-    return row.next() ? std::strtod(row.text(0).c_str(), nullptr) : -1;
+    return DocumentFixture::waitForSave(child<QAbstractButton>("SpeedButton1"));
 }
 
 // Stores an inbound document of one line straight through the service; its number.
@@ -208,10 +165,10 @@ QString TestRuku::purchase(const QString &spno, const QString &supplier, const Q
     const QString lines = QStringLiteral(R"([{"d_spno":"%1","d_spname":"进货品","d_spnum":"1",)"
                                          R"("d_spprice":"%2","d_spmoney":"%2","d_cbprice":"0"}])")
                               .arg(spno, price);
-    const QJsonObject reply = m_service->post(
+    const QJsonObject reply = m_docs.postSigned(
         {"s=Wfstock.kucuninsert", "fno=", "ftype=rk", "fdh=R-1", "fdate=" + date, "fcom=" + supplier,
          "fpeople=", "ftel=", "faddress=", "fother1=", "fother2=", "fother3=", "fname=演示账号",
-         "flirun=" + price, "fmoney=" + price, "sinfo=" + lines, "token=" + m_token, "t=1700000000"});
+         "flirun=" + price, "fmoney=" + price, "sinfo=" + lines});
     return reply.value("data").toObject().value("id").toString();
 }
 
@@ -335,8 +292,8 @@ void TestRuku::commitRoundsToTheLedger()
 
 void TestRuku::inboundRoad()
 {
-    const double water = stockOf(Water);
-    const double tea = stockOf(Tea);
+    const double water = m_docs.stockOf(Water);
+    const double tea = m_docs.stockOf(Tea);
     showForm(QString());
     child<ButtonEdit>("pnl_fcom_edt")->setText("农夫山泉经销部");
     pick(0, pickedProduct(Water, "矿泉水", "1.2"));
@@ -350,11 +307,11 @@ void TestRuku::inboundRoad()
     QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
     QVERIFY(!child<QAbstractButton>("SpeedButton3")->isEnabled());
     QVERIFY(waitForSave());
-    QCOMPARE(stockOf(Water), water + 48);
-    QCOMPARE(stockOf(Tea), tea + 24);
+    QCOMPARE(m_docs.stockOf(Water), water + 48);
+    QCOMPARE(m_docs.stockOf(Tea), tea + 24);
     QString fno;
     {
-        Database db(m_service->dbFile().toStdString());
+        Database db(m_docs.service().dbFile().toStdString());
         Statement row = db.query("SELECT f.fno, f.ftype, f.fmoney, f.flirun, m.ftype, m.fmoney, m.fcom"
                                  " FROM fstock f JOIN money m ON m.fno = f.fno ORDER BY f.id DESC LIMIT 1");
         QVERIFY(row.next());
@@ -372,12 +329,12 @@ void TestRuku::inboundRoad()
     QCOMPARE(m_masterLabels, (QStringList{"日期", "单号", "自定义1", "供应商", "自定义2", "自定义3", "联系人",
                                           "联系电话", "地址", "合计金额"}));
     QCOMPARE(m_detailRow1.mid(0, 3), (QStringList{"1", Water, "矿泉水"}));
-    QCOMPARE(m_listPresses, 1);
+    QCOMPARE(m_docs.listPresses(), 1);
 
     // The list opens it again for change ("ruku_addbtn" with CurId).
     {
         // Whatever cost the service holds, an inbound line has none.
-        Database db(m_service->dbFile().toStdString());
+        Database db(m_docs.service().dbFile().toStdString());
         db.run("UPDATE stock SET d_cbprice = 0.7 WHERE doc = (SELECT id FROM fstock WHERE fno = ?)",
                fno.toStdString());
     }
@@ -396,16 +353,16 @@ void TestRuku::inboundRoad()
     setQuantity(0, "40");
     form().SpeedButton1Click();
     QVERIFY(waitForSave());
-    QCOMPARE(stockOf(Water), water + 40);
-    QCOMPARE(stockOf(Tea), tea + 24);
-    Database db(m_service->dbFile().toStdString());
+    QCOMPARE(m_docs.stockOf(Water), water + 40);
+    QCOMPARE(m_docs.stockOf(Tea), tea + 24);
+    Database db(m_docs.service().dbFile().toStdString());
     Statement row =
         db.query("SELECT count(*), max(f.fmoney) FROM fstock f WHERE f.fno = ?", fno.toStdString());
     QVERIFY(row.next());
     QCOMPARE(row.integer(0), 1);
     QCOMPARE(std::strtod(row.text(1).c_str(), nullptr), 108.0);
     QVERIFY(m_designed.isEmpty());
-    QCOMPARE(m_listPresses, 2);
+    QCOMPARE(m_docs.listPresses(), 2);
 }
 
 void TestRuku::failedLoadCannotSave()

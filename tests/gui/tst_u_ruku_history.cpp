@@ -2,8 +2,7 @@
 // prices of a product, all of them visible; the supplier box; an empty history that
 // offers nothing to take; a failed fetch that leaves the dialog usable.
 
-#include "clientfixture.h"
-#include "servicefixture.h"
+#include "documentfixture.h"
 
 #include "documents/u_ruku_history.h"
 #include "platform/core/dataset.h"
@@ -42,29 +41,20 @@ private:
     QStringList rows() const;
     void purchase(const QString &spno, const QString &supplier, const QDate &date, const QString &price);
 
-    std::unique_ptr<ServiceFixture> m_service;
-    std::unique_ptr<ClientFixture> m_client;
+    DocumentFixture m_docs;
     std::unique_ptr<Tf_ruku_history> m_dialog;
-    QString m_token;
 };
 
 void TestRukuHistory::initTestCase()
 {
-    m_service = std::make_unique<ServiceFixture>();
-    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
-    m_client = std::make_unique<ClientFixture>(m_service->url(), m_service->caFile());
-    const QJsonObject login = m_service->post(
-        {"s=wkuser.login", "ver=17", "u=demo01", "p=" + ServiceFixture::md5Hex("demo123"), "t=1700000000"});
-    m_token = login.value("data").toObject().value("token").toString();
-    QVERIFY(!m_token.isEmpty());
+    QVERIFY(m_docs.start());
     for (int day = 1; day <= 15; ++day)
         purchase("H-15", day % 2 ? "甲" : "乙", QDate(2026, 4, day), QString::number(day) + ".5");
 }
 
 void TestRukuHistory::init()
 {
-    sysmain.url = m_service->url();
-    sysmain.token = m_token;
+    m_docs.prepare("Mrukulist");
     sysmain.num_dj = 2;
     sysmain.num_sl = 2;
     SetDisplayFormats();
@@ -75,6 +65,7 @@ void TestRukuHistory::init()
 void TestRukuHistory::cleanup()
 {
     m_dialog.reset();
+    m_docs.finish();
 }
 
 void TestRukuHistory::purchase(const QString &spno, const QString &supplier, const QDate &date,
@@ -83,10 +74,9 @@ void TestRukuHistory::purchase(const QString &spno, const QString &supplier, con
     const QString lines = QStringLiteral(R"([{"d_spno":"%1","d_spname":"进货品","d_spnum":"1",)"
                                          R"("d_spprice":"%2","d_spmoney":"%2"}])")
                               .arg(spno, price);
-    const QJsonObject reply = m_service->post(
+    const QJsonObject reply = m_docs.postSigned(
         {"s=Wfstock.kucuninsert", "fno=", "ftype=rk", "fdh=", "fdate=" + date.toString("yyyy-MM-dd"),
-         "fcom=" + supplier, "fname=演示账号", "flirun=" + price, "fmoney=" + price, "sinfo=" + lines,
-         "token=" + m_token, "t=1700000000"});
+         "fcom=" + supplier, "fname=演示账号", "flirun=" + price, "fmoney=" + price, "sinfo=" + lines});
     QCOMPARE(reply.value("data").toObject().value("code").toInt(), 200);
 }
 
@@ -162,7 +152,7 @@ void TestRukuHistory::failedFetchLeavesItUsable()
     QCOMPARE(MessageBox::shownTexts().size(), 1);
     QVERIFY(m_dialog->sql_his()->isEmpty());
     // Ticking the box tries again.
-    sysmain.token = m_token;
+    sysmain.token = m_docs.token();
     m_dialog->findChild<QCheckBox *>("ck_his")->setChecked(true);
     QVERIFY(waitForRequests());
     // No purchase names no supplier: the box with an empty supplier finds none.
