@@ -305,16 +305,25 @@ void outbound(Tf_main &main)
     masterData(&main, product, customer);
 }
 
+// A new goods-received note from the first supplier with the first `count` products.
+TF_ruku *newInbound(Tf_main &main, int count)
+{
+    TF_ruku *page = openPage<TF_ruku>(main, QStringLiteral("Mrukuadd"));
+    if (!page)
+        return nullptr;
+    pickFirstParty(*page, QString());
+    for (int line = 0; line < count; ++line)
+        addLine(*page, line, line, QString::number(12 * (count - line)), false);
+    return page;
+}
+
 // Two goods-received notes of the same products, so that the third one has a price history.
 void inbound(Tf_main &main)
 {
     for (const char *price : {"1.15", "1.05"}) {
-        TF_ruku *page = openPage<TF_ruku>(main, QStringLiteral("Mrukuadd"));
+        TF_ruku *page = newInbound(main, 2);
         if (!page)
             return;
-        pickFirstParty(*page, QString());
-        addLine(*page, 0, 0, QStringLiteral("48"), false);
-        addLine(*page, 1, 1, QStringLiteral("24"), false);
         Dataset *lines = page->cds_list();
         lines->setRow(0);
         lines->edit();
@@ -323,13 +332,9 @@ void inbound(Tf_main &main)
         page->SpeedButton1Click();
         waitForRequests();
     }
-    TF_ruku *page = openPage<TF_ruku>(main, QStringLiteral("Mrukuadd"));
+    TF_ruku *page = newInbound(main, 3);
     if (!page)
         return;
-    pickFirstParty(*page, QString());
-    addLine(*page, 0, 0, QStringLiteral("36"), false);
-    addLine(*page, 1, 1, QStringLiteral("24"), false);
-    addLine(*page, 2, 2, QStringLiteral("12"), false);
     page->cds_list()->setRow(0);
     main.activateWindow();
     if (!QTest::qWaitForWindowActive(&main))
