@@ -21,6 +21,7 @@
 #include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
+#include "session/u_jsonset.h"
 #include "session/u_pop.h"
 #include "u_data.h"
 #include "u_data_ui.h"
@@ -164,8 +165,11 @@ DocumentDialogs defaultDialogs()
     d.pickProduct = ::pickProduct;
     d.pickCategory = ::pickCategory;
     d.pickHistoryPrice = ::pickHistoryPrice;
-    // The settings dialog is not part of the program yet.
-    d.editFieldSettings = [](QWidget *, int) { return false; };
+    d.editFieldSettings = [](QWidget *parent, int page) {
+        JsonsetPage = page;
+        TF_jsonset dialog(parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
     d.designTemplates = [](QWidget *form, const QString &module) {
         FillDocumentPrintGrids(form);
         PrintModule = module;
