@@ -4,6 +4,7 @@
 #include "documents/u_chuku.h"
 #include "documents/u_chuku_list.h"
 #include "documents/u_chuku_list_son.h"
+#include "documents/u_ruku.h"
 #include "documents/u_ruku_list.h"
 #include "documents/u_ruku_list_son.h"
 #include "platform/core/clock.h"
@@ -75,8 +76,7 @@ Navigation NavigationTable[] = {
      "Pop_tj", NotBuilt, nullptr},
     {"Image17", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_system>,
      "系统设置"},
-    {"Mrukuadd", nullptr, nullptr, "rk", nullptr, true, R::Shown, nullptr, NotBuilt /* TF_ruku */,
-     "入库开单"},
+    {"Mrukuadd", nullptr, nullptr, "rk", nullptr, true, R::Shown, nullptr, makePage<TF_ruku>, "入库开单"},
     {"Mrukulist", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, makePage<TF_ruku_list>,
      "入库单管理"},
     {"Mrukuson", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, makePage<TF_ruku_list_son>,
@@ -110,7 +110,7 @@ Navigation NavigationTable[] = {
      "收款单统计"},
     {"MenuItem5", nullptr, nullptr, nullptr, "yf", false, R::Hidden, nullptr, NotBuilt /* TF_tj_ysyfson */,
      "付款单统计"},
-    {"ruku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, NotBuilt /* TF_ruku */,
+    {"ruku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_ruku>,
      "入库单修改"},
     {"chuku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_chuku>,
      "出库单修改"},

@@ -27,6 +27,7 @@ const char Loaded[] = "查询成功";
 
 constexpr std::size_t MaxLines = 2000;
 constexpr std::size_t MaxHeaderLength = 60;
+constexpr int HistoryRows = 13;
 
 // The header texts as the client sends them, with the caption a refusal names.
 struct HeaderField
@@ -439,6 +440,34 @@ Json getlistfno(Request &request)
     return data;
 }
 
+// The newest purchase prices of one product number, of every supplier or ("isgys"
+// "yes") only of the supplier `d_com`, where an empty `d_com` is the documents that
+// name none. A line without a number is no product of its own: it has no history.
+Json gethistory(Request &request)
+{
+    if (!mayWrite(request.caller, "rk"))
+        return reply::failed(text::NoRight);
+    const std::string &spno = request.field("d_spno");
+    const bool ownSupplier = request.field("isgys") == "yes";
+    Statement rows =
+        request.db.query(R"(SELECT f.fdate, s.d_spprice FROM stock s JOIN fstock f ON f.id = s.doc
+                                         WHERE s.ledger = ?1 AND f.ftype = 'rk' AND s.d_spno = ?2
+                                               AND ?2 <> '' AND (?3 = 0 OR f.fcom = ?4)
+                                         ORDER BY f.fdate DESC, s.id DESC LIMIT ?5)",
+                         request.caller.ledger, spno, std::int64_t(ownSupplier), request.field("d_com"),
+                         std::int64_t(HistoryRows));
+    Json items = Json::array();
+    while (rows.next()) {
+        Json item = Json::object();
+        item["d_date"] = rows.text(0);
+        item["d_spprice"] = number(rows, 1);
+        items.push_back(std::move(item));
+    }
+    Json data = reply::done(text::Loaded);
+    data["items"] = std::move(items);
+    return data;
+}
+
 } // namespace
 
 const Module &module()
@@ -514,6 +543,8 @@ const Module &module()
             {"Wfstock.kucuninsert", Access::Token, kucuninsert},
             {"Wfstock.kucunupdate", Access::Token, kucunupdate},
             {"Wfstock.delete", Access::Token, remove},
+            // The inbound lines' prices, read from this module's tables.
+            {"Wstock.gethistory", Access::Token, gethistory},
         },
     };
     return wfstock;
