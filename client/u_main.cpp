@@ -2,6 +2,7 @@
 #include "ui_u_main.h"
 
 #include "documents/u_chuku.h"
+#include "masterdata/u_spbase_ku.h"
 #include "platform/core/clock.h"
 #include "platform/core/productsettings.h"
 #include "platform/widgets/fonts.h"
@@ -61,7 +62,7 @@ Navigation NavigationTable[] = {
     {"Image7", "1", "您没有【出库权限】，请联系账本管理员。", "ck", nullptr, false, R::Unchanged, "Pop_chuku",
      NotBuilt, nullptr},
     {"Image8", "2", "您没有【库存查询权限】，请联系账本管理员。", nullptr, nullptr, false, R::Hidden, nullptr,
-     NotBuilt /* TF_spbase_ku */, "库存查询"},
+     makePage<TF_spbase_ku>, "库存查询"},
     {"Image9", "3", "您没有【应收应付权限】，请联系账本管理员。", nullptr, nullptr, false, R::Unchanged,
      "Pop_ysyf", NotBuilt, nullptr},
     {"Image10", "4", "您没有【客户报价权限】，请联系账本管理员。", nullptr, nullptr, false, R::Hidden,

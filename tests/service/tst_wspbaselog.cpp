@@ -42,13 +42,25 @@ QString line(const QString &spno, const QString &quantity)
     return QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
 }
 
-QStringList documentFields(const QString &method, const QString &fno, const QString &side, const QString &lines)
+QStringList documentFields(const QString &method, const QString &fno, const QString &side,
+                           const QString &lines)
 {
-    return {"s=" + method,      "fno=" + fno,  "ftype=" + side, "fdh=20261216-101055",
+    return {"s=" + method,
+            "fno=" + fno,
+            "ftype=" + side,
+            "fdh=20261216-101055",
             "fdate=" + QDate::currentDate().toString("yyyy-MM-dd"),
-            "fcom=华联超市",    "fpeople=",    "ftel=",         "faddress=",
-            "fother1=",         "fother2=",    "fother3=",      "fname=演示账号",
-            "flirun=0",         "fmoney=1",    "sinfo=" + lines};
+            "fcom=华联超市",
+            "fpeople=",
+            "ftel=",
+            "faddress=",
+            "fother1=",
+            "fother2=",
+            "fother3=",
+            "fname=演示账号",
+            "flirun=0",
+            "fmoney=1",
+            "sinfo=" + lines};
 }
 
 } // namespace
@@ -103,9 +115,9 @@ QJsonObject TestWspbaselog::post(const QStringList &fields, const QString &token
 QString TestWspbaselog::addProduct(const QString &spno, const QString &stock) const
 {
     const QJsonObject reply =
-        post({"s=wspbase.insert", "id=0", "b_spno=" + spno, "b_spname=日志商品", "b_spxh=", "b_fenlei=",
-              "b_spdw=个", "b_sp2num=", "b_cbprice=1", "b_cgprice=1", "b_spprice=2", "b_kunum=" + stock,
-              "b_spother1=", "b_spother2=", "b_spother3="});
+        post({"s=wspbase.insert", "id=0", "b_spno=" + spno, "b_spname=日志商品",
+              "b_spxh=", "b_fenlei=", "b_spdw=个", "b_sp2num=", "b_cbprice=1", "b_cgprice=1", "b_spprice=2",
+              "b_kunum=" + stock, "b_spother1=", "b_spother2=", "b_spother3="});
     return data(reply).value("id").toString();
 }
 
@@ -119,13 +131,14 @@ double TestWspbaselog::stockOf(const QString &spno) const
 QList<QStringList> TestWspbaselog::logOf(const QString &spno) const
 {
     Database db(m_service.dbFile().toStdString());
-    Statement rows = db.query("SELECT poldstock, pnewstock, pother, fuser FROM spbaselog WHERE pspno = ? ORDER BY id",
-                              spno.toStdString());
+    Statement rows =
+        db.query("SELECT poldstock, pnewstock, pother, fuser FROM spbaselog WHERE pspno = ? ORDER BY id",
+                 spno.toStdString());
     QList<QStringList> log;
     while (rows.next()) {
         log.append({QString::number(std::strtod(rows.text(0).c_str(), nullptr)),
-                    QString::number(std::strtod(rows.text(1).c_str(), nullptr)), QString::fromStdString(rows.text(2)),
-                    QString::fromStdString(rows.text(3))});
+                    QString::number(std::strtod(rows.text(1).c_str(), nullptr)),
+                    QString::fromStdString(rows.text(2)), QString::fromStdString(rows.text(3))});
     }
     return log;
 }
@@ -135,8 +148,8 @@ void TestWspbaselog::manualChangeLogsTheServiceStock()
     const QString id = addProduct("LOG-1", "12.5");
     QVERIFY(!id.isEmpty());
     // The client's poldstock is what its list showed; the log takes the service's own.
-    const QJsonObject reply = post({"s=Wspbaselog.insert", "id=" + id, "pspno=LOG-1", "pspname=日志商品", "pspxh=",
-                                    "pspdw=个", "poldstock=99", "pnewstock=10.00", "pother=盘点"});
+    const QJsonObject reply = post({"s=Wspbaselog.insert", "id=" + id, "pspno=LOG-1", "pspname=日志商品",
+                                    "pspxh=", "pspdw=个", "poldstock=99", "pnewstock=10.00", "pother=盘点"});
     QCOMPARE(data(reply).value("code").toInt(), 200);
     QCOMPARE(data(reply).value("msg").toString(), QString("kuedit"));
     QCOMPARE(stockOf("LOG-1"), 10.0);
@@ -160,8 +173,10 @@ void TestWspbaselog::manualChangeRefused_data()
     QTest::newRow("word") << QStringList{"pnewstock=十"} << false << "调整后库存必须是数字";
     QTest::newRow("decimal comma") << QStringList{"pnewstock=1,5"} << false << "调整后库存必须是数字";
     QTest::newRow("unknown id") << QStringList{"id=999999", "pnewstock=1"} << false << "商品不存在或已被删除";
-    QTest::newRow("id as text") << QStringList{"id=1 OR 1=1", "pnewstock=1"} << false << "商品不存在或已被删除";
-    QTest::newRow("no stock right") << QStringList{"pnewstock=1"} << true << "您没有【库存查询权限】，请联系账本管理员。";
+    QTest::newRow("id as text") << QStringList{"id=1 OR 1=1", "pnewstock=1"} << false
+                                << "商品不存在或已被删除";
+    QTest::newRow("no stock right") << QStringList{"pnewstock=1"} << true
+                                    << "您没有【库存查询权限】，请联系账本管理员。";
 }
 
 void TestWspbaselog::manualChangeRefused()
@@ -193,13 +208,19 @@ void TestWspbaselog::logAddsUpToTheStock()
     const QJsonObject out = post(documentFields("Wfstock.kucuninsert", "", "ck", line(spno, "3")));
     QCOMPARE(data(out).value("code").toInt(), 200);
     const QString fno = data(out).value("id").toString();
-    QCOMPARE(data(post(documentFields("Wfstock.kucuninsert", "", "rk", line(spno, "7.5")))).value("code").toInt(),
-             200);
-    QCOMPARE(data(post(documentFields("Wfstock.kucunupdate", fno, "ck", line(spno, "5")))).value("code").toInt(),
-             200);
-    QCOMPARE(data(post({"s=Wspbaselog.insert", "id=" + id, "pnewstock=21", "pother=盘亏"})).value("msg").toString(),
+    QCOMPARE(
+        data(post(documentFields("Wfstock.kucuninsert", "", "rk", line(spno, "7.5")))).value("code").toInt(),
+        200);
+    QCOMPARE(
+        data(post(documentFields("Wfstock.kucunupdate", fno, "ck", line(spno, "5")))).value("code").toInt(),
+        200);
+    QCOMPARE(data(post({"s=Wspbaselog.insert", "id=" + id, "pnewstock=21", "pother=盘亏"}))
+                 .value("msg")
+                 .toString(),
              QString("kuedit"));
-    QCOMPARE(data(post(documentFields("Wfstock.kucuninsert", "", "ck", line(spno, "1")))).value("code").toInt(), 200);
+    QCOMPARE(
+        data(post(documentFields("Wfstock.kucuninsert", "", "ck", line(spno, "1")))).value("code").toInt(),
+        200);
 
     const QList<QStringList> log = logOf(spno);
     double sum = 0;
