@@ -101,7 +101,8 @@ int main(int argc, char **argv)
         import.btn_addClick();
         const int previewed = import.cds_spbase->recordCount();
         import.btn_add1Click();
-        if (!MasterdataFixture::waitForRequests(600000) || MessageBox::lastText() != QStringLiteral("导入成功")) {
+        if (!MasterdataFixture::waitForRequests(600000) ||
+            MessageBox::lastText() != QStringLiteral("导入成功")) {
             std::fprintf(stderr, "bench_import: %d rows previewed, then %s\n", previewed,
                          qPrintable(MessageBox::lastText()));
             return 1;

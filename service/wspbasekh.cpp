@@ -73,7 +73,8 @@ Json insert(Request &request)
         return reply::failed(text::UnknownProduct);
     const std::string &customer = request.field("kcom");
     if (customer.empty() ||
-        !request.db.query("SELECT 1 FROM people WHERE ledger = ? AND ptype = 'ck' AND pname = ?", ledger, customer)
+        !request.db
+             .query("SELECT 1 FROM people WHERE ledger = ? AND ptype = 'ck' AND pname = ?", ledger, customer)
              .next())
         return reply::failed(text::UnknownCustomer);
     request.db.run(R"(INSERT INTO spbasekh (ledger, kcom, b_spno, price) VALUES (?, ?, ?, CAST(? AS REAL))

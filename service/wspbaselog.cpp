@@ -66,8 +66,8 @@ void logChange(Database &db, std::int64_t ledger, const Change &change, const st
     db.run(R"(INSERT INTO spbaselog (ledger, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock,
                                      pother, fuser)
               VALUES (?, datetime('now', 'localtime'), ?, ?, ?, ?, CAST(? AS REAL), CAST(? AS REAL), ?, ?))",
-           ledger, change.spno, change.spname, change.spxh, change.spdw, change.oldStock, change.newStock, reason,
-           user);
+           ledger, change.spno, change.spname, change.spxh, change.spdw, change.oldStock, change.newStock,
+           reason, user);
 }
 
 void logDocumentMove(Database &db, std::int64_t ledger, std::int64_t doc, int factor,

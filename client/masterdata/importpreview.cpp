@@ -15,7 +15,8 @@ const QColor MisfitColor(0xF8, 0xD7, 0xDA);
 
 } // namespace
 
-ImportPreview::ImportPreview(Dataset *dataset, DataGrid *grid, QLabel *status, std::vector<NumberField> numbers)
+ImportPreview::ImportPreview(Dataset *dataset, DataGrid *grid, QLabel *status,
+                             std::vector<NumberField> numbers)
     : QObject(grid), m_dataset(dataset), m_grid(grid), m_status(status), m_numbers(std::move(numbers))
 {
     for (const NumberField &number : m_numbers)
@@ -77,8 +78,9 @@ void ImportPreview::refreshStatus()
     else if (misfits == 0)
         m_status->setText(QStringLiteral("共%1行数据").arg(rows));
     else
-        m_status->setText(QStringLiteral("共%1行数据，其中%2行有标红的单元格不是数字，请改正或删除这些行后再导入")
-                              .arg(rows)
-                              .arg(misfits));
+        m_status->setText(
+            QStringLiteral("共%1行数据，其中%2行有标红的单元格不是数字，请改正或删除这些行后再导入")
+                .arg(rows)
+                .arg(misfits));
     m_grid->viewport()->update();
 }

@@ -67,7 +67,8 @@ void removeDeletedRow(Dataset &rows, RowHandle row)
 bool confirmDelete(QWidget *parent)
 {
     return MessageBox::question(parent, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
-                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+                                QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool ownRowMayChange(const QString &fuser, QWidget *parent)

@@ -17,9 +17,9 @@ namespace {
 
 // The spreadsheet's columns in order.
 const FieldColumn ImportFields[] = {
-    {"pname", Field::Type::Text, 150, "名称", 150},     {"ppeople", Field::Type::Text, 120, "联系人", 120},
-    {"ptel", Field::Type::Text, 120, "电话", 120},      {"paddress", Field::Type::Text, 200, "地址", 200},
-    {"pother1", Field::Type::Text, 200, "备注", 200},   {"pother2", Field::Type::Text, 200, "其它", 200},
+    {"pname", Field::Type::Text, 150, "名称", 150},    {"ppeople", Field::Type::Text, 120, "联系人", 120},
+    {"ptel", Field::Type::Text, 120, "电话", 120},     {"paddress", Field::Type::Text, 200, "地址", 200},
+    {"pother1", Field::Type::Text, 200, "备注", 200},  {"pother2", Field::Type::Text, 200, "其它", 200},
     {"pclass", Field::Type::Text, 80, "所属分类", 80},
 };
 
@@ -59,7 +59,8 @@ TF_people_imp::~TF_people_imp() = default;
 void TF_people_imp::FormCreate()
 {
     applySessionFont();
-    setWindowTitle(PeopleType == QLatin1String("ck") ? QStringLiteral("客户导入") : QStringLiteral("供应商导入"));
+    setWindowTitle(PeopleType == QLatin1String("ck") ? QStringLiteral("客户导入")
+                                                     : QStringLiteral("供应商导入"));
     scaleForm(formsize::scaled(this));
 }
 
@@ -103,7 +104,8 @@ void TF_people_imp::btn_add1Click()
     sendRequest(this,
                 {QStringLiteral("s=Wpeople.impexcel"), QStringLiteral("pinfo=") + DatasetToJson(cds_people),
                  QStringLiteral("ptype=") + PeopleType},
-                &TF_people_imp::ImportDone, RequestOptions().beforeRule([this] { ui->btn_add1->setEnabled(true); }));
+                &TF_people_imp::ImportDone,
+                RequestOptions().beforeRule([this] { ui->btn_add1->setEnabled(true); }));
 }
 
 void TF_people_imp::btn_dropClick()

@@ -95,9 +95,11 @@ TF_people_sys::~TF_people_sys() = default;
 void TF_people_sys::FormCreate()
 {
     applySessionFont();
-    setWindowTitle(PeopleType == QLatin1String("ck") ? QStringLiteral("客户管理") : QStringLiteral("供应商管理"));
+    setWindowTitle(PeopleType == QLatin1String("ck") ? QStringLiteral("客户管理")
+                                                     : QStringLiteral("供应商管理"));
     GridLayout(DBG_people, LayoutName, true);
-    send({QStringLiteral("s=Wpeople.getlist"), QStringLiteral("isload=yes"), QStringLiteral("ptype=") + PeopleType});
+    send({QStringLiteral("s=Wpeople.getlist"), QStringLiteral("isload=yes"),
+          QStringLiteral("ptype=") + PeopleType});
     scaleForm(formsize::scaled(this));
 }
 
@@ -128,8 +130,11 @@ void TF_people_sys::btn_searchClick()
 
 void TF_people_sys::List_fenleiSelectionChange()
 {
-    if (const std::optional<QStringList> fields = masterlist::filterFields(
-            ui->List_fenlei, AllClasses, {QStringLiteral("s=Wpeople.getList"), QStringLiteral("isfenlei=yes"), QStringLiteral("ptype=") + PeopleType, QStringLiteral("isload=no")}, QStringLiteral("pkey")))
+    if (const std::optional<QStringList> fields =
+            masterlist::filterFields(ui->List_fenlei, AllClasses,
+                                     {QStringLiteral("s=Wpeople.getList"), QStringLiteral("isfenlei=yes"),
+                                      QStringLiteral("ptype=") + PeopleType, QStringLiteral("isload=no")},
+                                     QStringLiteral("pkey")))
         send(*fields);
 }
 
@@ -214,7 +219,7 @@ void TF_people_sys::MgridsetClick()
 void TF_people_sys::MenuItem1Click()
 {
     GridToExcel(*DBG_people, PeopleType == QLatin1String("ck") ? QStringLiteral("客户资料")
-                                                                : QStringLiteral("供应商资料"));
+                                                               : QStringLiteral("供应商资料"));
 }
 
 void TF_people_sys::MenuItem2Click()

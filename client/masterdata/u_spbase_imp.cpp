@@ -134,9 +134,9 @@ void TF_spbase_imp::btn_add1Click()
     }
     // Off from send to reply: a second press would send the batch again.
     ui->btn_add1->setEnabled(false);
-    sendRequest(this, {QStringLiteral("s=Wspbase.impexcel"), QStringLiteral("binfo=") + DatasetToJson(cds_spbase)},
-                &TF_spbase_imp::ImportDone,
-                RequestOptions().beforeRule([this] { ui->btn_add1->setEnabled(true); }));
+    sendRequest(
+        this, {QStringLiteral("s=Wspbase.impexcel"), QStringLiteral("binfo=") + DatasetToJson(cds_spbase)},
+        &TF_spbase_imp::ImportDone, RequestOptions().beforeRule([this] { ui->btn_add1->setEnabled(true); }));
 }
 
 void TF_spbase_imp::btn_dropClick()

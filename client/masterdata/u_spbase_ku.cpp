@@ -175,7 +175,8 @@ void TF_spbase_ku::MenuItem1Click()
 void TF_spbase_ku::List_fenleiSelectionChange()
 {
     if (const std::optional<QStringList> fields = masterlist::filterFields(
-            ui->List_fenlei, AllProducts, {QStringLiteral("s=Wspbase.getList"), QStringLiteral("isfenlei=yes")}, QStringLiteral("fkey")))
+            ui->List_fenlei, AllProducts,
+            {QStringLiteral("s=Wspbase.getList"), QStringLiteral("isfenlei=yes")}, QStringLiteral("fkey")))
         send(*fields, &TF_spbase_ku::ListDone);
 }
 
@@ -193,8 +194,10 @@ void TF_spbase_ku::btn_addClick()
     ui->Pnl_edit->raise();
     CurId = current("id");
     // The panel belongs to this product until it closes, wherever the cursor goes.
-    m_panelRow = {cds_ku->currentHandle(), CurId,          current("b_spno"), current("b_spname"),
-                  current("b_spxh"),       current("b_spdw"), current("b_kunum")};
+    m_panelRow = {cds_ku->currentHandle(), CurId,
+                  current("b_spno"),       current("b_spname"),
+                  current("b_spxh"),       current("b_spdw"),
+                  current("b_kunum")};
     ui->edt_spno->setText(m_panelRow.spno);
     ui->edt_kunum->setText(
         QString::number(cds_ku->field(QStringLiteral("b_kunum")).toDouble(), 'f', qMax(0, sysmain.num_sl)));

@@ -12,6 +12,7 @@
 #include "platform/widgets/popupmenu.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
+#include "session/u_jsonset.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 #include "xexcel.h"
@@ -44,9 +45,9 @@ const FieldColumn ProductFields[] = {
 };
 
 // DBG_spbasesys in design order.
-const char *const ProductColumns[] = {"id",        "b_fenlei",  "b_spno",    "b_spname",
-                                      "b_spxh",    "b_spother1", "b_spdw",   "b_cgprice",
-                                      "b_cbprice", "b_spprice", "b_spother3", "b_spother2"};
+const char *const ProductColumns[] = {"id",        "b_fenlei",   "b_spno",     "b_spname",
+                                      "b_spxh",    "b_spother1", "b_spdw",     "b_cgprice",
+                                      "b_cbprice", "b_spprice",  "b_spother3", "b_spother2"};
 
 // The row's fields that the editor gets, and those it writes back (all but id and the stock).
 struct RowField
@@ -71,10 +72,6 @@ const RowField RowFields[] = {
     {"b_spother2", &Tspbase::b_spother2, true},
     {"b_spother3", &Tspbase::b_spother3, true},
 };
-
-// The settings dialog TF_jsonset; it replaces this null once it exists.
-using SettingsDialogFactory = QDialog *(*)(QWidget *popupParent);
-constexpr SettingsDialogFactory SettingsDialog = nullptr;
 
 } // namespace
 
@@ -188,7 +185,8 @@ void TF_spbase_sys::btn_searchClick()
 void TF_spbase_sys::List_fenleiSelectionChange()
 {
     if (const std::optional<QStringList> fields = masterlist::filterFields(
-            ui->List_fenlei, AllProducts, {QStringLiteral("s=Wspbase.getList"), QStringLiteral("isfenlei=yes")}, QStringLiteral("fkey")))
+            ui->List_fenlei, AllProducts,
+            {QStringLiteral("s=Wspbase.getList"), QStringLiteral("isfenlei=yes")}, QStringLiteral("fkey")))
         send(*fields, &TF_spbase_sys::ListDone);
 }
 
@@ -281,10 +279,8 @@ void TF_spbase_sys::MgridsetClick()
 void TF_spbase_sys::MenuItem1Click()
 {
     JsonsetPage = 0;
-    if (!SettingsDialog)
-        return;
-    std::unique_ptr<QDialog> dialog(SettingsDialog(this));
-    if (dialog->exec() == QDialog::Accepted)
+    TF_jsonset dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
         ApplyFieldSettings();
 }
 

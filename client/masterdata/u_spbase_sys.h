@@ -43,10 +43,10 @@ public:
     void btn_delClick();
     void BitBtn1Click();
     void btn_syssetClick();
-    void MgridsetClick();   // 保存当前表格布局
-    void MenuItem1Click();  // 自定义设置
-    void MenuItem2Click();  // 导出Excel表格
-    void MenuItem3Click();  // 从Excel表格导入数据
+    void MgridsetClick();  // 保存当前表格布局
+    void MenuItem1Click(); // 自定义设置
+    void MenuItem2Click(); // 导出Excel表格
+    void MenuItem3Click(); // 从Excel表格导入数据
 
     Dataset *cds_spbase;
     DataGrid *DBG_spbasesys;

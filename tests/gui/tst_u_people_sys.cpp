@@ -75,7 +75,10 @@ void TestPeopleSys::cleanup()
 QJsonArray TestPeopleSys::parties(const QString &keyword) const
 {
     return m_fixture.post({"s=Wpeople.getlist", "ptype=ck", "pkey=" + keyword})
-        .value("data").toObject().value("items").toArray();
+        .value("data")
+        .toObject()
+        .value("items")
+        .toArray();
 }
 
 void TestPeopleSys::titleAndFirstLoad_data()
@@ -83,8 +86,12 @@ void TestPeopleSys::titleAndFirstLoad_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("party");
-    QTest::newRow("customers") << "ck" << "客户管理" << "华联超市";
-    QTest::newRow("suppliers") << "rk" << "供应商管理" << "宏达食品厂";
+    QTest::newRow("customers") << "ck"
+                               << "客户管理"
+                               << "华联超市";
+    QTest::newRow("suppliers") << "rk"
+                               << "供应商管理"
+                               << "宏达食品厂";
 }
 
 void TestPeopleSys::titleAndFirstLoad()
@@ -183,8 +190,9 @@ void TestPeopleSys::importWithNoNamedRowStillAsks()
     rows->post();
     import.btn_add1Click();
     QVERIFY(MasterdataFixture::waitForRequests());
-    QCOMPARE(MessageBox::shownTexts(),
-             (QStringList{"[名称]空白不全的不能导入，发现[1行]已删除,有效导入[0]行数据", "没有可导入的数据"}));
+    QCOMPARE(
+        MessageBox::shownTexts(),
+        (QStringList{"[名称]空白不全的不能导入，发现[1行]已删除,有效导入[0]行数据", "没有可导入的数据"}));
 }
 
 QTEST_MAIN(TestPeopleSys)

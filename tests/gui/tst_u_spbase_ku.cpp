@@ -109,8 +109,9 @@ void TestSpbaseKu::manualChangeUpdatesTheRowItWasOpenedFor()
     QCOMPARE(footerSum(page), before - old + 7.5);
 
     Database db(m_fixture.service().dbFile().toStdString());
-    Statement line = db.query("SELECT poldstock, pnewstock, pother, fuser FROM spbaselog WHERE pspno = '100003' "
-                              "ORDER BY id DESC LIMIT 1");
+    Statement line =
+        db.query("SELECT poldstock, pnewstock, pother, fuser FROM spbaselog WHERE pspno = '100003' "
+                 "ORDER BY id DESC LIMIT 1");
     QVERIFY(line.next());
     QCOMPARE(std::strtod(line.text(0).c_str(), nullptr), old);
     QCOMPARE(std::strtod(line.text(1).c_str(), nullptr), 7.5);

@@ -12,7 +12,9 @@
 #include "testaccounts.h"
 #include "u_data.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,8 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QApplication>
-#include <QElapsedTimer>
 
 #include <memory>
 
@@ -32,7 +32,8 @@ namespace {
 
 const QString Manager = QStringLiteral("goods01");
 const QString ManagerPassword = QStringLiteral("goods123");
-const QString OwnRowsOnly = QStringLiteral("子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账");
+const QString OwnRowsOnly =
+    QStringLiteral("子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账");
 
 QStringList column(const Dataset &rows, const char *field)
 {
@@ -107,8 +108,8 @@ private:
 void TestSpbaseSys::initTestCase()
 {
     QVERIFY2(m_fixture.start(), qPrintable(m_fixture.errorString()));
-    QVERIFY(testaccounts::addSubAccount(m_fixture.service(), MasterdataFixture::Demo, Manager, ManagerPassword,
-                                        QStringLiteral("6,7,8")));
+    QVERIFY(testaccounts::addSubAccount(m_fixture.service(), MasterdataFixture::Demo, Manager,
+                                        ManagerPassword, QStringLiteral("6,7,8")));
     FileDialog::setTestMode(true);
 }
 
@@ -188,8 +189,8 @@ void TestSpbaseSys::addChangeDeleteKeepTheList()
     QCOMPARE(rows->recordCount(), before + 1);
     QCOMPARE(rows->field("b_spprice").text(), QString("10.5"));
     QCOMPARE(rows->field("b_kunum").text(), QString("4"));
-    const QJsonArray stored = m_fixture.post({"s=Wspbase.getlist", "fkey=SYS-1"})
-                                  .value("data").toObject().value("items").toArray();
+    const QJsonArray stored =
+        m_fixture.post({"s=Wspbase.getlist", "fkey=SYS-1"}).value("data").toObject().value("items").toArray();
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.at(0).toObject().value("b_spprice").toDouble(), 10.5);
 
@@ -217,9 +218,13 @@ void TestSpbaseSys::ownRowRule()
     QFETCH(QString, enteredBy);
     QFETCH(bool, allowed);
     const QString number = allowed ? QStringLiteral("OWN-SUB") : QStringLiteral("OWN-MAIN");
-    QVERIFY(m_fixture.login(enteredBy, enteredBy == Manager ? ManagerPassword : MasterdataFixture::DemoPassword));
+    QVERIFY(
+        m_fixture.login(enteredBy, enteredBy == Manager ? ManagerPassword : MasterdataFixture::DemoPassword));
     QCOMPARE(m_fixture.post({"s=wspbase.insert", "id=0", "b_spno=" + number, "b_spname=自录"})
-                 .value("data").toObject().value("code").toInt(),
+                 .value("data")
+                 .toObject()
+                 .value("code")
+                 .toInt(),
              200);
     QVERIFY(m_fixture.login(Manager, ManagerPassword));
     open();
@@ -240,15 +245,22 @@ void TestSpbaseSys::ownRowRule()
 
 void TestSpbaseSys::deleteOfAProductInUseIsRefused()
 {
-    const QJsonArray lines{QJsonObject{{"d_spno", "100002"},  {"d_spname", "绿茶"}, {"d_spxh", ""},
-                                       {"d_other1", ""},      {"d_spdw", "瓶"},     {"d_spnum", "1"},
-                                       {"d_spprice", "3.5"},  {"d_spmoney", "3.5"}, {"d_other2", ""},
-                                       {"d_cbprice", ""},     {"d_other3", ""}}};
+    const QJsonArray lines{QJsonObject{{"d_spno", "100002"},
+                                       {"d_spname", "绿茶"},
+                                       {"d_spxh", ""},
+                                       {"d_other1", ""},
+                                       {"d_spdw", "瓶"},
+                                       {"d_spnum", "1"},
+                                       {"d_spprice", "3.5"},
+                                       {"d_spmoney", "3.5"},
+                                       {"d_other2", ""},
+                                       {"d_cbprice", ""},
+                                       {"d_other3", ""}}};
     const QJsonObject saved = m_fixture.post(
-        {"s=Wfstock.kucuninsert", "fno=", "ftype=ck", "fdh=1", "fdate=" + QDate::currentDate().toString("yyyy-MM-dd"),
-         "fcom=华联超市", "fpeople=", "ftel=", "faddress=", "fother1=", "fother2=", "fother3=", "fname=演示",
-         "fmoney=3.5", "flirun=0", "sinfo=" +
-                                                   QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact))});
+        {"s=Wfstock.kucuninsert", "fno=", "ftype=ck", "fdh=1",
+         "fdate=" + QDate::currentDate().toString("yyyy-MM-dd"), "fcom=华联超市",
+         "fpeople=", "ftel=", "faddress=", "fother1=", "fother2=", "fother3=", "fname=演示", "fmoney=3.5",
+         "flirun=0", "sinfo=" + QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact))});
     QCOMPARE(saved.value("data").toObject().value("code").toInt(), 200);
     open();
     const int before = m_form->cds_spbase->recordCount();
@@ -274,7 +286,10 @@ void TestSpbaseSys::importPreviewAndSend()
     // Each run imports the same numbers: the first one's products go first.
     for (const QString spno : {"000123", "A-002", "A-005"}) {
         const QJsonArray found = m_fixture.post({"s=Wspbase.getlist", "fkey=" + spno})
-                                     .value("data").toObject().value("items").toArray();
+                                     .value("data")
+                                     .toObject()
+                                     .value("items")
+                                     .toArray();
         for (const QJsonValue &row : found)
             m_fixture.post({"s=Wspbase.delete", "id=" + row.toObject().value("id").toString()});
     }
@@ -290,10 +305,16 @@ void TestSpbaseSys::importPreviewAndSend()
 
     // The word in the price stops the import at its row; nothing is sent.
     import.btn_add1Click();
-    QCOMPARE(MessageBox::lastText(), QString("第3行【销售单价】“十元”不是数字，请在表格中改正，或删除这一行"));
+    QCOMPARE(MessageBox::lastText(),
+             QString("第3行【销售单价】“十元”不是数字，请在表格中改正，或删除这一行"));
     QCOMPARE(rows->row(), 2);
     QVERIFY(MasterdataFixture::waitForRequests());
-    QCOMPARE(m_fixture.post({"s=Wspbase.getlist", "fkey=000123"}).value("data").toObject().value("items").toArray().size(),
+    QCOMPARE(m_fixture.post({"s=Wspbase.getlist", "fkey=000123"})
+                 .value("data")
+                 .toObject()
+                 .value("items")
+                 .toArray()
+                 .size(),
              0);
 
     // Dropped, the repeated number is the service's to refuse, naming the row; the preview stays.
@@ -313,7 +334,10 @@ void TestSpbaseSys::importPreviewAndSend()
     QCOMPARE(MessageBox::lastText(), QString("导入成功"));
     QVERIFY(rows->isEmpty());
     const QJsonArray stored = m_fixture.post({"s=Wspbase.getlist", "fkey=000123"})
-                                  .value("data").toObject().value("items").toArray();
+                                  .value("data")
+                                  .toObject()
+                                  .value("items")
+                                  .toArray();
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.at(0).toObject().value("b_spname").toString(), QString("进口咖啡"));
     QCOMPARE(stored.at(0).toObject().value("b_sp2num").toString(), QString("6901234567892"));
@@ -330,10 +354,10 @@ void TestSpbaseSys::templateHoldsTheTitles()
     import.btn_add2Click();
     QCOMPARE(FileDialog::lastRequest().proposedName.left(10), QString("商品资料导入标准模板"));
     QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c", "import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
-                        "print('|'.join(str(c.value) for c in s[1])); print(s.max_row)",
-                  path});
+    python.start("/usr/bin/python3", {"-c",
+                                      "import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
+                                      "print('|'.join(str(c.value) for c in s[1])); print(s.max_row)",
+                                      path});
     QVERIFY(python.waitForFinished(30000));
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split('\n');
     QCOMPARE(lines.value(0).split('|').size(), 13);
