@@ -7,6 +7,9 @@
 #include "documents/u_ruku.h"
 #include "documents/u_ruku_list.h"
 #include "documents/u_ruku_list_son.h"
+#include "masterdata/u_people_sys.h"
+#include "masterdata/u_spbase_ku.h"
+#include "masterdata/u_spbase_sys.h"
 #include "platform/core/clock.h"
 #include "platform/core/productsettings.h"
 #include "platform/widgets/fonts.h"
@@ -67,7 +70,7 @@ Navigation NavigationTable[] = {
     {"Image7", "1", "您没有【出库权限】，请联系账本管理员。", "ck", nullptr, false, R::Unchanged, "Pop_chuku",
      NotBuilt, nullptr},
     {"Image8", "2", "您没有【库存查询权限】，请联系账本管理员。", nullptr, nullptr, false, R::Hidden, nullptr,
-     NotBuilt /* TF_spbase_ku */, "库存查询"},
+     makePage<TF_spbase_ku>, "库存查询"},
     {"Image9", "3", "您没有【应收应付权限】，请联系账本管理员。", nullptr, nullptr, false, R::Unchanged,
      "Pop_ysyf", NotBuilt, nullptr},
     {"Image10", "4", "您没有【客户报价权限】，请联系账本管理员。", nullptr, nullptr, false, R::Hidden,
@@ -120,7 +123,11 @@ Navigation NavigationTable[] = {
 
 // The settings hub's buttons whose forms live in the areas above the session area
 // (customers, suppliers, products), one row each; the hub's own table has the rest.
-const std::initializer_list<TF_system::Registration> HubForms = {};
+const std::initializer_list<TF_system::Registration> HubForms = {
+    {"SpeedButton1", openHubForm<TF_people_sys>},
+    {"SpeedButton2", openHubForm<TF_people_sys>},
+    {"SpeedButton8", openHubForm<TF_spbase_sys>},
+};
 
 // The pictures whose handlers also set the program's date formats.
 const char *const DateFormatPictures[] = {"Image3", "Image7", "Image9", "Image16", "Image17"};

@@ -3,6 +3,7 @@
 #include "pagedquery.h"
 #include "wfenlei.h"
 #include "wreport.h"
+#include "wspbaselog.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -117,6 +118,12 @@ bool isSide(const std::string &side)
 int stockFactor(const std::string &side)
 {
     return side == "ck" ? -1 : 1;
+}
+
+// The stock log's reason for what a document's save, change or deletion moved: "出库单ck12修改".
+std::string stockReason(const std::string &side, const std::string &fno, const char *action)
+{
+    return std::string(side == "ck" ? "出库单" : "入库单") + fno + action;
 }
 
 bool mayWrite(const Caller &caller, const std::string &side)
@@ -249,9 +256,12 @@ std::optional<Document> readDocument(const Request &request, std::string &refusa
     return doc;
 }
 
-// What a stored document's lines moved goes back onto (factor -1) or off (1) the stock.
-void moveStock(Database &db, std::int64_t ledger, std::int64_t doc, int factor)
+// What a stored document's lines moved goes back onto (factor -1) or off (1) the stock,
+// logged with `reason` in the stock change log.
+void moveStock(Database &db, std::int64_t ledger, std::int64_t doc, int factor, const std::string &reason,
+               const std::string &user)
 {
+    wspbaselog::logDocumentMove(db, ledger, doc, factor, reason, user);
     db.run(R"(UPDATE spbase
               SET b_kunum = b_kunum + ?3 * (SELECT SUM(s.d_spnum) FROM stock s
                                             WHERE s.doc = ?2 AND s.d_spno = spbase.b_spno)
@@ -340,7 +350,7 @@ Json kucuninsert(Request &request)
     const std::string fno = d->side + std::to_string(id);
     db.run("UPDATE fstock SET fno = ? WHERE id = ?", fno, id);
     storeLines(db, ledger, id, d->lines);
-    moveStock(db, ledger, id, stockFactor(d->side));
+    moveStock(db, ledger, id, stockFactor(d->side), stockReason(d->side, fno, "保存"), request.caller.login);
     storeMoney(db, ledger, fno, *d, request.caller.login);
     return saved(request, "add", fno, d->side);
 }
@@ -361,7 +371,9 @@ Json kucunupdate(Request &request)
         return reply::failed(*refusal);
     const std::int64_t ledger = caller.ledger;
     Database &db = request.db;
-    moveStock(db, ledger, old->id, -stockFactor(old->side));
+    const std::string &fno = request.field("fno");
+    moveStock(db, ledger, old->id, -stockFactor(old->side), stockReason(old->side, fno, "修改前"),
+              caller.login);
     db.run("DELETE FROM stock WHERE doc = ?", old->id);
     db.run(R"(UPDATE fstock SET fdh = ?, fdate = ?, fcom = ?, fpeople = ?, ftel = ?, faddress = ?,
                                 fother1 = ?, fother2 = ?, fother3 = ?, fmoney = ?, flirun = ?
@@ -369,8 +381,7 @@ Json kucunupdate(Request &request)
            d->texts[0], d->date, d->texts[1], d->texts[2], d->texts[3], d->texts[4], d->texts[5], d->texts[6],
            d->texts[7], std::to_string(d->total), std::to_string(d->profit), old->id);
     storeLines(db, ledger, old->id, d->lines);
-    moveStock(db, ledger, old->id, stockFactor(d->side));
-    const std::string &fno = request.field("fno");
+    moveStock(db, ledger, old->id, stockFactor(d->side), stockReason(d->side, fno, "修改"), caller.login);
     storeMoney(db, ledger, fno, *d, old->user);
     return saved(request, "edit", fno, d->side);
 }
@@ -389,7 +400,8 @@ Json remove(Request &request)
     // One transaction (the request's): the stock goes back, the lines go with the
     // header, and the receivable or payable with its receipts or payments.
     Database &db = request.db;
-    moveStock(db, caller.ledger, old->id, -stockFactor(old->side));
+    moveStock(db, caller.ledger, old->id, -stockFactor(old->side), stockReason(old->side, request.field("fno"), "删除"),
+              caller.login);
     db.run("DELETE FROM money WHERE ledger = ? AND fno = ?", caller.ledger, request.field("fno"));
     db.run("DELETE FROM fstock WHERE id = ?", old->id);
     return reply::done("del");

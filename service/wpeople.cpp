@@ -5,6 +5,7 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <set>
 
 namespace wpeople {
 
@@ -18,6 +19,12 @@ const char NotFound[] = "该记录不存在或已被删除";
 const char OwnRowsOnly[] = "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
 const char Listed[] = "查询成功";
 const char Unclassified[] = "未分类";
+const char CustomerInUse[] = "该客户已有单据或往来账使用，不能删除";
+const char SupplierInUse[] = "该供应商已有单据或往来账使用，不能删除";
+const char NoCustomerRight[] = "您没有【客户管理权限】，请联系账本管理员。";
+const char NoSupplierRight[] = "您没有【供应商管理权限】，请联系账本管理员。";
+const char NothingToImport[] = "没有可导入的数据";
+const char BadImport[] = "导入数据格式不正确，请参照标准模板";
 } // namespace text
 
 // The fields of a party as the client sends them, with the longest text each takes.
@@ -64,14 +71,15 @@ bool mayChange(const Caller &caller, const Party &party)
     return caller.hasRight("99") || party.user == caller.login;
 }
 
-// The sent values in PartyFields order, cleaned; an empty class is "未分类". Sets
-// `refusal` to the user's message when the values cannot be stored.
-std::array<std::string, FieldCount> sentValues(const Request &request, std::string &refusal)
+// The values in PartyFields order, member `name` read as value(name), cleaned; an empty
+// class is "未分类". Sets `refusal` to the user's message when the values cannot be stored.
+template <class Value>
+std::array<std::string, FieldCount> partyValues(const Value &value, std::string &refusal)
 {
     std::array<std::string, FieldCount> values;
     for (std::size_t i = 0; i < FieldCount; ++i) {
         const PartyField &field = PartyFields[i];
-        values[i] = reply::cleanText(request.field(field.name));
+        values[i] = reply::cleanText(value(field.name));
         if (refusal.empty() && wfenlei::characterCount(values[i]) > field.maxLength)
             refusal = std::string(field.title) + "不能超过" + std::to_string(field.maxLength) + "个字";
     }
@@ -80,6 +88,12 @@ std::array<std::string, FieldCount> sentValues(const Request &request, std::stri
     if (wfenlei::trimBlanks(values[1]).empty())
         values[1] = text::Unclassified;
     return values;
+}
+
+std::array<std::string, FieldCount> sentValues(const Request &request, std::string &refusal)
+{
+    return partyValues([&request](const char *name) -> const std::string & { return request.field(name); },
+                       refusal);
 }
 
 bool nameTaken(Request &request, const std::string &type, const std::string &name, std::int64_t exceptId)
@@ -195,6 +209,21 @@ Json update(Request &request)
     return changed("edit", party->id);
 }
 
+// Whether a document, a receivable or payable, or a customer price names the party.
+bool inUse(Request &request, const Party &party)
+{
+    const std::int64_t ledger = request.caller.ledger;
+    const std::string money = party.type == "ck" ? "ys" : "yf";
+    return request.db
+               .query("SELECT 1 FROM fstock WHERE ledger = ? AND ftype = ? AND fcom = ? LIMIT 1", ledger,
+                      party.type, party.name)
+               .next() ||
+           request.db
+               .query("SELECT 1 FROM money WHERE ledger = ? AND ftype IN (?, ?) AND fcom = ? LIMIT 1", ledger,
+                      party.type, money, party.name)
+               .next();
+}
+
 Json remove(Request &request)
 {
     std::optional<Party> party = findParty(request);
@@ -202,8 +231,70 @@ Json remove(Request &request)
         return reply::failed(text::NotFound);
     if (!mayChange(request.caller, *party))
         return reply::failed(text::OwnRowsOnly);
+    if (inUse(request, *party))
+        return reply::failed(party->type == "ck" ? text::CustomerInUse : text::SupplierInUse);
     request.db.run("DELETE FROM people WHERE ledger = ? AND id = ?", request.caller.ledger, party->id);
     return changed("del", party->id);
+}
+
+bool mayImport(const Caller &caller, const std::string &type)
+{
+    return caller.hasRight("99") || caller.hasRight(type == "ck" ? "6" : "7");
+}
+
+std::string rowPrefix(std::size_t row)
+{
+    return "第" + std::to_string(row + 1) + "行：";
+}
+
+// All rows or none: the request's one transaction rolls back on any refusal. A name
+// that the file repeats, or that the ledger has, is refused as the editor refuses it.
+Json impexcel(Request &request)
+{
+    const std::string &type = request.field("ptype");
+    if (!isPartyType(type))
+        return reply::failed(text::BadType);
+    if (!mayImport(request.caller, type))
+        return reply::failed(type == "ck" ? text::NoCustomerRight : text::NoSupplierRight);
+    const std::string &pinfo = request.field("pinfo");
+    const Json rows = Json::parse(pinfo, nullptr, false);
+    if (pinfo.empty() || (rows.is_array() && rows.empty()))
+        return reply::failed(text::NothingToImport);
+    if (rows.is_discarded() || !rows.is_array() || !reply::clientReadable(rows))
+        return reply::failed(text::BadImport);
+    std::set<std::string> names;
+    Statement insert = request.db.query(
+        "INSERT INTO people (ledger, ptype, pname, pclass, ppeople, ptel, paddress, pother1, pother2, fuser)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Json &row = rows[i];
+        bool texts = row.is_object();
+        const std::string none;
+        const auto value = [&](const char *name) -> const std::string & {
+            const auto it = texts ? row.find(name) : row.end();
+            if (!texts || it == row.end())
+                return none;
+            if (!it->is_string()) {
+                texts = false;
+                return none;
+            }
+            return it->get_ref<const std::string &>();
+        };
+        std::string refusal;
+        const std::array<std::string, FieldCount> v = partyValues(value, refusal);
+        if (!texts)
+            return reply::failed(rowPrefix(i) + text::BadImport);
+        if (!refusal.empty())
+            return reply::failed(rowPrefix(i) + refusal);
+        const std::string name(wfenlei::trimBlanks(v[0]));
+        if (!names.insert(name).second || nameTaken(request, type, v[0], 0))
+            return reply::failed(rowPrefix(i) + "名称“" + name + "”已存在，或与表格中其它行重复");
+        insert.bindAll(request.caller.ledger, type, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                       request.caller.login);
+        insert.next();
+        insert.reset();
+    }
+    return reply::done("add");
 }
 
 } // namespace
@@ -265,6 +356,7 @@ const Module &module()
             {"wpeople.insert", Access::Token, insert},
             {"wpeople.update", Access::Token, update},
             {"Wpeople.delete", Access::Token, remove},
+            {"Wpeople.impexcel", Access::Token, impexcel},
         },
     };
     return wpeople;

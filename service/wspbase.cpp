@@ -2,14 +2,26 @@
 
 #include "wfenlei.h"
 #include "wpeople.h"
+#include "wspbaselog.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace wspbase {
 
 namespace {
+
+namespace text {
+const char NoListRight[] = "您没有【商品管理】或【库存查询】权限，请联系账本管理员。";
+const char NoManageRight[] = "您没有【商品管理权限】，请联系账本管理员。";
+const char NotFound[] = "商品不存在或已被删除";
+const char OwnRowsOnly[] = "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
+const char InUse[] = "该商品已有出入库单据使用，不能删除";
+const char NothingToImport[] = "没有可导入的数据";
+const char BadImport[] = "导入数据格式不正确，请参照标准模板";
+} // namespace text
 
 // The text members of a product with what the editor lets the user type.
 struct TextMember
@@ -61,13 +73,13 @@ std::optional<std::string> numberText(std::string_view text)
     return std::string(text);
 }
 
-// The product of the request, or the message that refuses it.
-std::optional<Product> readProduct(const Request &request, std::string &refusal)
+// The product whose member `name` reads as value(name), or the message that refuses it.
+template <class Value> std::optional<Product> readProduct(const Value &value, std::string &refusal)
 {
     Product product;
     for (std::size_t i = 0; i < TextCount; ++i) {
         const TextMember &member = TextMembers[i];
-        product.texts[i] = reply::cleanText(request.field(member.name));
+        product.texts[i] = reply::cleanText(value(member.name));
         if (wfenlei::characterCount(product.texts[i]) > member.limit) {
             refusal = std::string(member.caption) + "不能超过" + std::to_string(member.limit) + "个字";
             return std::nullopt;
@@ -82,7 +94,7 @@ std::optional<Product> readProduct(const Request &request, std::string &refusal)
         return std::nullopt;
     }
     for (std::size_t i = 0; i < NumberCount; ++i) {
-        std::optional<std::string> number = numberText(request.field(NumberMembers[i].name));
+        std::optional<std::string> number = numberText(value(NumberMembers[i].name));
         if (!number) {
             refusal = std::string(NumberMembers[i].caption) + "必须是数字";
             return std::nullopt;
@@ -95,6 +107,44 @@ std::optional<Product> readProduct(const Request &request, std::string &refusal)
         product.numbers[i] = *number;
     }
     return product;
+}
+
+std::optional<Product> readProduct(const Request &request, std::string &refusal)
+{
+    return readProduct([&request](const char *name) -> const std::string & { return request.field(name); },
+                       refusal);
+}
+
+bool mayManage(const Caller &caller)
+{
+    return caller.hasRight("99") || caller.hasRight("8");
+}
+
+// The main account may change every product, a sub-account only those it entered.
+bool mayChange(const Caller &caller, const std::string &enteredBy)
+{
+    return caller.hasRight("99") || enteredBy == caller.login;
+}
+
+constexpr char InsertProductSql[] = R"(
+INSERT INTO spbase (ledger, b_spno, b_spname, b_spxh, b_fenlei, b_spdw, b_sp2num, b_spother1, b_spother2,
+                    b_spother3, b_cbprice, b_cgprice, b_spprice, b_kunum, fuser)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))";
+
+void bindProduct(Statement &insert, std::int64_t ledger, const Product &p, const std::string &user)
+{
+    insert.bindAll(ledger, p.texts[0], p.texts[1], p.texts[2], p.texts[3], p.texts[4], p.texts[5], p.texts[6],
+                   p.texts[7], p.texts[8], p.numbers[0], p.numbers[1], p.numbers[2], p.numbers[3], user);
+}
+
+// A new product's stock enters the stock log, so that the log adds up to the stock.
+void logInitialStock(Database &db, std::int64_t ledger, const Product &p, const char *reason,
+                     const std::string &user)
+{
+    if (std::strtod(p.numbers[3].c_str(), nullptr) == 0)
+        return;
+    wspbaselog::logChange(db, ledger, {p.texts[0], p.texts[1], p.texts[2], p.texts[4], "0", p.numbers[3]},
+                          reason, user);
 }
 
 bool numberTaken(Database &db, std::int64_t ledger, const std::string &number, std::int64_t exceptId)
@@ -118,15 +168,13 @@ Json insert(Request &request)
     const std::int64_t ledger = request.caller.ledger;
     if (numberTaken(request.db, ledger, p->number(), 0))
         return reply::failed(duplicateMessage(p->number()));
-    request.db.run(R"(INSERT INTO spbase (ledger, b_spno, b_spname, b_spxh, b_fenlei, b_spdw, b_sp2num,
-                                          b_spother1, b_spother2, b_spother3,
-                                          b_cbprice, b_cgprice, b_spprice, b_kunum, fuser)
-                      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-                   ledger, p->texts[0], p->texts[1], p->texts[2], p->texts[3], p->texts[4], p->texts[5],
-                   p->texts[6], p->texts[7], p->texts[8], p->numbers[0], p->numbers[1], p->numbers[2],
-                   p->numbers[3], request.caller.login);
+    Statement row = request.db.query(InsertProductSql);
+    bindProduct(row, ledger, *p, request.caller.login);
+    row.next();
+    const std::int64_t id = request.db.lastInsertId();
+    logInitialStock(request.db, ledger, *p, "新增商品", request.caller.login);
     Json data = reply::done("保存成功");
-    data["id"] = std::to_string(request.db.lastInsertId());
+    data["id"] = std::to_string(id);
     data["fuser"] = request.caller.login;
     return data;
 }
@@ -221,6 +269,168 @@ Json getlistsel(Request &request)
     return data;
 }
 
+// The management list and the stock query: ?1 ledger, ?2 whether one category, ?3 the category,
+// ?4 the keyword (empty lists all), ?5 its LIKE pattern, ?6 low stock first. Every row.
+constexpr char ListSql[] = R"(
+SELECT id, b_fenlei, b_spno, b_spname, b_spxh, b_spother1, b_spdw, b_spother2, b_spother3, b_sp2num,
+       b_cbprice, b_spprice, b_kunum, b_cgprice, fuser
+FROM spbase
+WHERE ledger = ?1 AND (?2 = 0 OR b_fenlei = ?3)
+  AND (?4 = '' OR b_spno LIKE ?5 ESCAPE '\' OR b_spname LIKE ?5 ESCAPE '\' OR b_spxh LIKE ?5 ESCAPE '\'
+       OR b_sp2num LIKE ?5 ESCAPE '\' OR b_spother1 LIKE ?5 ESCAPE '\' OR b_spother2 LIKE ?5 ESCAPE '\'
+       OR b_spother3 LIKE ?5 ESCAPE '\')
+ORDER BY CASE WHEN ?6 = 1 THEN b_kunum ELSE 0 END, id)";
+
+Json listItems(Statement &rows)
+{
+    static const char *const texts[] = {"id",         "b_fenlei", "b_spno",     "b_spname",   "b_spxh",
+                                        "b_spother1", "b_spdw",   "b_spother2", "b_spother3", "b_sp2num"};
+    static const char *const numbers[] = {"b_cbprice", "b_spprice", "b_kunum", "b_cgprice"};
+    Json items = Json::array();
+    while (rows.next()) {
+        Json item = Json::object();
+        int column = 0;
+        for (const char *name : texts)
+            item[name] = rows.text(column++);
+        for (const char *name : numbers)
+            item[name] = number(rows, column++);
+        item["fuser"] = rows.text(column);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// Product management and the stock query ("getlist" and "getList"). "isorder=yes" is the
+// low-stock list: the products the keyword finds, the lowest stock first.
+Json getlist(Request &request)
+{
+    const Caller &caller = request.caller;
+    if (!caller.hasRight("99") && !caller.hasRight("8") && !caller.hasRight("2"))
+        return reply::failed(text::NoListRight);
+    const bool byCategory = request.field("isfenlei") == "yes";
+    const bool oneCategory = byCategory && request.form.has("fkey");
+    const std::string key =
+        byCategory ? std::string() : std::string(wfenlei::trimBlanks(request.field("fkey")));
+    Statement rows = request.db.query(ListSql, caller.ledger, oneCategory,
+                                      oneCategory ? request.field("fkey") : std::string(), key,
+                                      wpeople::containsPattern(key), request.field("isorder") == "yes");
+    Json data = reply::done("");
+    if (request.field("isload") == "yes")
+        data["fenlei"] = categories(request.db, caller.ledger);
+    data["items"] = listItems(rows);
+    return data;
+}
+
+// A product that documents use stays: their lines and the stock log name it.
+Json remove(Request &request)
+{
+    const Caller &caller = request.caller;
+    if (!mayManage(caller))
+        return reply::failed(text::NoManageRight);
+    const std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("id"));
+    Statement row = request.db.query("SELECT b_spno, fuser FROM spbase WHERE ledger = ? AND id = ?",
+                                     caller.ledger, id.value_or(0));
+    if (!id || !row.next())
+        return reply::failed(text::NotFound);
+    const std::string spno = row.text(0);
+    if (!mayChange(caller, row.text(1)))
+        return reply::failed(text::OwnRowsOnly);
+    if (request.db.query("SELECT 1 FROM stock WHERE ledger = ? AND d_spno = ? LIMIT 1", caller.ledger, spno)
+            .next())
+        return reply::failed(text::InUse);
+    request.db.run("DELETE FROM spbase WHERE ledger = ? AND id = ?", caller.ledger, *id);
+    request.db.run("DELETE FROM spbasekh WHERE ledger = ? AND b_spno = ?", caller.ledger, spno);
+    return reply::done("del");
+}
+
+// "第3行：" before a refusal that names an imported row (counted from 1, as the preview shows them).
+std::string rowPrefix(std::size_t row)
+{
+    return "第" + std::to_string(row + 1) + "行：";
+}
+
+// The rows of "binfo", each an object of texts, or the message that refuses them all.
+std::optional<std::vector<Product>> importedProducts(const std::string &binfo, std::string &refusal)
+{
+    const Json rows = Json::parse(binfo, nullptr, false);
+    if (rows.is_discarded() || !rows.is_array() || !reply::clientReadable(rows)) {
+        refusal = binfo.empty() ? text::NothingToImport : text::BadImport;
+        return std::nullopt;
+    }
+    if (rows.empty()) {
+        refusal = text::NothingToImport;
+        return std::nullopt;
+    }
+    std::vector<Product> products;
+    products.reserve(rows.size());
+    std::unordered_map<std::string, std::size_t> numbers;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Json &row = rows[i];
+        if (!row.is_object()) {
+            refusal = rowPrefix(i) + text::BadImport;
+            return std::nullopt;
+        }
+        bool texts = true;
+        const std::string none;
+        const auto value = [&](const char *name) -> const std::string & {
+            const auto it = row.find(name);
+            if (it == row.end())
+                return none;
+            if (!it->is_string()) {
+                texts = false;
+                return none;
+            }
+            return it->get_ref<const std::string &>();
+        };
+        std::optional<Product> product = readProduct(value, refusal);
+        if (!texts) {
+            refusal = rowPrefix(i) + text::BadImport;
+            return std::nullopt;
+        }
+        if (!product) {
+            refusal = rowPrefix(i) + refusal;
+            return std::nullopt;
+        }
+        const auto [seen, added] = numbers.emplace(product->number(), i);
+        if (!added) {
+            refusal = rowPrefix(i) + "货号“" + product->number() + "”与第" +
+                      std::to_string(seen->second + 1) + "行重复";
+            return std::nullopt;
+        }
+        products.push_back(std::move(*product));
+    }
+    return products;
+}
+
+// All rows or none: the request's one transaction rolls back on any refusal.
+Json impexcel(Request &request)
+{
+    const Caller &caller = request.caller;
+    if (!mayManage(caller))
+        return reply::failed(text::NoManageRight);
+    std::string refusal;
+    const std::optional<std::vector<Product>> products = importedProducts(request.field("binfo"), refusal);
+    if (!products)
+        return reply::failed(refusal);
+    Statement taken = request.db.query("SELECT 1 FROM spbase WHERE ledger = ? AND b_spno = ?");
+    Statement insert = request.db.query(InsertProductSql);
+    for (std::size_t i = 0; i < products->size(); ++i) {
+        const Product &p = (*products)[i];
+        taken.bindAll(caller.ledger, p.number());
+        const bool exists = taken.next();
+        taken.reset();
+        if (exists)
+            return reply::failed(rowPrefix(i) + duplicateMessage(p.number()));
+        bindProduct(insert, caller.ledger, p, caller.login);
+        insert.next();
+        insert.reset();
+        logInitialStock(request.db, caller.ledger, p, "Excel导入", caller.login);
+    }
+    Json data = reply::done("add");
+    data["count"] = products->size();
+    return data;
+}
+
 } // namespace
 
 const Module &module()
@@ -258,6 +468,10 @@ const Module &module()
         },
         {
             {"Wspbase.getlistsel", Access::Token, getlistsel},
+            {"Wspbase.getlist", Access::Token, getlist},
+            {"Wspbase.getList", Access::Token, getlist},
+            {"Wspbase.delete", Access::Token, remove},
+            {"Wspbase.impexcel", Access::Token, impexcel},
             {"wspbase.insert", Access::Token, insert},
             {"wspbase.update", Access::Token, update},
         },

@@ -1,6 +1,7 @@
 #include "masterdata/u_people_sel.h"
 #include "ui_u_people_sel.h"
 
+#include "masterdata/masterlist.h"
 #include "masterdata/u_people_add.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/enterkey.h"
@@ -46,15 +47,6 @@ const struct
                  {"pother1", &Tpeople::pother1}, {"pother2", &Tpeople::pother2}};
 
 } // namespace
-
-bool PeopleRowMayChange(const QString &fuser, QWidget *parent)
-{
-    if (HasRight(QStringLiteral("99")) || fuser == sysmain.suser)
-        return true;
-    MessageBox::show(QStringLiteral("子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账"),
-                     parent);
-    return false;
-}
 
 std::optional<Tpeople> pickParty(QWidget *parent, const QString &kind)
 {
@@ -240,7 +232,8 @@ void TF_people_sel::MenuItem1Click()
 
 void TF_people_sel::MenuItem2Click()
 {
-    if (cds_people->isEmpty() || cds_people->row() < 0 || !PeopleRowMayChange(current("fuser"), this))
+    if (cds_people->isEmpty() || cds_people->row() < 0 ||
+        !masterlist::ownRowMayChange(current("fuser"), this))
         return;
     const RowHandle row = cds_people->currentHandle();
     Tpeople party;
@@ -254,18 +247,12 @@ void TF_people_sel::MenuItem2Click()
     cds_people->post();
 }
 
-bool TF_people_sel::Task_del()
-{
-    return MessageBox::question(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
-                                QMessageBox::Ok | QMessageBox::Cancel,
-                                QMessageBox::Cancel) == QMessageBox::Ok;
-}
-
 void TF_people_sel::MenuItem3Click()
 {
-    if (cds_people->isEmpty() || cds_people->row() < 0 || !PeopleRowMayChange(current("fuser"), this))
+    if (cds_people->isEmpty() || cds_people->row() < 0 ||
+        !masterlist::ownRowMayChange(current("fuser"), this))
         return;
-    if (!Task_del())
+    if (!masterlist::confirmDelete(this))
         return;
     clearClassSelection();
     const RowHandle row = cds_people->currentHandle();

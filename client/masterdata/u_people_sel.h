@@ -28,10 +28,6 @@ namespace Ui {
 class TF_people_sel;
 }
 
-// The own-row rule of the party forms: a sub-account (no "99" right) may change or
-// delete only the parties it entered itself. Shows the refusal and returns false.
-bool PeopleRowMayChange(const QString &fuser, QWidget *parent);
-
 // Sets PeopleType to `kind` and shows the picker modally over `parent`; CurPeople
 // when the user chose a party.
 std::optional<Tpeople> pickParty(QWidget *parent, const QString &kind);
@@ -65,8 +61,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // The confirmation before a deletion.
-    bool Task_del();
     void sendList(const QStringList &fields);
     void clearClassSelection();
     QString selectedClass() const;

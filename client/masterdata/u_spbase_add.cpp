@@ -83,26 +83,6 @@ const QString SpbaseSection = QStringLiteral("spbase");
 constexpr int LabelWidth = 76;
 constexpr int RowHeight = 34;
 
-// A float edit that also keeps to a number of decimals.
-class DecimalsValidator : public FloatValidator
-{
-public:
-    DecimalsValidator(int decimals, QObject *parent) : FloatValidator(parent), m_decimals(decimals) {}
-
-    State validate(QString &input, int &pos) const override
-    {
-        if (FloatValidator::validate(input, pos) == Invalid)
-            return Invalid;
-        const int point = input.indexOf(QLatin1Char('.'));
-        if (point < 0)
-            return Acceptable;
-        return m_decimals > 0 && input.size() - point - 1 <= m_decimals ? Acceptable : Invalid;
-    }
-
-private:
-    int m_decimals;
-};
-
 QString fieldName(const EntryField &field)
 {
     return QString::fromLatin1(field.name);

@@ -14,13 +14,19 @@
 #include "documents/xprint.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_add.h"
+#include "masterdata/u_people_imp.h"
 #include "masterdata/u_people_sel.h"
+#include "masterdata/u_people_sys.h"
 #include "masterdata/u_spbase_add.h"
+#include "masterdata/u_spbase_imp.h"
+#include "masterdata/u_spbase_ku.h"
 #include "masterdata/u_spbase_sel.h"
+#include "masterdata/u_spbase_sys.h"
 #include "pagedlistpage.h"
 #include "platform/core/dataset.h"
 #include "platform/widgets/chinese.h"
 #include "platform/widgets/datagrid.h"
+#include "platform/widgets/filedialog.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "session/u_jsonset.h"
@@ -302,17 +308,69 @@ void masterData(QWidget *opener, const Tspbase &product, const Tpeople &customer
     editParty(opener, QStringLiteral("ck"), customer);
 }
 
+// The page on show, once the pages replaced before are gone.
+template <class Page> Page *pageOnShow(Tf_main &main)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (Page *candidate : main.findChildren<Page *>())
+        if (candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+// Loads an import fixture into a preview, as the user's file choice would.
+void loadFixture(const QString &file, const std::function<void()> &load)
+{
+    FileDialog::setTestMode(true);
+    FileDialog::queueFileName(QStringLiteral(ZEPO_TEST_DATA "/imports/") + file);
+    load();
+    FileDialog::setTestMode(false);
+}
+
+void stockAndManagement(Tf_main &main)
+{
+    main.Navigate(QStringLiteral("Image8"));
+    QTest::qWait(1000); // the first load leaves 800 ms after showing
+    waitForRequests();
+    if (TF_spbase_ku *page = pageOnShow<TF_spbase_ku>(main)) {
+        save(&main, QStringLiteral("page_stock_query"));
+        page->cds_ku->setRow(2);
+        page->btn_addClick();
+        save(&main, QStringLiteral("page_stock_change"));
+        page->Image1Click();
+    } else {
+        std::fprintf(stderr, "zeposhots: the stock page did not open\n");
+        failed = true;
+    }
+    {
+        TF_spbase_sys products(&main);
+        products.show();
+        waitForRequests();
+        save(&products, QStringLiteral("spbase_sys"));
+        TF_spbase_imp import(&products);
+        import.show();
+        save(&import, QStringLiteral("spbase_imp_empty"));
+        loadFixture(QStringLiteral("products.xlsx"), [&] { import.btn_addClick(); });
+        import.cds_spbase->setRow(0);
+        save(&import, QStringLiteral("spbase_imp_preview"));
+    }
+    PeopleType = QStringLiteral("ck");
+    TF_people_sys customers(&main);
+    customers.show();
+    waitForRequests();
+    save(&customers, QStringLiteral("people_sys_customers"));
+    TF_people_imp import(&customers);
+    import.show();
+    loadFixture(QStringLiteral("people.xlsx"), [&] { import.btn_addClick(); });
+    save(&import, QStringLiteral("people_imp_preview"));
+}
+
 // Opens the page of menu item `item` and hands back the one on show.
 template <class Page> Page *openPage(Tf_main &main, const QString &item)
 {
     main.Navigate(item);
     waitForRequests();
-    // The pages taken before are replaced, not yet deleted: take the one on show.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Page *page = nullptr;
-    for (Page *candidate : main.findChildren<Page *>())
-        if (candidate->isVisible())
-            page = candidate;
+    Page *page = pageOnShow<Page>(main);
     if (!page) {
         std::fprintf(stderr, "zeposhots: the page of %s did not open\n", qPrintable(item));
         failed = true;
@@ -515,6 +573,7 @@ void mainWindow(ServiceFixture &service)
     lists(main);
     outbound(main);
     inbound(main);
+    stockAndManagement(main);
     settings(main, service);
     main.Navigate(QStringLiteral("Image2"));
 

@@ -1,10 +1,12 @@
 // Categories and parties in the stand-in service: round trips, refusals, the
 // own-row rule for sub-accounts, ledger scoping and keywords that look like LIKE patterns.
 
+#include "database.h"
 #include "servicefixture.h"
 #include "testaccounts.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -73,6 +75,10 @@ private slots:
     void ownRowRule();
     void otherLedgerSeesNothing();
     void renamesTakeProductsAndPricesAlong();
+    void importStoresEveryRow();
+    void importRefused_data();
+    void importRefused();
+    void partyInUseIsKept();
 
 private:
     QJsonObject post(const QString &token, QStringList fields) const;
@@ -440,6 +446,90 @@ void TestWpeople::renamesTakeProductsAndPricesAlong()
     QCOMPARE(codeOf(post(m_demo, partyFields("wpeople.update", "张记便利店", "ck", "零售客户", customer))),
              200);
     QCOMPARE(ownPrice("张记便利店"), 1.8);
+}
+
+namespace {
+
+QString pinfo(const QList<QStringList> &rows)
+{
+    static const char *const fields[] = {"pname",   "ppeople", "ptel",  "paddress",
+                                         "pother1", "pother2", "pclass"};
+    QJsonArray array;
+    for (const QStringList &row : rows) {
+        QJsonObject object;
+        for (int i = 0; i < 7; ++i)
+            object[fields[i]] = row.value(i);
+        array.append(object);
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void TestWpeople::importStoresEveryRow()
+{
+    const QJsonObject reply =
+        post(m_demo, {"s=Wpeople.impexcel", "ptype=rk",
+                      "pinfo=" + pinfo({{"导入供应商甲", "周经理", "0571-1", "地址1", "", "", "厂家"},
+                                        {"导入供应商乙", "", "", "", "", "", ""}})});
+    QCOMPARE(codeOf(reply), 200);
+    QCOMPARE(dataOf(reply).value("msg").toString(), QString("add"));
+    const QJsonArray rows = list(m_demo, {"isload=false", "pkey=导入供应商"}, "rk");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toObject().value("ppeople").toString(), QString("周经理"));
+    QCOMPARE(rows.at(0).toObject().value("fuser").toString(), Demo);
+    QCOMPARE(rows.at(1).toObject().value("pclass").toString(), QString("未分类"));
+}
+
+void TestWpeople::importRefused_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("pinfo");
+    QTest::addColumn<QString>("message");
+    const QStringList good{"导入客户甲"};
+    QTest::newRow("nothing") << "demo"
+                             << ""
+                             << "没有可导入的数据";
+    QTest::newRow("not JSON") << "demo"
+                              << "{"
+                              << "导入数据格式不正确，请参照标准模板";
+    QTest::newRow("blank name") << "demo" << pinfo({good, {"  "}}) << "第2行：请输入名称";
+    QTest::newRow("name twice") << "demo" << pinfo({good, {"导入客户乙"}, {" 导入客户甲 "}})
+                                << "第3行：名称“导入客户甲”已存在，或与表格中其它行重复";
+    QTest::newRow("name in the ledger")
+        << "demo" << pinfo({good, {"华联超市"}}) << "第2行：名称“华联超市”已存在，或与表格中其它行重复";
+    QTest::newRow("no customer right")
+        << "clerk" << pinfo({good}) << "您没有【客户管理权限】，请联系账本管理员。";
+}
+
+void TestWpeople::importRefused()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, pinfo);
+    QFETCH(QString, message);
+    const QJsonObject reply =
+        post(token == "clerk" ? m_clerk : m_demo, {"s=Wpeople.impexcel", "ptype=ck", "pinfo=" + pinfo});
+    QVERIFY(codeOf(reply) != 200);
+    QCOMPARE(dataOf(reply).value("msg").toString(), message);
+    QCOMPARE(list(m_demo, {"isload=false", "pkey=导入客户"}).size(), 0); // all or none
+}
+
+void TestWpeople::partyInUseIsKept()
+{
+    const QString id = addParty(m_demo, "有单客户");
+    const QString unused = addParty(m_demo, "无单客户");
+    {
+        Database db(m_service.dbFile().toStdString());
+        db.run("INSERT INTO fstock (ledger, fno, ftype, fdate, fcom, fuser) SELECT ledger, 'ckuse', 'ck', "
+               "'2026-01-01', pname, fuser FROM people WHERE id = ?",
+               id.toStdString());
+    }
+    const QJsonObject refused = post(m_demo, {"s=Wpeople.delete", "id=" + id});
+    QVERIFY(codeOf(refused) != 200);
+    QCOMPARE(dataOf(refused).value("msg").toString(), QString("该客户已有单据或往来账使用，不能删除"));
+    QCOMPARE(list(m_demo, {"isload=false", "pkey=有单客户"}).size(), 1);
+    QCOMPARE(dataOf(post(m_demo, {"s=Wpeople.delete", "id=" + unused})).value("msg").toString(),
+             QString("del"));
 }
 
 QTEST_GUILESS_MAIN(TestWpeople)

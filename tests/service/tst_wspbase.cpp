@@ -6,6 +6,7 @@
 #include "wspbase.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
@@ -43,6 +44,23 @@ QJsonObject data(const QJsonObject &reply)
     return reply.value("data").toObject();
 }
 
+// An import row: number, name, then the other members by name (all texts).
+QJsonObject importRow(const QString &number, const QString &name, const QJsonObject &more = {})
+{
+    QJsonObject row{{"b_spno", number},   {"b_spname", name},   {"b_spxh", ""},     {"b_spdw", "个"},
+                    {"b_cgprice", "1"},   {"b_cbprice", "1.5"}, {"b_spprice", "2"}, {"b_kunum", "3"},
+                    {"b_fenlei", "导入"}, {"b_sp2num", ""},     {"b_spother1", ""}, {"b_spother2", ""},
+                    {"b_spother3", ""}};
+    for (auto it = more.begin(); it != more.end(); ++it)
+        row[it.key()] = it.value();
+    return row;
+}
+
+QString binfo(const QJsonArray &rows)
+{
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 class TestWspbase : public QObject
@@ -68,8 +86,20 @@ private slots:
     void categoryFilter();
     void firstLoadSendsCategories();
     void atMostHundredRowsInStableOrder();
+    void managementListHasEveryRowAndItsEnterer();
+    void lowStockComesFirst();
+    void deleteRefusedOrDone_data();
+    void deleteRefusedOrDone();
+    void importStoresEveryRow();
+    void importRefusesTheWholeBatch_data();
+    void importRefusesTheWholeBatch();
+    void customerQuotes();
+    void quoteRefused_data();
+    void quoteRefused();
 
 private:
+    QJsonArray list(const QStringList &fields, const QString &token = QString()) const;
+    int productCount() const;
     QJsonObject post(const QStringList &fields, const QString &token = QString()) const;
     QJsonArray pick(const QStringList &fields, const QString &token = QString()) const;
     QString insertProduct(const QStringList &fields) const;
@@ -359,6 +389,205 @@ void TestWspbase::atMostHundredRowsInStableOrder()
     QCOMPARE(first.at(0).toObject().value("b_spno").toString(), QStringLiteral("B0"));
     QCOMPARE(first.at(99).toObject().value("b_spno").toString(), QStringLiteral("B99"));
     QCOMPARE(pick({"kcom=", "ftype=rk", "fkey="}, m_otherToken), first);
+}
+
+QJsonArray TestWspbase::list(const QStringList &fields, const QString &token) const
+{
+    return data(post(fields, token)).value("items").toArray();
+}
+
+int TestWspbase::productCount() const
+{
+    Database db(m_service.dbFile().toStdString());
+    Statement row = db.query("SELECT count(*) FROM spbase");
+    row.next();
+    return int(row.integer(0));
+}
+
+void TestWspbase::managementListHasEveryRowAndItsEnterer()
+{
+    // No picker cap here, and both spellings answer.
+    const QJsonArray all = list({"s=Wspbase.getlist", "fkey="}, m_otherToken);
+    QVERIFY(all.size() >= OtherLedgerProducts);
+    QCOMPARE(all.at(0).toObject().value("fuser").toString(), Other);
+    QVERIFY(!all.at(0).toObject().contains("k_price"));
+    int single = 0;
+    for (const QJsonValue &row : all)
+        single += row.toObject().value("b_fenlei").toString() == "单";
+    QCOMPARE(single, OtherLedgerProducts / 2);
+    QCOMPARE(list({"s=Wspbase.getList", "isfenlei=yes", "fkey=单"}, m_otherToken).size(), single);
+    QCOMPARE(list({"s=Wspbase.getList", "isfenlei=yes"}, m_otherToken).size(), all.size());
+    // A keyword is a plain substring: "_" is no wildcard.
+    QCOMPARE(list({"s=Wspbase.getlist", "fkey=批发品_"}, m_otherToken).size(), 0);
+    QCOMPARE(list({"s=Wspbase.getlist", "fkey= 批发品11 "}, m_otherToken).size(), 1 + 10);
+    const QJsonObject first = data(post({"s=Wspbase.getlist", "isload=yes"}));
+    QVERIFY(first.value("fenlei").toArray().size() > 0);
+}
+
+void TestWspbase::lowStockComesFirst()
+{
+    const QJsonArray rows = list({"s=Wspbase.getlist", "isorder=yes", "fkey="});
+    QVERIFY(rows.size() > 2);
+    for (int i = 1; i < rows.size(); ++i)
+        QVERIFY(rows.at(i - 1).toObject().value("b_kunum").toDouble() <=
+                rows.at(i).toObject().value("b_kunum").toDouble());
+}
+
+void TestWspbase::deleteRefusedOrDone_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("token"); // "other": the other ledger
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("deleted") << "new"
+                             << "" << false << "del";
+    QTest::newRow("no id") << ""
+                           << "" << false << "商品不存在或已被删除";
+    QTest::newRow("another ledger's") << "new"
+                                      << "other" << false << "商品不存在或已被删除";
+    QTest::newRow("in a document") << "new"
+                                   << "" << true << "该商品已有出入库单据使用，不能删除";
+}
+
+void TestWspbase::deleteRefusedOrDone()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, token);
+    QFETCH(bool, used);
+    QFETCH(QString, message);
+    const QString number = "DEL-" + QString::fromLatin1(QTest::currentDataTag());
+    const QString made = insertProduct(productFields(number, "删除品"));
+    QVERIFY(!made.isEmpty());
+    post({"s=Wspbasekh.insert", "kprice=1", "kspno=" + number, "kcom=" + Customer});
+    if (used) {
+        Database db(m_service.dbFile().toStdString());
+        db.run("INSERT INTO fstock (ledger, fno, ftype, fdate, fuser) SELECT ledger, 'ckdel', 'ck', "
+               "'2026-01-01', "
+               "fuser FROM spbase WHERE id = ?",
+               made.toStdString());
+        db.run("INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spnum, d_spprice, d_spmoney) "
+               "SELECT ledger, (SELECT id FROM fstock WHERE fno = 'ckdel'), 1, b_spno, b_spname, 1, 1, 1 "
+               "FROM spbase WHERE id = ?",
+               made.toStdString());
+    }
+    const QJsonObject reply = post({"s=Wspbase.delete", "id=" + (id == "new" ? made : id)},
+                                   token == "other" ? m_otherToken : QString());
+    QCOMPARE(data(reply).value("msg").toString(), message);
+    const bool deleted = message == "del";
+    QCOMPARE(data(reply).value("code").toInt() == 200, deleted);
+    QCOMPARE(pick({"kcom=", "ftype=ck", "fkey=" + number}).size(), deleted ? 0 : 1);
+    Database db(m_service.dbFile().toStdString());
+    // Its customer prices go with it.
+    QCOMPARE(db.query("SELECT 1 FROM spbasekh WHERE b_spno = ?", number.toStdString()).next(), !deleted);
+}
+
+// Chinese text, zero-padded numbers and 13-digit bar codes arrive as sent.
+void TestWspbase::importStoresEveryRow()
+{
+    const QJsonArray rows{
+        importRow("000123", "进口咖啡", {{"b_sp2num", "6901234567892"}, {"b_kunum", "12.5"}}),
+        importRow("IMP-2", "茶叶", {{"b_kunum", "0"}, {"b_fenlei", ""}})};
+    const QJsonObject reply = post({"s=Wspbase.impexcel", "binfo=" + binfo(rows)});
+    QCOMPARE(data(reply).value("code").toInt(), 200);
+    QJsonObject row;
+    for (const QJsonValue &found : list({"s=Wspbase.getlist", "fkey=000123"}))
+        if (found.toObject().value("b_spno").toString() == "000123")
+            row = found.toObject();
+    QCOMPARE(row.value("b_spname").toString(), QString("进口咖啡"));
+    QCOMPARE(row.value("b_sp2num").toString(), QString("6901234567892"));
+    QCOMPARE(row.value("b_kunum").toDouble(), 12.5);
+    QCOMPARE(row.value("b_cbprice").toDouble(), 1.5);
+    QCOMPARE(row.value("fuser").toString(), Demo);
+    QCOMPARE(list({"s=Wspbase.getlist", "fkey=IMP-2"}).size(), 1);
+}
+
+void TestWspbase::importRefusesTheWholeBatch_data()
+{
+    QTest::addColumn<QString>("binfo");
+    QTest::addColumn<QString>("message");
+    const QJsonObject good = importRow("BATCH-1", "好行");
+    QTest::newRow("nothing") << ""
+                             << "没有可导入的数据";
+    QTest::newRow("empty array") << "[]"
+                                 << "没有可导入的数据";
+    QTest::newRow("not JSON") << "[{"
+                              << "导入数据格式不正确，请参照标准模板";
+    QTest::newRow("number as a JSON number") << binfo({good, importRow("BATCH-2", "数", {{"b_spprice", 2}})})
+                                             << "第2行：导入数据格式不正确，请参照标准模板";
+    QTest::newRow("word as price") << binfo({good, importRow("BATCH-2", "价", {{"b_spprice", "两元"}})})
+                                   << "第2行：销售单价必须是数字";
+    QTest::newRow("letters in the stock")
+        << binfo({good, importRow("BATCH-2", "量", {{"b_kunum", "12a"}})}) << "第2行：库存数量必须是数字";
+    QTest::newRow("blank number") << binfo({good, importRow("  ", "无号")}) << "第2行：请输入商品货号";
+    QTest::newRow("blank name") << binfo({good, importRow("BATCH-2", " ")}) << "第2行：请输入商品名称";
+    QTest::newRow("number twice in the file")
+        << binfo({good, importRow("BATCH-2", "乙"), importRow("BATCH-1", "丙")})
+        << "第3行：货号“BATCH-1”与第1行重复";
+    QTest::newRow("number in the ledger")
+        << binfo({good, importRow("100001", "重复")}) << "第2行：货号“100001”已经存在，请换一个货号";
+}
+
+void TestWspbase::importRefusesTheWholeBatch()
+{
+    QFETCH(QString, binfo);
+    QFETCH(QString, message);
+    const int before = productCount();
+    const QJsonObject reply = post({"s=Wspbase.impexcel", "binfo=" + binfo});
+    QCOMPARE(reply.value("ret").toInt(), 200);
+    QVERIFY(data(reply).value("code").toInt() != 200);
+    QCOMPARE(data(reply).value("msg").toString(), message);
+    QCOMPARE(productCount(), before); // all or none
+}
+
+// A price set for one customer is listed for that customer only, and the picker offers it.
+void TestWspbase::customerQuotes()
+{
+    const QString number = "KH-1";
+    QVERIFY(!insertProduct(productFields(number, "报价品")).isEmpty()); // sale price 8.5
+    const auto quote = [&](const QString &customer) {
+        const QJsonArray rows = list({"s=Wspbasekh.getlistcom", "kcom=" + customer, "xlike= KH-1 "});
+        return rows.size() == 1 ? rows.at(0).toObject() : QJsonObject();
+    };
+    QCOMPARE(quote(Customer).value("k_price").toDouble(), 8.5);
+    QCOMPARE(quote(Customer).value("k").toString(), QString("0"));
+    for (const char *price : {"7.25", "7.125"}) { // the second replaces the first
+        const QJsonObject reply = post({"s=Wspbasekh.insert", "kprice=" + QString::fromLatin1(price),
+                                        "kspno=" + number, "kcom=" + Customer});
+        QCOMPARE(data(reply).value("msg").toString(), QString("add"));
+    }
+    QCOMPARE(quote(Customer).value("k_price").toDouble(), 7.125);
+    QCOMPARE(quote(Customer).value("k").toString(), QString("1"));
+    QCOMPARE(quote(Customer).value("b_spprice").toDouble(), 8.5);
+    QCOMPARE(quote("华联超市").value("k_price").toDouble(), 8.5);
+    const QJsonArray picked = pick({"kcom=" + Customer, "ftype=ck", "fkey=" + number});
+    QCOMPARE(picked.at(0).toObject().value("k_price").toDouble(), 7.125);
+    QCOMPARE(list({"s=Wspbasekh.getlistcom", "kcom=" + Customer, "xlike="}).size(),
+             list({"s=Wspbase.getlist", "fkey="}).size());
+}
+
+void TestWspbase::quoteRefused_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty price") << QStringList{"kprice=", "kspno=100001", "kcom=" + Customer}
+                                 << "客户报价必须是数字";
+    QTest::newRow("word") << QStringList{"kprice=八元", "kspno=100001", "kcom=" + Customer}
+                          << "客户报价必须是数字";
+    QTest::newRow("unknown product") << QStringList{"kprice=1", "kspno=NOPE", "kcom=" + Customer}
+                                     << "商品不存在或已被删除";
+    QTest::newRow("unknown customer")
+        << QStringList{"kprice=1", "kspno=100001", "kcom=无此客户"} << "客户不存在或已被删除";
+    QTest::newRow("a supplier") << QStringList{"kprice=1", "kspno=100001", "kcom=宏达食品厂"}
+                                << "客户不存在或已被删除";
+}
+
+void TestWspbase::quoteRefused()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, message);
+    const QJsonObject reply = post(QStringList{"s=Wspbasekh.insert"} + fields);
+    QVERIFY(data(reply).value("code").toInt() != 200);
+    QCOMPARE(data(reply).value("msg").toString(), message);
 }
 
 QTEST_GUILESS_MAIN(TestWspbase)

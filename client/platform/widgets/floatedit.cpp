@@ -14,6 +14,16 @@ QValidator::State FloatValidator::validate(QString &input, int &) const
     return points <= 1 ? Acceptable : Invalid;
 }
 
+QValidator::State DecimalsValidator::validate(QString &input, int &pos) const
+{
+    if (FloatValidator::validate(input, pos) == Invalid)
+        return Invalid;
+    const int point = input.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return Acceptable;
+    return m_decimals > 0 && input.size() - point - 1 <= m_decimals ? Acceptable : Invalid;
+}
+
 FloatEdit::FloatEdit(QWidget *parent) : QLineEdit(parent)
 {
     setValidator(new FloatValidator(this));
@@ -27,4 +37,9 @@ std::optional<double> FloatEdit::value() const
 void FloatEdit::setValue(double value)
 {
     setText(floatToStr(value));
+}
+
+void FloatEdit::setDecimals(int decimals)
+{
+    setValidator(new DecimalsValidator(decimals, this));
 }

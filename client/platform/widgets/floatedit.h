@@ -18,6 +18,19 @@ public:
     State validate(QString &input, int &pos) const override;
 };
 
+// The same, keeping to a number of decimals (none: no point at all).
+class DecimalsValidator : public FloatValidator
+{
+    Q_OBJECT
+
+public:
+    DecimalsValidator(int decimals, QObject *parent) : FloatValidator(parent), m_decimals(decimals) {}
+    State validate(QString &input, int &pos) const override;
+
+private:
+    int m_decimals;
+};
+
 class FloatEdit : public QLineEdit
 {
     Q_OBJECT
@@ -28,4 +41,6 @@ public:
     // The number typed, or nothing when the text is empty or only a point.
     std::optional<double> value() const;
     void setValue(double value);
+    // Keeps typed and pasted numbers to `decimals` places.
+    void setDecimals(int decimals);
 };

@@ -1,0 +1,114 @@
+#include "wspbaselog.h"
+
+#include "wfenlei.h"
+
+#include <optional>
+
+namespace wspbaselog {
+
+namespace {
+
+namespace text {
+const char NoRight[] = "您没有【库存查询权限】，请联系账本管理员。";
+const char NotFound[] = "商品不存在或已被删除";
+const char NotANumber[] = "调整后库存必须是数字";
+const char ReasonTooLong[] = "调整原因不能超过120个字";
+const char Edited[] = "kuedit";
+} // namespace text
+
+constexpr std::size_t MaxReasonLength = 120;
+
+bool mayCorrect(const Caller &caller)
+{
+    return caller.hasRight("99") || caller.hasRight("2");
+}
+
+// The new stock as sent: a plain decimal (C locale) of at most 15 significant digits.
+std::optional<std::string> stockText(const std::string &sent)
+{
+    const std::string_view text = wfenlei::trimBlanks(sent);
+    if (!wfenlei::isDecimalText(text) || wfenlei::significantDigits(text) > wfenlei::MaxSignificantDigits)
+        return std::nullopt;
+    return std::string(text);
+}
+
+// The manual correction. The old stock logged is the service's own: the client's
+// "poldstock" is what its list showed, which documents saved since may have changed.
+Json insert(Request &request)
+{
+    if (!mayCorrect(request.caller))
+        return reply::failed(text::NoRight);
+    const std::int64_t ledger = request.caller.ledger;
+    const std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("id"));
+    Statement product = request.db.query(
+        "SELECT b_spno, b_spname, b_spxh, b_spdw, b_kunum FROM spbase WHERE ledger = ? AND id = ?", ledger,
+        id.value_or(0));
+    if (!id || !product.next())
+        return reply::failed(text::NotFound);
+    const std::optional<std::string> newStock = stockText(request.field("pnewstock"));
+    if (!newStock)
+        return reply::failed(text::NotANumber);
+    const std::string reason = reply::cleanText(request.field("pother"));
+    if (wfenlei::characterCount(reason) > MaxReasonLength)
+        return reply::failed(text::ReasonTooLong);
+    const Change change{product.text(0), product.text(1), product.text(2),
+                        product.text(3), product.text(4), *newStock};
+    logChange(request.db, ledger, change, reason, request.caller.login);
+    request.db.run("UPDATE spbase SET b_kunum = ? WHERE ledger = ? AND id = ?", *newStock, ledger, *id);
+    return reply::done(text::Edited);
+}
+
+} // namespace
+
+void logChange(Database &db, std::int64_t ledger, const Change &change, const std::string &reason,
+               const std::string &user)
+{
+    db.run(R"(INSERT INTO spbaselog (ledger, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock,
+                                     pother, fuser)
+              VALUES (?, datetime('now', 'localtime'), ?, ?, ?, ?, CAST(? AS REAL), CAST(? AS REAL), ?, ?))",
+           ledger, change.spno, change.spname, change.spxh, change.spdw, change.oldStock, change.newStock,
+           reason, user);
+}
+
+void logDocumentMove(Database &db, std::int64_t ledger, std::int64_t doc, int factor,
+                     const std::string &reason, const std::string &user)
+{
+    db.run(R"(INSERT INTO spbaselog (ledger, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock,
+                                     pother, fuser)
+              SELECT p.ledger, datetime('now', 'localtime'), p.b_spno, p.b_spname, p.b_spxh, p.b_spdw,
+                     p.b_kunum, p.b_kunum + ?3 * m.quantity, ?4, ?5
+              FROM spbase p
+              JOIN (SELECT d_spno, SUM(d_spnum) AS quantity FROM stock WHERE doc = ?2 AND d_spno <> ''
+                    GROUP BY d_spno) m ON m.d_spno = p.b_spno
+              WHERE p.ledger = ?1 AND m.quantity <> 0
+              ORDER BY p.id)",
+           ledger, doc, std::int64_t(factor), reason, user);
+}
+
+const Module &module()
+{
+    static const Module wspbaselog{
+        "Wspbaselog",
+        {
+            R"(CREATE TABLE IF NOT EXISTS spbaselog (
+                   id INTEGER PRIMARY KEY,
+                   ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
+                   pdatetime TEXT NOT NULL,
+                   pspno TEXT NOT NULL,
+                   pspname TEXT NOT NULL DEFAULT '',
+                   pspxh TEXT NOT NULL DEFAULT '',
+                   pspdw TEXT NOT NULL DEFAULT '',
+                   poldstock REAL NOT NULL,
+                   pnewstock REAL NOT NULL,
+                   pother TEXT NOT NULL DEFAULT '',
+                   fuser TEXT NOT NULL))",
+            R"(CREATE INDEX IF NOT EXISTS spbaselog_list ON spbaselog(ledger, pdatetime))",
+        },
+        {
+            {"Wspbaselog.insert", Access::Token, insert},
+        },
+    };
+    return wspbaselog;
+}
+
+} // namespace wspbaselog

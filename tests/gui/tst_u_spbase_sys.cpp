@@ -1,0 +1,369 @@
+// Product management and the product import against the stand-in service.
+
+#include "masterdatafixture.h"
+
+#include "masterdata/u_spbase_add.h"
+#include "masterdata/u_spbase_imp.h"
+#include "masterdata/u_spbase_sys.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/filedialog.h"
+#include "platform/widgets/messagebox.h"
+#include "testaccounts.h"
+#include "u_data.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString Manager = QStringLiteral("goods01");
+const QString ManagerPassword = QStringLiteral("goods123");
+const QString OwnRowsOnly =
+    QStringLiteral("子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账");
+
+QStringList column(const Dataset &rows, const char *field)
+{
+    QStringList values;
+    for (int row = 0; row < rows.recordCount(); ++row)
+        values << rows.text(row, rows.field(QLatin1String(field)).index());
+    return values;
+}
+
+// Fills the product editor that `open` shows and presses its "确定"; false when no
+// editor came up (it is then closed). Looks for the editor among the windows: the
+// management window is modal under it.
+bool answerEditor(const std::function<void(TF_spbase_add &)> &fill, const std::function<void()> &open)
+{
+    bool answered = false;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *editor = qobject_cast<TF_spbase_add *>(window);
+            if (!editor || !editor->isVisible())
+                continue;
+            poll.stop();
+            answered = true;
+            fill(*editor);
+            editor->findChild<QPushButton *>("btn_ok")->click();
+            if (!QTest::qWaitFor([editor] { return !editor->isVisible(); }, 15000))
+                editor->reject();
+            return;
+        }
+        if (waited.hasExpired(20000)) {
+            poll.stop();
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<TF_spbase_add *>(window))
+                    dialog->reject();
+        }
+    });
+    poll.start(50);
+    open();
+    return answered;
+}
+
+} // namespace
+
+class TestSpbaseSys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstLoadAndFilters();
+    void addChangeDeleteKeepTheList();
+    void ownRowRule_data();
+    void ownRowRule();
+    void deleteOfAProductInUseIsRefused();
+    void importPreviewAndSend_data();
+    void importPreviewAndSend();
+    void templateHoldsTheTitles();
+
+private:
+    void open();
+    int rowOf(const QString &spno) const;
+
+    MasterdataFixture m_fixture;
+    std::unique_ptr<TF_spbase_sys> m_form;
+};
+
+void TestSpbaseSys::initTestCase()
+{
+    QVERIFY2(m_fixture.start(), qPrintable(m_fixture.errorString()));
+    QVERIFY(testaccounts::addSubAccount(m_fixture.service(), MasterdataFixture::Demo, Manager,
+                                        ManagerPassword, QStringLiteral("6,7,8")));
+    FileDialog::setTestMode(true);
+}
+
+void TestSpbaseSys::init()
+{
+    MessageBox::clearShown();
+    QVERIFY(m_fixture.login(MasterdataFixture::Demo, MasterdataFixture::DemoPassword));
+}
+
+void TestSpbaseSys::cleanup()
+{
+    QVERIFY(MasterdataFixture::waitForRequests());
+    m_form.reset();
+}
+
+void TestSpbaseSys::open()
+{
+    m_form = std::make_unique<TF_spbase_sys>();
+    m_form->show();
+    QVERIFY(MasterdataFixture::waitForRequests());
+}
+
+int TestSpbaseSys::rowOf(const QString &spno) const
+{
+    return column(*m_form->cds_spbase, "b_spno").indexOf(spno);
+}
+
+void TestSpbaseSys::firstLoadAndFilters()
+{
+    open();
+    auto *categories = m_form->findChild<QListWidget *>("List_fenlei");
+    QCOMPARE(categories->item(0)->text(), QString("全部商品"));
+    QVERIFY(categories->count() > 1);
+    const int all = m_form->cds_spbase->recordCount();
+    QVERIFY(all >= 6);
+    QCOMPARE(column(*m_form->cds_spbase, "fuser").first(), MasterdataFixture::Demo);
+
+    categories->findItems("饮料", Qt::MatchExactly).first()->setSelected(true);
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QStringList shown = column(*m_form->cds_spbase, "b_fenlei");
+    QVERIFY(!shown.isEmpty() && shown.size() < all);
+    shown.removeDuplicates();
+    QCOMPARE(shown, QStringList{"饮料"});
+
+    // "查询" clears the category without a request of its own and sends the keyword as typed.
+    m_form->findChild<QLineEdit *>("Edit_key")->setText(" 矿泉 ");
+    m_form->btn_searchClick();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QVERIFY(categories->selectedItems().isEmpty());
+    QCOMPARE(column(*m_form->cds_spbase, "b_spname"), QStringList{"矿泉水"});
+}
+
+void TestSpbaseSys::addChangeDeleteKeepTheList()
+{
+    open();
+    const int before = m_form->cds_spbase->recordCount();
+    QVERIFY(answerEditor(
+        [](TF_spbase_add &editor) {
+            editor.findChild<QLineEdit *>("pnl_b_spname_edt")->setText("管理新品");
+            editor.findChild<QLineEdit *>("pnl_b_spno_edt")->setText("SYS-1");
+            editor.findChild<QLineEdit *>("pnl_b_spprice_edt")->setText("9.9");
+            editor.findChild<QLineEdit *>("pnl_b_kunum_edt")->setText("4");
+        },
+        [this] { m_form->btn_addClick(); }));
+    Dataset *rows = m_form->cds_spbase;
+    QCOMPARE(rows->recordCount(), before + 1);
+    // The new row is the stored product: its id, its enterer and its stock.
+    const QString id = rows->field("id").text();
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(rows->field("fuser").text(), MasterdataFixture::Demo);
+    QCOMPARE(rows->field("b_kunum").text(), QString("4"));
+
+    // Changing it changes that product, not a second one.
+    QVERIFY(answerEditor(
+        [](TF_spbase_add &editor) { editor.findChild<QLineEdit *>("pnl_b_spprice_edt")->setText("10.5"); },
+        [this] { m_form->btn_editClick(); }));
+    QCOMPARE(rows->recordCount(), before + 1);
+    QCOMPARE(rows->field("b_spprice").text(), QString("10.5"));
+    QCOMPARE(rows->field("b_kunum").text(), QString("4"));
+    const QJsonArray stored =
+        m_fixture.post({"s=Wspbase.getlist", "fkey=SYS-1"}).value("data").toObject().value("items").toArray();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).toObject().value("b_spprice").toDouble(), 10.5);
+
+    // The delete reply removes the row it was sent for, even when the cursor moved on.
+    MessageBox::queueAnswer(QMessageBox::Ok);
+    m_form->btn_delClick();
+    rows->setRow(0);
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), QString("删除成功"));
+    QCOMPARE(rows->recordCount(), before);
+    QCOMPARE(rowOf("SYS-1"), -1);
+    QCOMPARE(rows->row(), 0);
+}
+
+void TestSpbaseSys::ownRowRule_data()
+{
+    QTest::addColumn<QString>("enteredBy"); // the account that adds the product
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("a sub-account's own") << Manager << true;
+    QTest::newRow("the main account's") << MasterdataFixture::Demo << false;
+}
+
+void TestSpbaseSys::ownRowRule()
+{
+    QFETCH(QString, enteredBy);
+    QFETCH(bool, allowed);
+    const QString number = allowed ? QStringLiteral("OWN-SUB") : QStringLiteral("OWN-MAIN");
+    QVERIFY(
+        m_fixture.login(enteredBy, enteredBy == Manager ? ManagerPassword : MasterdataFixture::DemoPassword));
+    QCOMPARE(m_fixture.post({"s=wspbase.insert", "id=0", "b_spno=" + number, "b_spname=自录"})
+                 .value("data")
+                 .toObject()
+                 .value("code")
+                 .toInt(),
+             200);
+    QVERIFY(m_fixture.login(Manager, ManagerPassword));
+    open();
+    m_form->cds_spbase->setRow(rowOf(number));
+    MessageBox::clearShown();
+    if (allowed)
+        MessageBox::queueAnswer(QMessageBox::Cancel);
+    m_form->btn_delClick();
+    if (allowed) {
+        QCOMPARE(MessageBox::shownTexts(), QStringList{"是否确认删除所选记录？"});
+    } else {
+        QCOMPARE(MessageBox::shownTexts(), QStringList{OwnRowsOnly});
+        MessageBox::clearShown();
+        m_form->btn_editClick(); // refused before any editor opens
+        QCOMPARE(MessageBox::shownTexts(), QStringList{OwnRowsOnly});
+    }
+}
+
+void TestSpbaseSys::deleteOfAProductInUseIsRefused()
+{
+    const QJsonArray lines{QJsonObject{{"d_spno", "100002"},
+                                       {"d_spname", "绿茶"},
+                                       {"d_spxh", ""},
+                                       {"d_other1", ""},
+                                       {"d_spdw", "瓶"},
+                                       {"d_spnum", "1"},
+                                       {"d_spprice", "3.5"},
+                                       {"d_spmoney", "3.5"},
+                                       {"d_other2", ""},
+                                       {"d_cbprice", ""},
+                                       {"d_other3", ""}}};
+    const QJsonObject saved = m_fixture.post(
+        {"s=Wfstock.kucuninsert", "fno=", "ftype=ck", "fdh=1",
+         "fdate=" + QDate::currentDate().toString("yyyy-MM-dd"), "fcom=华联超市",
+         "fpeople=", "ftel=", "faddress=", "fother1=", "fother2=", "fother3=", "fname=演示", "fmoney=3.5",
+         "flirun=0", "sinfo=" + QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact))});
+    QCOMPARE(saved.value("data").toObject().value("code").toInt(), 200);
+    open();
+    const int before = m_form->cds_spbase->recordCount();
+    m_form->cds_spbase->setRow(rowOf("100002"));
+    MessageBox::queueAnswer(QMessageBox::Ok);
+    m_form->btn_delClick();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), QString("该商品已有出入库单据使用，不能删除"));
+    QCOMPARE(m_form->cds_spbase->recordCount(), before);
+}
+
+void TestSpbaseSys::importPreviewAndSend_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << "products.xlsx";
+    QTest::newRow("xls") << "products.xls";
+}
+
+// The fixture holds an empty row, a nameless row, a word in a price and a repeated number.
+void TestSpbaseSys::importPreviewAndSend()
+{
+    QFETCH(QString, file);
+    // Each run imports the same numbers: the first one's products go first.
+    for (const QString spno : {"000123", "A-002", "A-005"}) {
+        const QJsonArray found = m_fixture.post({"s=Wspbase.getlist", "fkey=" + spno})
+                                     .value("data")
+                                     .toObject()
+                                     .value("items")
+                                     .toArray();
+        for (const QJsonValue &row : found)
+            m_fixture.post({"s=Wspbase.delete", "id=" + row.toObject().value("id").toString()});
+    }
+    TF_spbase_imp import;
+    import.show();
+    Dataset *rows = import.cds_spbase;
+    FileDialog::queueFileName(QStringLiteral(ZEPO_TEST_DATA "/imports/") + file);
+    import.btn_addClick();
+    QCOMPARE(column(*rows, "b_spno"), (QStringList{"000123", "A-002", "A-003", "A-002"}));
+    QCOMPARE(column(*rows, "b_sp2num").first(), QString("6901234567892"));
+    QCOMPARE(column(*rows, "b_spprice").at(2), QString("十元"));
+    QCOMPARE(column(*rows, "b_kunum").last(), QString("8.5"));
+
+    // The word in the price stops the import at its row; nothing is sent.
+    import.btn_add1Click();
+    QCOMPARE(MessageBox::lastText(),
+             QString("第3行【销售单价】“十元”不是数字，请在表格中改正，或删除这一行"));
+    QCOMPARE(rows->row(), 2);
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(m_fixture.post({"s=Wspbase.getlist", "fkey=000123"})
+                 .value("data")
+                 .toObject()
+                 .value("items")
+                 .toArray()
+                 .size(),
+             0);
+
+    // Dropped, the repeated number is the service's to refuse, naming the row; the preview stays.
+    import.btn_dropClick();
+    import.btn_add1Click();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), QString("第3行：货号“A-002”与第2行重复"));
+    QCOMPARE(rows->recordCount(), 3);
+
+    // Fixed in the grid, it goes through, and a second press then does nothing.
+    rows->setRow(2);
+    rows->edit();
+    rows->field("b_spno").setText("A-005");
+    rows->post();
+    import.btn_add1Click();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), QString("导入成功"));
+    QVERIFY(rows->isEmpty());
+    const QJsonArray stored = m_fixture.post({"s=Wspbase.getlist", "fkey=000123"})
+                                  .value("data")
+                                  .toObject()
+                                  .value("items")
+                                  .toArray();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).toObject().value("b_spname").toString(), QString("进口咖啡"));
+    QCOMPARE(stored.at(0).toObject().value("b_sp2num").toString(), QString("6901234567892"));
+    QCOMPARE(stored.at(0).toObject().value("b_kunum").toDouble(), 12.0);
+}
+
+void TestSpbaseSys::templateHoldsTheTitles()
+{
+    TF_spbase_imp import;
+    import.show();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("template.xlsx");
+    FileDialog::queueFileName(path);
+    import.btn_add2Click();
+    QCOMPARE(FileDialog::lastRequest().proposedName.left(10), QString("商品资料导入标准模板"));
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c",
+                                      "import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
+                                      "print('|'.join(str(c.value) for c in s[1])); print(s.max_row)",
+                                      path});
+    QVERIFY(python.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split('\n');
+    QCOMPARE(lines.value(0).split('|').size(), 13);
+    QCOMPARE(lines.value(0).split('|').first(), QString("货号"));
+    QCOMPARE(lines.value(1).trimmed(), QString("1"));
+}
+
+QTEST_MAIN(TestSpbaseSys)
+#include "tst_u_spbase_sys.moc"
