@@ -4,6 +4,7 @@
 #include "wfenlei.h"
 #include "wfstock.h"
 #include "wkuser.h"
+#include "wmoney.h"
 #include "wpeople.h"
 #include "wreport.h"
 #include "wspbase.h"
@@ -13,7 +14,7 @@ const std::vector<const Module *> &serviceModules()
     // One line per module. Accounts comes first: the other modules' tables refer to its tables.
     static const std::vector<const Module *> modules = {
         &accounts::module(), &wkuser::module(),  &wspbase::module(), &wfenlei::module(),
-        &wpeople::module(),  &wreport::module(), &wfstock::module(),
+        &wpeople::module(),  &wreport::module(), &wfstock::module(), &wmoney::module(),
     };
     return modules;
 }
