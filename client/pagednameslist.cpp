@@ -22,8 +22,8 @@ public:
         const bool hovered = option.state & QStyle::State_MouseOver;
         painter->save();
         painter->fillRect(option.rect, selected  ? palette.color(QPalette::Highlight)
-                                        : hovered ? palette.color(QPalette::AlternateBase)
-                                                  : palette.color(QPalette::Base));
+                                       : hovered ? palette.color(QPalette::AlternateBase)
+                                                 : palette.color(QPalette::Base));
         painter->setFont(m_names->m_font);
         painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect text = option.rect.adjusted(TextLeft, TextTop, -TextLeft, 0);
@@ -134,11 +134,13 @@ void PagedNamesList::requestPage(int page, bool withFilter)
     QStringList fields = {QStringLiteral("s=Wpeople.getListPageNames"), QStringLiteral("ftype=") + m_kind};
     if (withFilter)
         fields << QStringLiteral("xlike=") + (m_filter ? m_filter->text() : QString());
-    fields << QStringLiteral("page=") + QString::number(page) << QStringLiteral("perpage=") + QString::number(PerPage);
+    fields << QStringLiteral("page=") + QString::number(page)
+           << QStringLiteral("perpage=") + QString::number(PerPage);
     m_inFlight = true;
     const int generation = m_generation;
     sendRequest(
-        this, fields, [this, generation, page](const CheckedReply &reply) { NamesDone(reply, generation, page); },
+        this, fields,
+        [this, generation, page](const CheckedReply &reply) { NamesDone(reply, generation, page); },
         RequestOptions().beforeRule([this, generation] {
             if (generation == m_generation)
                 m_inFlight = false;

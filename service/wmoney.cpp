@@ -4,11 +4,13 @@
 #include "wreport.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 namespace wmoney {
 
@@ -191,13 +193,13 @@ struct Record
 
 std::optional<Record> findRecord(Request &request, std::int64_t id)
 {
-    Statement row =
-        request.db.query("SELECT id, fno, ftype, fuser, fdate, fmoney, fskmoney FROM money WHERE ledger = ? AND id = ?",
-                         request.caller.ledger, id);
+    Statement row = request.db.query(
+        "SELECT id, fno, ftype, fuser, fdate, fmoney, fskmoney FROM money WHERE ledger = ? AND id = ?",
+        request.caller.ledger, id);
     if (!row.next())
         return std::nullopt;
-    return Record{row.integer(0),   row.text(1), row.text(2), row.text(3), row.text(4), storedAmount(row, 5),
-                  storedAmount(row, 6)};
+    return Record{row.integer(0), row.text(1),          row.text(2),         row.text(3),
+                  row.text(4),    storedAmount(row, 5), storedAmount(row, 6)};
 }
 
 std::optional<Record> findRecord(Request &request)
@@ -330,8 +332,12 @@ Json ysyfdelete(Request &request)
 // ---------------------------------------------------------------- receipts and payments
 
 const TextField ReceiptTexts[] = {
-    {"mno", "单号", 60},       {"mcom", "往来单位", 150}, {"mother1", "自定义字段1", 60},
-    {"mother2", "自定义字段2", 100}, {"mother3", "自定义字段3", 100}, {"mother4", "自定义字段4", 150},
+    {"mno", "单号", 60},
+    {"mcom", "往来单位", 150},
+    {"mother1", "自定义字段1", 60},
+    {"mother2", "自定义字段2", 100},
+    {"mother3", "自定义字段3", 100},
+    {"mother4", "自定义字段4", 150},
 };
 
 struct ReceiptInput
@@ -383,7 +389,8 @@ std::optional<Receipt> findReceipt(Request &request)
         request.caller.ledger, *id);
     if (!row.next())
         return std::nullopt;
-    return Receipt{row.integer(0), row.integer(1), row.text(2), row.text(3), row.text(4), storedAmount(row, 5)};
+    return Receipt{row.integer(0), row.integer(1), row.text(2),
+                   row.text(3),    row.text(4),    storedAmount(row, 5)};
 }
 
 void setSettled(Request &request, const Record &record, double settled)
@@ -485,6 +492,71 @@ Json subdelete(Request &request)
 }
 
 } // namespace
+
+void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const std::string &name)
+{
+    // Two receivables and a payable from before the ledger kept documents.
+    static const struct
+    {
+        const char *side, *party, *number, *category, *remark, *amount;
+        int daysAgo;
+    } manual[] = {
+        {"ys", "李四", "QC-001", "期初欠款", "上年结转", "1200", 40},
+        {"ys", "华联超市", "QC-002", "期初欠款", "", "860.5", 25},
+        {"yf", "鑫源商贸", "QC-101", "运费", "十月运费", "350", 18},
+    };
+    for (const auto &m : manual) {
+        db.run(
+            R"(INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, ysyftitle, ysyfclass,
+                                     fuser, fname)
+                  VALUES (?, '', ?, ?, ?, date('now', 'localtime', ?), ?, 0, ?, ?, ?, ?))",
+            ledger, m.side, m.number, m.party, "-" + std::to_string(m.daysAgo) + " days", m.amount, m.remark,
+            m.category, login, name);
+        const std::int64_t id = db.lastInsertId();
+        db.run("UPDATE money SET fno = ? WHERE id = ?", m.side + std::to_string(id), id);
+    }
+    // Of the records on each side, every third is settled in full, the one after it in
+    // part (with two receipts), and the rest still owed.
+    struct Settle
+    {
+        std::int64_t id;
+        std::string fno, side, party, date;
+        double amount;
+    };
+    std::vector<Settle> settles;
+    {
+        Statement records = db.query(
+            "SELECT id, fno, ftype, fcom, fdate, fmoney FROM money WHERE ledger = ? ORDER BY id", ledger);
+        while (records.next())
+            settles.push_back({records.integer(0), records.text(1), sideOf(records.text(2)), records.text(3),
+                               records.text(4), storedAmount(records, 5)});
+    }
+    int position = 0;
+    int number = 0;
+    for (const Settle &r : settles) {
+        const int kind = position++ % 3;
+        std::vector<double> receipts;
+        if (kind == 0)
+            receipts = {r.amount};
+        else if (kind == 1)
+            receipts = {rounded(std::floor(r.amount * 0.3)), rounded(std::floor(r.amount * 0.2))};
+        double settled = 0;
+        for (const double paid : receipts) {
+            if (paid <= 0)
+                continue;
+            char mno[32];
+            std::snprintf(mno, sizeof mno, "%s%04d", r.side == "ys" ? "SK" : "FK", ++number);
+            db.run(
+                R"(INSERT INTO moneyson (ledger, parent, mno, mfno, mtype, mcom, mdate, mmoney, mysyf, mother1,
+                                            mother2, mother3, mother4, fuser, fname)
+                      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?))",
+                ledger, r.id, std::string(mno), r.fno, r.side, r.party, r.date, amountText(paid),
+                amountText(r.amount - settled), number % 2 ? "现金" : "银行转账", name, r.party, login, name);
+            settled = rounded(settled + paid);
+        }
+        db.run("UPDATE money SET fskmoney = ? WHERE id = ?", amountText(settled), r.id);
+    }
+}
 
 const Module &module()
 {

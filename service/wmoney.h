@@ -12,8 +12,15 @@
 
 #include "method.h"
 
+#include <cstdint>
+#include <string>
+
 namespace wmoney {
 
 const Module &module();
+
+// A few hand-made receivables and payables for the demo ledger, and receipts and
+// payments that settle some of its records in full and some in part (after its documents).
+void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const std::string &name);
 
 } // namespace wmoney

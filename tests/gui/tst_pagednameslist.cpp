@@ -53,7 +53,10 @@ private:
     QByteArray serve(const QStringList &signedLines);
     QStringList listed() const;
     void touchAndDraw();
-    static bool settle() { return QTest::qWaitFor([] { return xhttp::runningRequests() == 0; }); }
+    static bool settle()
+    {
+        return QTest::qWaitFor([] { return xhttp::runningRequests() == 0; });
+    }
 
     ClientFixture m_client;
     QStringList m_names;
@@ -200,11 +203,16 @@ void TestPagedNamesList::fastTypedFilterShowsOnlyItsNames()
 {
     m_paged->start();
     // Typed before any reply came: the first page and the "华" page are out of date.
-    QTest::keyClicks(m_filter, QStringLiteral("华联"));
+    m_filter->insert(QStringLiteral("华"));
+    m_filter->insert(QStringLiteral("联"));
     QVERIFY(settle());
     QCOMPARE(m_requests.size(), 3);
-    QCOMPARE(m_requests.last().value("xlike"), QString("华联"));
-    QCOMPARE(m_requests.last().value("page"), QString("1"));
+    QStringList filters;
+    for (const Fields &sent : m_requests)
+        filters << sent.value("xlike", "(none)") + '/' + sent.value("page");
+    filters.sort();
+    QCOMPARE(filters, (QStringList{"(none)/1", "华/1", "华联/1"}));
+    // Whatever order the replies came in, only the last filter's names are listed.
     QCOMPARE(listed(), (QStringList{"华联超市", "华联便利"}));
     QVERIFY(!m_paged->hasMore());
 }

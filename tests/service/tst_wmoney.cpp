@@ -7,8 +7,8 @@
 #include "servicefixture.h"
 #include "testaccounts.h"
 
-#include <QDate>
 #include <algorithm>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -121,9 +121,9 @@ QString TestWmoney::token(const QString &user, const QString &password) const
 
 QString TestWmoney::addRecord(const QString &token, const QString &amount, const QString &side)
 {
-    const QJsonObject reply =
-        post(token, {"s=wmoney.ysyfinsert", "id=0", "fcom=华联超市", "fdh=SD-1", "ysyfclass=期初欠款",
-                     "fdate=" + today(), "fmoney=" + amount, "ysyftitle=", "ftype=" + side, "fname=演示账号"});
+    const QJsonObject reply = post(token, {"s=wmoney.ysyfinsert", "id=0", "fcom=华联超市", "fdh=SD-1",
+                                           "ysyfclass=期初欠款", "fdate=" + today(), "fmoney=" + amount,
+                                           "ysyftitle=", "ftype=" + side, "fname=演示账号"});
     if (codeOf(reply) != 200)
         qWarning() << "record refused:" << msgOf(reply);
     return dataOf(reply).value("id").toString();
@@ -154,10 +154,10 @@ int TestWmoney::receiptsOf(const QString &id) const
 QJsonObject TestWmoney::receipt(const QString &token, const QString &method, const QString &id,
                                 const QString &mfno, const QString &amount, const QStringList &extra) const
 {
-    QStringList fields = {"s=" + method,    "isprint=no",     "mno=SK-1",     "mfno=" + mfno,
-                          "mtype=ys",       "mcom=华联超市",  "mother4=王五", "mdate=" + today(),
-                          "mother1=现金",   "mother2=张三",   "mother3=",     "fname=演示账号",
-                          "id=" + id,       "mysyf=99999999", "mmoney=" + amount};
+    QStringList fields = {"s=" + method,  "isprint=no",     "mno=SK-1",        "mfno=" + mfno,
+                          "mtype=ys",     "mcom=华联超市",  "mother4=王五",    "mdate=" + today(),
+                          "mother1=现金", "mother2=张三",   "mother3=",        "fname=演示账号",
+                          "id=" + id,     "mysyf=99999999", "mmoney=" + amount};
     for (const QString &field : extra) {
         const QString name = field.section('=', 0, 0) + '=';
         fields.erase(std::remove_if(fields.begin(), fields.end(),
@@ -200,8 +200,9 @@ QString TestWmoney::addDocument(const QString &amount)
                                                                {"d_spprice", "25"},
                                                                {"d_spmoney", amount}}})
                               .toJson(QJsonDocument::Compact);
-    const QJsonObject doc = post(m_demo, {"s=Wfstock.kucuninsert", "ftype=ck", "fdh=D1", "fdate=" + today(),
-                                          "fcom=华联超市", "fmoney=" + amount, "flirun=10", "sinfo=" + lines});
+    const QJsonObject doc =
+        post(m_demo, {"s=Wfstock.kucuninsert", "ftype=ck", "fdh=D1", "fdate=" + today(), "fcom=华联超市",
+                      "fmoney=" + amount, "flirun=10", "sinfo=" + lines});
     if (codeOf(doc) != 200)
         qWarning() << "document refused:" << msgOf(doc);
     return dataOf(doc).value("id").toString();
@@ -226,16 +227,25 @@ void TestWmoney::ceiling_data()
     QTest::addColumn<QStringList>("before"); // receipts already recorded
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("refusal"); // empty: accepted
-    QTest::newRow("exactly what is outstanding") << "100" << QStringList{"30"} << "70" << "";
+    QTest::newRow("exactly what is outstanding") << "100" << QStringList{"30"} << "70"
+                                                 << "";
     QTest::newRow("one cent over") << "100" << QStringList{"30"} << "70.01" << OverCeiling + "70";
-    QTest::newRow("empty") << "100" << QStringList() << "" << "请输入金额";
-    QTest::newRow("blank") << "100" << QStringList() << "  " << "请输入金额";
-    QTest::newRow("zero") << "100" << QStringList() << "0" << "金额必须大于0";
-    QTest::newRow("negative") << "100" << QStringList() << "-5" << "金额必须大于0";
-    QTest::newRow("thousands separator") << "2000" << QStringList() << "1,000" << "金额必须是数字";
-    QTest::newRow("16 digits") << "100" << QStringList() << "1.000000000000001" << "金额不能超过15位有效数字";
-    QTest::newRow("0.1 + 0.2 settles 0.3") << "0.3" << QStringList{"0.1"} << "0.2" << "";
-    QTest::newRow("noise of many cents") << "1.1" << QStringList{"0.7", "0.2"} << "0.2" << "";
+    QTest::newRow("empty") << "100" << QStringList() << ""
+                           << "请输入金额";
+    QTest::newRow("blank") << "100" << QStringList() << "  "
+                           << "请输入金额";
+    QTest::newRow("zero") << "100" << QStringList() << "0"
+                          << "金额必须大于0";
+    QTest::newRow("negative") << "100" << QStringList() << "-5"
+                              << "金额必须大于0";
+    QTest::newRow("thousands separator") << "2000" << QStringList() << "1,000"
+                                         << "金额必须是数字";
+    QTest::newRow("16 digits") << "100" << QStringList() << "1.000000000000001"
+                               << "金额不能超过15位有效数字";
+    QTest::newRow("0.1 + 0.2 settles 0.3") << "0.3" << QStringList{"0.1"} << "0.2"
+                                           << "";
+    QTest::newRow("noise of many cents") << "1.1" << QStringList{"0.7", "0.2"} << "0.2"
+                                         << "";
 }
 
 void TestWmoney::ceiling()
@@ -268,7 +278,8 @@ void TestWmoney::changeIsCheckedAgainstStoredAmounts()
     QCOMPARE(msgOf(receipt(m_demo, "wmoney.subupdate", first, fnoOf(record), "51", {"mxmoney=0"})),
              OverCeiling + "50");
     QCOMPARE(settledOf(record), 80.0);
-    const QJsonObject changed = receipt(m_demo, "wmoney.subupdate", first, fnoOf(record), "50", {"mxmoney=999"});
+    const QJsonObject changed =
+        receipt(m_demo, "wmoney.subupdate", first, fnoOf(record), "50", {"mxmoney=999"});
     QCOMPARE(codeOf(changed), 200);
     QCOMPARE(msgOf(changed), QString("edit"));
     QCOMPARE(dataOf(changed).value("id").toString(), first);
@@ -347,8 +358,8 @@ void TestWmoney::manualRecordRefused_data()
     QTest::newRow("amount not a number") << QStringList{"fmoney=12元"} << "金额必须是数字";
     QTest::newRow("bad date") << QStringList{"fdate=2026-02-30"} << "日期不正确，请按yyyy-mm-dd填写日期";
     QTest::newRow("not a money side") << QStringList{"ftype=ck"} << "类型不正确，只能是应收款或应付款";
-    QTest::newRow("below what was received") << QStringList{"s=wmoney.ysyfupdate", "fmoney=5"}
-                                             << "金额不能小于已收付的金额：10";
+    QTest::newRow("below what was received")
+        << QStringList{"s=wmoney.ysyfupdate", "fmoney=5"} << "金额不能小于已收付的金额：10";
 }
 
 void TestWmoney::manualRecordRefused()
@@ -360,8 +371,9 @@ void TestWmoney::manualRecordRefused()
         record = addRecord(m_demo, "100");
         QVERIFY(!addReceipt(m_demo, record, "10").isEmpty());
     }
-    QStringList sent = {"s=wmoney.ysyfinsert", "id=" + record, "fcom=华联超市", "fdh=SD-1", "ysyfclass=期初欠款",
-                        "fdate=" + today(),    "fmoney=100",    "ysyftitle=",    "ftype=ys",  "fname=演示账号"};
+    QStringList sent = {
+        "s=wmoney.ysyfinsert", "id=" + record, "fcom=华联超市", "fdh=SD-1", "ysyfclass=期初欠款",
+        "fdate=" + today(),    "fmoney=100",   "ysyftitle=",    "ftype=ys", "fname=演示账号"};
     for (const QString &field : fields) {
         const QString name = field.section('=', 0, 0) + '=';
         for (QString &f : sent)
@@ -424,7 +436,8 @@ void TestWmoney::otherLedgerReachesNothing()
     QCOMPARE(msgOf(receipt(m_other, "wmoney.subupdate", paid, fnoOf(record), "90")),
              QString("该记录不存在或已被删除"));
     QCOMPARE(msgOf(post(m_other, {"s=Wmoney.subdelete", "id=" + paid})), QString("该记录不存在或已被删除"));
-    QCOMPARE(msgOf(post(m_other, {"s=Wmoney.ysyfdelete", "id=" + record})), QString("该记录不存在或已被删除"));
+    QCOMPARE(msgOf(post(m_other, {"s=Wmoney.ysyfdelete", "id=" + record})),
+             QString("该记录不存在或已被删除"));
     QCOMPARE(settledOf(record), 10.0);
     QCOMPARE(receiptsOf(record), 1);
 }
@@ -432,8 +445,7 @@ void TestWmoney::otherLedgerReachesNothing()
 void TestWmoney::printAnswer()
 {
     const QString record = addRecord(m_demo, "100");
-    const QJsonObject reply =
-        receipt(m_demo, "wmoney.subinsert", "0", fnoOf(record), "10", {"isprint=yes"});
+    const QJsonObject reply = receipt(m_demo, "wmoney.subinsert", "0", fnoOf(record), "10", {"isprint=yes"});
     QCOMPARE(dataOf(reply).value("isprint").toString(), QString("yes"));
     QCOMPARE(dataOf(reply).value("showprint").toString(), QString("no"));
     QCOMPARE(dataOf(reply).value("jsonmob").toString(), QString());

@@ -1,0 +1,35 @@
+#include "money/moneydialogs.h"
+
+#include "documents/u_print_sys.h"
+#include "masterdata/u_fenlei_sel.h"
+#include "masterdata/u_people_sel.h"
+
+namespace {
+
+MoneyDialogs defaultDialogs()
+{
+    MoneyDialogs d;
+    d.pickParty = ::pickParty;
+    d.pickCategory = ::pickCategory;
+    // The settings dialog is not part of the program yet.
+    d.editFieldSettings = [](QWidget *, int) { return false; };
+    d.manageTemplates = [](QWidget *parent, const QString &module) {
+        PrintModule = module;
+        Tf_print_sys manager(parent);
+        manager.exec();
+    };
+    return d;
+}
+
+} // namespace
+
+MoneyDialogs &moneyDialogs()
+{
+    static MoneyDialogs dialogs = defaultDialogs();
+    return dialogs;
+}
+
+void resetMoneyDialogs()
+{
+    moneyDialogs() = defaultDialogs();
+}
