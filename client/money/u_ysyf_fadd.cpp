@@ -137,9 +137,9 @@ void TF_ysyf_fadd::btn_okClick()
         fields << QStringLiteral("s=wmoney.ysyfupdate") << QStringLiteral("id=") + CurId;
     ui->btn_ok->setEnabled(false);
     sendRequest(this, fields, &TF_ysyf_fadd::SaveDone,
-                RequestOptions()
-                    .beforeRule([this] { ui->btn_ok->setEnabled(true); })
-                    .dropWhen([this] { return !isVisible(); }));
+                RequestOptions().beforeRule([this] { ui->btn_ok->setEnabled(true); }).dropWhen([this] {
+                    return !isVisible();
+                }));
 }
 
 void TF_ysyf_fadd::SaveDone(const CheckedReply &)

@@ -38,7 +38,7 @@ const QString PrintTitle = QStringLiteral("收付款单打印");
 constexpr int MotherLength[] = {60, 100, 100, 150};
 
 // The ten columns of the receipt's print grid: fixed captions whatever the labels say.
-const char *const PrintCaptions[] = {"单号", "公司名称", "付款人",   "日期", "账户",
+const char *const PrintCaptions[] = {"单号",   "公司名称", "付款人",   "日期", "账户",
                                      "经手人", "应收应付", "付款金额", "备注", "制单人"};
 
 bool isPayment()
@@ -61,7 +61,8 @@ double significant(double value)
 } // namespace
 
 TF_ysyf_sonadd::TF_ysyf_sonadd(QWidget *parent)
-    : FormDialog(parent, SmallScaledFonts, FormShowRule::EveryShow), ui(std::make_unique<Ui::TF_ysyf_sonadd>())
+    : FormDialog(parent, SmallScaledFonts, FormShowRule::EveryShow),
+      ui(std::make_unique<Ui::TF_ysyf_sonadd>())
 {
     ui->setupUi(this);
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
@@ -251,8 +252,9 @@ void TF_ysyf_sonadd::SaveRecord(bool print)
     }
     // A second click while the save is out would record the receipt twice.
     setSaving(true);
-    sendRequest(this, fields, &TF_ysyf_sonadd::SaveDone,
-                RequestOptions().beforeRule([this] { setSaving(false); }).dropWhen([this] { return !isVisible(); }));
+    sendRequest(
+        this, fields, &TF_ysyf_sonadd::SaveDone,
+        RequestOptions().beforeRule([this] { setSaving(false); }).dropWhen([this] { return !isVisible(); }));
 }
 
 void TF_ysyf_sonadd::setSaving(bool saving)
@@ -292,9 +294,9 @@ void TF_ysyf_sonadd::FillPrintGrids()
     PrintDetail.setColumnCount(0);
     PrintMaster.setColumnCount(int(std::size(PrintCaptions)));
     PrintMaster.setHint(QStringLiteral("主表"));
-    const QString values[] = {ui->Edt_dh->text(),      ui->edt_com->text(),     ui->edt_mother4->text(),
-                              ui->date_sub->text(),    ui->edt_mother1->text(), ui->edt_mother2->text(),
-                              ui->edt_ysyf->text(),    ui->edt_fkmoney->text(), ui->edt_mother3->text(),
+    const QString values[] = {ui->Edt_dh->text(),   ui->edt_com->text(),     ui->edt_mother4->text(),
+                              ui->date_sub->text(), ui->edt_mother1->text(), ui->edt_mother2->text(),
+                              ui->edt_ysyf->text(), ui->edt_fkmoney->text(), ui->edt_mother3->text(),
                               sysmain.sname};
     for (int column = 0; column < int(std::size(PrintCaptions)); ++column) {
         PrintMaster.setCell(column, 0, QString::fromUtf8(PrintCaptions[column]));

@@ -87,10 +87,18 @@ void TestYsyfFadd::caption_data()
     QTest::addColumn<QString>("side");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("new receivable") << "ys" << "0" << "增加应收款";
-    QTest::newRow("new payable") << "yf" << "0" << "增加应付款";
-    QTest::newRow("changed receivable") << "ys" << "12" << "修改应收款";
-    QTest::newRow("changed payable") << "yf" << "12" << "修改应付款";
+    QTest::newRow("new receivable") << "ys"
+                                    << "0"
+                                    << "增加应收款";
+    QTest::newRow("new payable") << "yf"
+                                 << "0"
+                                 << "增加应付款";
+    QTest::newRow("changed receivable") << "ys"
+                                        << "12"
+                                        << "修改应收款";
+    QTest::newRow("changed payable") << "yf"
+                                     << "12"
+                                     << "修改应付款";
 }
 
 void TestYsyfFadd::caption()
@@ -111,9 +119,18 @@ void TestYsyfFadd::checks_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("blank counterpart") << "  " << "" << "" << "请输入名称";
-    QTest::newRow("no category") << "华联超市" << " " << "" << "请设置所属分类";
-    QTest::newRow("no amount") << "华联超市" << "期初欠款" << "" << "请输入金额";
+    QTest::newRow("blank counterpart") << "  "
+                                       << ""
+                                       << ""
+                                       << "请输入名称";
+    QTest::newRow("no category") << "华联超市"
+                                 << " "
+                                 << ""
+                                 << "请设置所属分类";
+    QTest::newRow("no amount") << "华联超市"
+                               << "期初欠款"
+                               << ""
+                               << "请输入金额";
 }
 
 void TestYsyfFadd::checks()

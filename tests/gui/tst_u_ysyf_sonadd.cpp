@@ -32,7 +32,8 @@ const QString Saved = QStringLiteral("保存成功");
 
 QByteArray savedReply(const QByteArray &msg, const QByteArray &print = R"("isprint":"no","showprint":"no")")
 {
-    return CannedReplies::success(R"("msg":")" + msg + R"(","id":"77",)" + print + R"(,"jsonmob":"<p>收款</p>")");
+    return CannedReplies::success(R"("msg":")" + msg + R"(","id":"77",)" + print +
+                                  R"(,"jsonmob":"<p>收款</p>")");
 }
 
 } // namespace
@@ -62,7 +63,8 @@ private slots:
 
 private:
     void open(const QString &id = QStringLiteral("0"));
-    void fill(const QString &ceiling, const QString &amount, const QString &party = QStringLiteral("华联超市"));
+    void fill(const QString &ceiling, const QString &amount,
+              const QString &party = QStringLiteral("华联超市"));
     QStringList engineLog() const;
 
     std::unique_ptr<ClientFixture> m_client;
@@ -129,13 +131,30 @@ void TestYsyfSonadd::checks_data()
     QTest::addColumn<QString>("party");
     QTest::addColumn<QString>("message"); // empty: the save goes out
     const QString over = QStringLiteral("！！！付款金额不能大于应收应付金额！！");
-    QTest::newRow("exactly the outstanding amount") << "70" << "70" << "华联超市" << "";
-    QTest::newRow("one cent over") << "70" << "70.01" << "华联超市" << over;
-    QTest::newRow("empty amount") << "70" << "" << "华联超市" << "！！！请输入金额！！";
-    QTest::newRow("no ceiling refuses any amount") << "" << "1" << "华联超市" << over;
-    QTest::newRow("0.1 + 0.2 as its own ceiling") << floatToStr(0.1 + 0.2) << "0.3" << "华联超市" << "";
-    QTest::newRow("ceiling checked before the party") << "70" << "80" << "  " << over;
-    QTest::newRow("no party") << "70" << "20" << " " << "！！！单位不能为空！！";
+    QTest::newRow("exactly the outstanding amount") << "70"
+                                                    << "70"
+                                                    << "华联超市"
+                                                    << "";
+    QTest::newRow("one cent over") << "70"
+                                   << "70.01"
+                                   << "华联超市" << over;
+    QTest::newRow("empty amount") << "70"
+                                  << ""
+                                  << "华联超市"
+                                  << "！！！请输入金额！！";
+    QTest::newRow("no ceiling refuses any amount") << ""
+                                                   << "1"
+                                                   << "华联超市" << over;
+    QTest::newRow("0.1 + 0.2 as its own ceiling") << floatToStr(0.1 + 0.2) << "0.3"
+                                                  << "华联超市"
+                                                  << "";
+    QTest::newRow("ceiling checked before the party") << "70"
+                                                      << "80"
+                                                      << "  " << over;
+    QTest::newRow("no party") << "70"
+                              << "20"
+                              << " "
+                              << "！！！单位不能为空！！";
 }
 
 void TestYsyfSonadd::checks()
@@ -176,9 +195,10 @@ void TestYsyfSonadd::newReceiptFields()
     QVERIFY(CannedReplies::waitForRequests());
     const QMap<QString, QString> sent = canned.lastFields("wmoney.subinsert");
     const QMap<QString, QString> expected = {
-        {"isprint", "yes"}, {"mno", number},      {"mfno", "ck12"},    {"mtype", "ys"},     {"mcom", "华联超市"},
-        {"mother4", "王五"}, {"mdate", "2026-12-05"}, {"mother1", "现金"}, {"mother2", ""},     {"mother3", ""},
-        {"fname", "演示账号"}, {"id", "0"},        {"mysyf", "70"},     {"mmoney", "20.50"},
+        {"isprint", "yes"},   {"mno", number},     {"mfno", "ck12"},        {"mtype", "ys"},
+        {"mcom", "华联超市"}, {"mother4", "王五"}, {"mdate", "2026-12-05"}, {"mother1", "现金"},
+        {"mother2", ""},      {"mother3", ""},     {"fname", "演示账号"},   {"id", "0"},
+        {"mysyf", "70"},      {"mmoney", "20.50"},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(sent.value(it.key()), it.value());
@@ -191,10 +211,18 @@ void TestYsyfSonadd::changeSendsTheDifference_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("difference");
-    QTest::newRow("raised") << "30" << "50" << "20";
-    QTest::newRow("lowered") << "30" << "25" << "-5";
-    QTest::newRow("unchanged") << "30" << "30" << "0";
-    QTest::newRow("no float noise") << "0.3" << "0.1" << "-0.2";
+    QTest::newRow("raised") << "30"
+                            << "50"
+                            << "20";
+    QTest::newRow("lowered") << "30"
+                             << "25"
+                             << "-5";
+    QTest::newRow("unchanged") << "30"
+                               << "30"
+                               << "0";
+    QTest::newRow("no float noise") << "0.3"
+                                    << "0.1"
+                                    << "-0.2";
 }
 
 void TestYsyfSonadd::changeSendsTheDifference()
@@ -237,7 +265,8 @@ void TestYsyfSonadd::twoClicksSaveOnce()
 void TestYsyfSonadd::refusalKeepsTheDialogOpen()
 {
     CannedReplies canned;
-    const QByteArray refusal = R"({"ret":200,"msg":"","data":{"code":400,"msg":"金额不能大于未结清的欠款，目前欠款：50"}})";
+    const QByteArray refusal =
+        R"({"ret":200,"msg":"","data":{"code":400,"msg":"金额不能大于未结清的欠款，目前欠款：50"}})";
     canned.answer("wmoney.subinsert", refusal);
     open();
     fill("70", "60");
@@ -275,7 +304,9 @@ void TestYsyfSonadd::customLabels()
 {
     open();
     m_dialog->show();
-    const auto label = [this](int n) { return m_dialog->findChild<QLabel *>(QStringLiteral("L_mother%1").arg(n)); };
+    const auto label = [this](int n) {
+        return m_dialog->findChild<QLabel *>(QStringLiteral("L_mother%1").arg(n));
+    };
     QCOMPARE(label(1)->text(), QString("账户"));
     QCOMPARE(label(4)->text(), QString("付款人"));
     QVERIFY(label(1)->isVisible());
@@ -289,7 +320,8 @@ void TestYsyfSonadd::categoryLandsInItsBox()
     QStringList asked;
     moneyDialogs().pickCategory = [&asked](QWidget *, const QString &kind, const QString &caption) {
         asked << kind + '/' + caption;
-        return kind == QLatin1String("mother3") ? std::optional<QString>(QStringLiteral("月结")) : std::nullopt;
+        return kind == QLatin1String("mother3") ? std::optional<QString>(QStringLiteral("月结"))
+                                                : std::nullopt;
     };
     open();
     m_dialog->show();
@@ -321,7 +353,7 @@ void TestYsyfSonadd::printWithoutDefaultOpensTheManager()
     QCOMPARE(PrintMaster.columnCount(), 10);
     QCOMPARE(PrintMaster.rowCount(), 5);
     QCOMPARE(PrintMaster.hint(), QString("主表"));
-    const QStringList captions = {"单号", "公司名称", "付款人", "日期",     "账户",
+    const QStringList captions = {"单号",   "公司名称", "付款人",   "日期", "账户",
                                   "经手人", "应收应付", "付款金额", "备注", "制单人"};
     for (int column = 0; column < 10; ++column)
         QCOMPARE(PrintMaster.cell(column, 0), captions.at(column));
