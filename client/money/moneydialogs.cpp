@@ -3,6 +3,7 @@
 #include "documents/u_print_sys.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_sel.h"
+#include "session/u_jsonset.h"
 
 namespace {
 
@@ -11,8 +12,11 @@ MoneyDialogs defaultDialogs()
     MoneyDialogs d;
     d.pickParty = ::pickParty;
     d.pickCategory = ::pickCategory;
-    // The settings dialog is not part of the program yet.
-    d.editFieldSettings = [](QWidget *, int) { return false; };
+    d.editFieldSettings = [](QWidget *parent, int page) {
+        JsonsetPage = page;
+        TF_jsonset dialog(parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
     d.manageTemplates = [](QWidget *parent, const QString &module) {
         PrintModule = module;
         Tf_print_sys manager(parent);
