@@ -6,6 +6,7 @@
 #include "wfstock.h"
 #include "wfstocklist.h"
 #include "wkuser.h"
+#include "wmoney.h"
 #include "wpeople.h"
 #include "wreport.h"
 #include "wspbase.h"
@@ -16,9 +17,9 @@ const std::vector<const Module *> &serviceModules()
 {
     // One line per module. Accounts comes first: the other modules' tables refer to its tables.
     static const std::vector<const Module *> modules = {
-        &accounts::module(),   &wkuser::module(),      &wspbase::module(),     &wfenlei::module(),
-        &wpeople::module(),    &wreport::module(),     &wfstock::module(),     &wfstocklist::module(),
-        &ledgerusers::module(), &wspbaselog::module(), &wspbasekh::module(),
+        &accounts::module(),    &wkuser::module(),     &wspbase::module(),    &wfenlei::module(),
+        &wpeople::module(),     &wreport::module(),    &wfstock::module(),    &wfstocklist::module(),
+        &ledgerusers::module(), &wspbaselog::module(), &wspbasekh::module(),  &wmoney::module(),
     };
     return modules;
 }
