@@ -7,13 +7,14 @@
 #include "wpeople.h"
 #include "wreport.h"
 #include "wspbase.h"
+#include "wtjall.h"
 
 const std::vector<const Module *> &serviceModules()
 {
     // One line per module. Accounts comes first: the other modules' tables refer to its tables.
     static const std::vector<const Module *> modules = {
         &accounts::module(), &wkuser::module(),  &wspbase::module(), &wfenlei::module(),
-        &wpeople::module(),  &wreport::module(), &wfstock::module(),
+        &wpeople::module(),  &wreport::module(), &wfstock::module(), &wtjall::module(),
     };
     return modules;
 }

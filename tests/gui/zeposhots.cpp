@@ -20,6 +20,8 @@
 #include "session/u_login.h"
 #include "session/u_pop.h"
 #include "session/u_up.h"
+#include "statistics/statframe.h"
+#include "statistics/u_tj_now.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 #include "u_main.h"
@@ -28,6 +30,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
@@ -35,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -292,7 +297,102 @@ void outbound(Tf_main &main)
     masterData(&main, product, customer);
 }
 
-void mainWindow()
+// A few documents of this year for the statistics pages, through the service's own
+// save (which also makes their receivables and payables).
+void storeDocuments(const ServiceFixture &service)
+{
+    const int year = QDate::currentDate().year();
+    const struct
+    {
+        const char *side;
+        int month;
+        int day;
+        const char *party;
+        const char *product;
+        int quantity;
+        double price;
+    } documents[] = {
+        {"ck", 1, 8, "华联超市", "矿泉水", 120, 1.8}, {"ck", 2, 14, "百货大楼", "绿茶", 60, 3.5},
+        {"ck", 3, 3, "华联超市", "可乐", 200, 2.5},   {"ck", 3, 21, "便民商店", "矿泉水", 80, 1.8},
+        {"ck", 4, 11, "华联超市", "绿茶", 150, 3.5},  {"ck", 5, 6, "百货大楼", "可乐", 90, 2.5},
+        {"rk", 1, 5, "水厂", "矿泉水", 500, 1.0},     {"rk", 3, 1, "饮料批发部", "可乐", 300, 1.6},
+        {"rk", 4, 2, "茶厂", "绿茶", 200, 2.2},
+    };
+    for (const auto &d : documents) {
+        const double money = d.quantity * d.price;
+        const QString lines =
+            QStringLiteral(R"([{"d_spname":"%1","d_spdw":"瓶","d_spnum":"%2","d_spprice":"%3",)"
+                           R"("d_spmoney":"%4"}])")
+                .arg(QString::fromUtf8(d.product))
+                .arg(d.quantity)
+                .arg(d.price)
+                .arg(money);
+        service.post(
+            {QStringLiteral("s=Wfstock.kucuninsert"), QStringLiteral("ftype=") + QLatin1String(d.side),
+             QStringLiteral("fdate=") + QDate(year, d.month, d.day).toString(QStringLiteral("yyyy-MM-dd")),
+             QStringLiteral("fcom=") + QString::fromUtf8(d.party), QStringLiteral("fmoney=%1").arg(money),
+             QStringLiteral("flirun=%1").arg(money * 0.2), QStringLiteral("sinfo=") + lines,
+             QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()});
+    }
+}
+
+template <class Page> Page *shownPage(Tf_main &main)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (Page *candidate : main.findChildren<Page *>())
+        if (candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+// Every statistics page with this year's figures.
+void statistics(Tf_main &main)
+{
+    const struct
+    {
+        const char *item;
+        const char *group;
+        const char *name;
+    } pages[] = {
+        {"Men_ys_son1", "按月统计", "stat_outbound"},  {"Men_yf_list1", "按月统计", "stat_inbound"},
+        {"MenuItem2", "单位名称", "stat_receivables"}, {"MenuItem3", "按月统计", "stat_payables"},
+        {"MenuItem4", "按月统计", "stat_receipts"},    {"MenuItem6", nullptr, "stat_products"},
+    };
+    const int year = QDate::currentDate().year();
+    for (const auto &p : pages) {
+        main.Navigate(QLatin1String(p.item));
+        StatFrame *page = shownPage<StatFrame>(main);
+        if (!page) {
+            std::fprintf(stderr, "zeposhots: the statistics page %s did not open\n", p.item);
+            failed = true;
+            continue;
+        }
+        page->date_s->setDate(QDate(year, 1, 1));
+        if (p.group && page->Com_group)
+            page->Com_group->setCurrentText(QString::fromUtf8(p.group));
+        page->btn_searchClick();
+        waitForRequests();
+        save(&main, QLatin1String(p.name));
+        if (QLatin1String(p.item) == QLatin1String("Men_ys_son1")) {
+            page->btn_setClick();
+            save(page->Pop_gridset, QStringLiteral("stat_menu"));
+            page->Pop_gridset->close();
+        }
+    }
+
+    main.Navigate(QStringLiteral("Men_ys_list1"));
+    if (TF_tj_now *summary = shownPage<TF_tj_now>(main)) {
+        summary->Page_search->setCurrentIndex(2);
+        summary->btn_yearsearchClick();
+        waitForRequests();
+        save(&main, QStringLiteral("stat_summary_year"));
+    } else {
+        std::fprintf(stderr, "zeposhots: the summary page did not open\n");
+        failed = true;
+    }
+}
+
+void mainWindow(const ServiceFixture &service)
 {
     Tf_main main;
     sysmain.svermsg = QStringLiteral("0"); // the prompt is taken on its own below
@@ -325,6 +425,8 @@ void mainWindow()
     main.Lab_hideClick();
 
     outbound(main);
+    storeDocuments(service);
+    statistics(main);
     main.Navigate(QStringLiteral("Image2"));
 
     main.Timer_up->stop(); // the prompt is taken here, not from the main window's timer
@@ -369,7 +471,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "zeposhots: the demo login did not succeed\n");
         return 1;
     }
-    mainWindow();
+    mainWindow(service);
     std::printf("%d pictures\n", written);
     return failed ? 1 : 0;
 }
