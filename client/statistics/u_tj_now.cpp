@@ -10,6 +10,7 @@
 #include "platform/widgets/popupmenu.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
+#include "statistics/statframe.h"
 #include "u_data.h"
 #include "xexcel.h"
 
@@ -223,7 +224,7 @@ DataGrid *TF_tj_now::createProductGrid(const char *box, const char *caption, con
 void TF_tj_now::FormCreate()
 {
     applySessionFont();
-    scaleForm(formsize::pageOr(this));
+    scaleForm(statisticsPageSize(this));
 }
 
 void TF_tj_now::ClearSummary()

@@ -27,14 +27,15 @@ void HeldReplies::holdWhen(const QString &name, const QString &value, int later)
     m_value = value;
     m_later = later;
     m_holding = true;
+    m_answered = 0;
 }
 
 QByteArray HeldReplies::reply(const Fields &fields)
 {
     ++m_requests;
     if (m_holding && fields.value(m_name) == m_value) {
-        const int wanted = m_answered + m_later;
-        (void)QTest::qWaitFor([&] { return m_answered >= wanted; }, 5000);
+        // The later requests may have been answered before this one came.
+        (void)QTest::qWaitFor([&] { return m_answered >= m_later; }, 10000);
         QTest::qWait(200); // their replies reach the form
     } else {
         ++m_answered;

@@ -29,7 +29,7 @@ public:
     HeldReplies &operator=(const HeldReplies &) = delete;
 
     // A request whose field `name` has `value` is answered only after `later` other
-    // requests have been answered and their replies handled (at most 5 s).
+    // requests made since have been answered and their replies handled (at most 10 s).
     void holdWhen(const QString &name, const QString &value, int later = 1);
     int requestCount() const { return m_requests; }
 
@@ -42,5 +42,5 @@ private:
     int m_later = 0;
     bool m_holding = false;
     int m_requests = 0;
-    int m_answered = 0; // requests not held
+    int m_answered = 0; // requests not held, since holdWhen()
 };

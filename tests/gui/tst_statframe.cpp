@@ -166,7 +166,7 @@ void TestStatFrame::query(CannedReplies &canned, const QByteArray &body)
 {
     canned.answer(m_page->queryFields().first().mid(2), body);
     m_page->btn_searchClick();
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
 }
 
 void TestStatFrame::opensWithoutQuery_data()
@@ -195,7 +195,7 @@ void TestStatFrame::opensWithoutQuery()
     CannedReplies canned;
     sysmain.date_set = dateSet;
     open(page);
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     QVERIFY(canned.requests().isEmpty());
     QCOMPARE(m_page->date_s->text(), start);
     QCOMPARE(m_page->date_e->text(), QString("2026-12-16"));

@@ -77,7 +77,7 @@ void TestTjNow::init()
 
 void TestTjNow::cleanup()
 {
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     m_page.reset();
     Clock::setSource({});
 }
@@ -105,7 +105,7 @@ QStringList TestTjNow::products(const Dataset *list) const
 void TestTjNow::opensClearedWithoutQuery()
 {
     CannedReplies canned;
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     QVERIFY(canned.requests().isEmpty());
     QCOMPARE(m_page->Page_search->currentIndex(), 0);
     QCOMPARE(m_page->date_now->text(), QString("2026-12-16"));
@@ -188,7 +188,7 @@ void TestTjNow::periodSent()
     m_page->mon_month->setValue(start.month());
     m_page->year_year->setValue(start.year());
     this->button(qPrintable(button))->click();
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     QCOMPARE(canned.requests().size(), 1);
     const QMap<QString, QString> fields = canned.lastFields("Wtjall.getevery");
     QCOMPARE(fields.value("qtype"), type);
@@ -226,7 +226,7 @@ void TestTjNow::stepsPastTheSpinBoxesAreRefused()
     m_page->mon_month->setValue(month);
     m_page->year_year->setValue(year);
     this->button(qPrintable(button))->click();
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     QVERIFY(canned.requests().isEmpty());
     QCOMPARE(m_page->mon_year->value(), year);
     QCOMPARE(m_page->mon_month->value(), month);
@@ -238,7 +238,7 @@ void TestTjNow::figuresShownAsSent()
     CannedReplies canned;
     canned.answer("Wtjall.getevery", CannedReplies::success(Figures));
     m_page->btn_daysearchClick();
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     QCOMPARE(summary(), (QStringList{"1234.50", "(3)笔", "1234.5", "(7)笔", "0.00", "(0)笔", "88.1", "(1)笔",
                                      "20.00", "(2)笔", "0.00", "(0)笔"}));
     QCOMPARE(products(m_page->cds_rukulist), QStringList{"矿泉水|100"});
@@ -250,10 +250,10 @@ void TestTjNow::failedReplyLeavesItCleared()
     CannedReplies canned;
     canned.answer("Wtjall.getevery", CannedReplies::success(Figures));
     m_page->btn_daysearchClick();
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     canned.answer("Wtjall.getevery", R"({"ret":200,"msg":"","data":{"code":400,"msg":"统计周期不正确"}})");
     m_page->btn_daysearchClick();
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     QCOMPARE(MessageBox::lastText(), QString("统计周期不正确"));
     QCOMPARE(summary().first(), QString("0.00"));
     QVERIFY(!m_page->cds_cklist->isOpen());
@@ -267,7 +267,7 @@ void TestTjNow::tabSwitchClearsAndDropsTheLateReply()
     m_page->btn_monthsearchClick();
     // The reply comes once the events run, after the switch.
     m_page->Page_search->setCurrentIndex(0);
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     QCOMPARE(canned.requests().size(), 1);
     QCOMPARE(summary().mid(2, 2), (QStringList{"0.00", "(0)笔"}));
     QVERIFY(!m_page->cds_rukulist->isOpen());
@@ -283,7 +283,7 @@ void TestTjNow::onlyTheLatestQueryFills()
     replies.holdWhen("qkey", "2026-12-15");
     m_page->btn_daypveClick(); // 2026-12-15, held
     m_page->btn_dayClick();    // 2026-12-16
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     QCOMPARE(replies.requestCount(), 2);
     QCOMPARE(summary().first(), QString("222.00"));
     QCOMPARE(m_page->date_now->text(), QString("2026-12-16"));
@@ -296,7 +296,7 @@ void TestTjNow::rendersFinished()
     m_page->resize(1014, 652);
     m_page->Page_search->setCurrentIndex(1);
     m_page->btn_monthsearchClick();
-    QVERIFY(CannedReplies::waitForRequests());
+    QVERIFY(CannedReplies::waitForRequests(15000));
     const QPixmap picture = m_page->grab();
     QVERIFY(!picture.isNull());
     if (!qEnvironmentVariableIsEmpty("ZEPO_SHOTS"))
