@@ -12,6 +12,7 @@
 #include "wspbase.h"
 #include "wspbasekh.h"
 #include "wspbaselog.h"
+#include "wtjall.h"
 
 const std::vector<const Module *> &serviceModules()
 {
@@ -20,6 +21,7 @@ const std::vector<const Module *> &serviceModules()
         &accounts::module(),    &wkuser::module(),     &wspbase::module(),    &wfenlei::module(),
         &wpeople::module(),     &wreport::module(),    &wfstock::module(),    &wfstocklist::module(),
         &ledgerusers::module(), &wspbaselog::module(), &wspbasekh::module(),  &wmoney::module(),
+        &wtjall::module(),
     };
     return modules;
 }
