@@ -2,6 +2,7 @@
 #include "ui_u_people_sel.h"
 
 #include "masterdata/u_people_add.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/enterkey.h"
 #include "platform/widgets/gridcolumns.h"
@@ -66,6 +67,7 @@ TF_people_sel::TF_people_sel(QWidget *parent)
     : FormDialog(parent, SmallScaledFonts, FormShowRule::EveryShow), ui(std::make_unique<Ui::TF_people_sel>())
 {
     ui->setupUi(this);
+    setOutlinedLook(ui->btn_set);
 
     cds_people = new Dataset(this);
     cds_people->setObjectName(QStringLiteral("cds_people"));
