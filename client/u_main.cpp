@@ -12,6 +12,7 @@
 #include "platform/widgets/windowmover.h"
 #include "session/Easysize.h"
 #include "session/u_index.h"
+#include "session/u_system.h"
 #include "session/u_up.h"
 #include "u_data.h"
 
@@ -68,7 +69,7 @@ Navigation NavigationTable[] = {
      nullptr, NotBuilt /* TF_spbase_kh */, "客户报价"},
     {"Image16", "5", "您没有【统计分析权限】，请联系账本管理员。", nullptr, nullptr, false, R::Unchanged,
      "Pop_tj", NotBuilt, nullptr},
-    {"Image17", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, NotBuilt /* TF_system */,
+    {"Image17", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_system>,
      "系统设置"},
     {"Mrukuadd", nullptr, nullptr, "rk", nullptr, true, R::Shown, nullptr, NotBuilt /* TF_ruku */,
      "入库开单"},
@@ -112,6 +113,10 @@ Navigation NavigationTable[] = {
     {"spbase_log", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr,
      NotBuilt /* TF_spbase_log */, "库存调整记录"},
 };
+
+// The settings hub's buttons whose forms live in the areas above the session area
+// (customers, suppliers, products), one row each; the hub's own table has the rest.
+const std::initializer_list<TF_system::Registration> HubForms = {};
 
 // The pictures whose handlers also set the program's date formats.
 const char *const DateFormatPictures[] = {"Image3", "Image7", "Image9", "Image16", "Image17"};
@@ -250,6 +255,8 @@ Tf_main::Tf_main(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(std::make_unique<Ui::Tf_main>())
 {
     ui->setupUi(this);
+    for (const TF_system::Registration &form : HubForms)
+        TF_system::SetFormOpener(QLatin1String(form.button), form.open);
     FormResizer1 = new TFormResizer(this);
     FormResizer1->ResizeFonts = true;
     FormResizer1->OnPostResize = [this](TFormResizer *, QWidget *comp, double, double widthRatio) {

@@ -20,6 +20,7 @@
 #include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
+#include "session/u_jsonset.h"
 #include "session/u_pop.h"
 #include "u_data.h"
 #include "u_data_ui.h"
@@ -146,8 +147,11 @@ DocumentDialogs defaultDialogs()
     d.pickParty = ::pickParty;
     d.pickProduct = ::pickProduct;
     d.pickCategory = ::pickCategory;
-    // The settings dialog is not part of the program yet.
-    d.editFieldSettings = [](QWidget *, int) { return false; };
+    d.editFieldSettings = [](QWidget *parent, int page) {
+        JsonsetPage = page;
+        TF_jsonset dialog(parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
     d.designTemplates = [](QWidget *form, const QString &module) {
         FillDocumentPrintGrids(form);
         PrintModule = module;

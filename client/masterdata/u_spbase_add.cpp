@@ -12,6 +12,7 @@
 #include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
+#include "session/u_jsonset.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 
@@ -82,10 +83,6 @@ const Check SaveChecks[] = {
 const QString SpbaseSection = QStringLiteral("spbase");
 constexpr int LabelWidth = 76;
 constexpr int RowHeight = 34;
-
-// The settings dialog TF_jsonset; it replaces this null once it exists.
-using SettingsDialogFactory = QDialog *(*)(QWidget *popupParent);
-constexpr SettingsDialogFactory SettingsDialog = nullptr;
 
 // A float edit that also keeps to a number of decimals.
 class DecimalsValidator : public FloatValidator
@@ -314,10 +311,8 @@ void TF_spbase_add::SaveDone(const CheckedReply &reply)
 void TF_spbase_add::btn_syssetClick()
 {
     JsonsetPage = 0;
-    if (!SettingsDialog)
-        return;
-    std::unique_ptr<QDialog> dialog(SettingsDialog(this));
-    if (dialog->exec() == QDialog::Accepted)
+    TF_jsonset dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
         ApplyCustomFields();
 }
 

@@ -1,6 +1,8 @@
 #include "session/u_login.h"
 #include "ui_u_login.h"
 
+#include "accounts/u_sys_lost.h"
+#include "accounts/u_sys_reg.h"
 #include "platform/core/blanks.h"
 #include "platform/core/clock.h"
 #include "platform/core/dataprotection.h"
@@ -33,10 +35,14 @@ double scaleRateOn(const QScreen *screen)
     return screen ? screen->geometry().width() / 1920.0 : 1.0;
 }
 
-// Sign-up and password recovery, opened by Label2 and Label3; each is listed here
-// once its dialog exists and does nothing until then.
+// Sign-up and password recovery, opened by Label2 and Label3.
 using AccountDialogFactory = QDialog *(*)(QWidget *popupParent);
-constexpr AccountDialogFactory AccountDialogs[] = {nullptr, nullptr};
+template <class Dialog> QDialog *makeAccountDialog(QWidget *popupParent)
+{
+    return new Dialog(popupParent);
+}
+constexpr AccountDialogFactory AccountDialogs[] = {makeAccountDialog<TF_sys_reg>,
+                                                   makeAccountDialog<TF_sys_lost>};
 
 struct Check
 {

@@ -1,6 +1,9 @@
 #include "clientfixture.h"
+#include "dialogdriver.h"
 #include "servicefixture.h"
 
+#include "accounts/u_sys_lost.h"
+#include "accounts/u_sys_reg.h"
 #include "platform/core/clock.h"
 #include "platform/core/dataprotection.h"
 #include "platform/widgets/messagebox.h"
@@ -44,6 +47,7 @@ private slots:
     void dateWarningDoesNotStop();
     void sizedFromScreenWidth();
     void keysAndLinks();
+    void signUpAndRecoveryLinks();
     void faceColours();
 
 private:
@@ -329,6 +333,16 @@ void TestLogin::keysAndLinks()
     QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
     QCOMPARE(dialog().result(), int(QDialog::Rejected));
     QVERIFY(!dialog().isVisible());
+}
+
+void TestLogin::signUpAndRecoveryLinks()
+{
+    DialogDriver dialogs;
+    dialogs.expect<TF_sys_reg>().thenReject();
+    QTest::mouseClick(child<QWidget>("Label2"), Qt::LeftButton);
+    dialogs.expect<TF_sys_lost>().thenReject();
+    QTest::mouseClick(child<QWidget>("Label3"), Qt::LeftButton);
+    QVERIFY(dialog().isVisible());
 }
 
 void TestLogin::faceColours()

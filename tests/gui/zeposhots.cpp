@@ -5,6 +5,7 @@
 #include "clientfixture.h"
 #include "servicefixture.h"
 
+#include "accounts/u_system_son.h"
 #include "documents/u_chuku.h"
 #include "documents/u_print_sys.h"
 #include "documents/xprint.h"
@@ -17,8 +18,10 @@
 #include "platform/widgets/chinese.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
+#include "session/u_jsonset.h"
 #include "session/u_login.h"
 #include "session/u_pop.h"
+#include "session/u_system.h"
 #include "session/u_up.h"
 #include "u_data.h"
 #include "u_data_ui.h"
@@ -124,11 +127,36 @@ void shootMessage(const QString &name, const std::function<void()> &show)
     MessageBox::setTestMode(true);
 }
 
+// Fills the line edits of `dialog` named in `texts` (name, text, ...).
+void fillEdits(QWidget *dialog, std::initializer_list<const char *> texts)
+{
+    for (auto name = texts.begin(); name != texts.end() && std::next(name) != texts.end(); name += 2)
+        if (auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(*name)))
+            edit->setText(QString::fromUtf8(*std::next(name)));
+}
+
+// The sign-up and recovery dialogs of the login's links, filled in.
+void accountLinks(Tf_login &login)
+{
+    onNextModal(QStringLiteral("the sign-up"), [](QWidget *modal) {
+        fillEdits(modal, {"edt_user", "xiaodian01", "edt_pwd", "secret12", "edt_pwd2", "secret12",
+                          "edt_email", "boss@example.com"});
+        save(modal, QStringLiteral("sys_reg"));
+    });
+    login.Label2Click();
+    onNextModal(QStringLiteral("the recovery"), [](QWidget *modal) {
+        fillEdits(modal, {"edt_user", "xiaodian01", "edt_email", "boss@example.com"});
+        save(modal, QStringLiteral("sys_lost"));
+    });
+    login.Label3Click();
+}
+
 bool logIn()
 {
     Tf_login login;
     login.show();
     save(&login, QStringLiteral("login"));
+    accountLinks(login);
     login.findChild<QWidget *>(QStringLiteral("lab_weixin"))->setFocus();
     login.lab_weixinClick();
     save(&login, QStringLiteral("login_chat_picture"));
@@ -292,7 +320,65 @@ void outbound(Tf_main &main)
     masterData(&main, product, customer);
 }
 
-void mainWindow()
+// The settings hub's dialogs, opened from its buttons, and every tab of the settings dialog.
+void settings(Tf_main &main, ServiceFixture &service)
+{
+    const struct
+    {
+        const char *login;
+        const char *name;
+        const char *rights;
+    } accounts[] = {{"clerk001", "张店员", "0,1"}, {"cashier01", "李收银", "1,2,5"}};
+    for (const auto &account : accounts)
+        service.post(WithSession({QStringLiteral("s=wkuser.useradd"), QStringLiteral("sid=0"),
+                                  QStringLiteral("u=") + QLatin1String(account.login),
+                                  QStringLiteral("a=") + QLatin1String(account.rights),
+                                  QStringLiteral("n=") + QString::fromUtf8(account.name),
+                                  QStringLiteral("p=secret12")}));
+    main.Navigate(QStringLiteral("Image17"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TF_system *hub = main.findChild<TF_system *>();
+    if (!hub) {
+        std::fprintf(stderr, "zeposhots: the settings hub did not open\n");
+        failed = true;
+        return;
+    }
+    shootNextModal(QStringLiteral("jsonset_1"));
+    hub->ButtonClick(QStringLiteral("SpeedButton7"));
+    for (int page : {0, 2, 3, 4}) {
+        JsonsetPage = page;
+        TF_jsonset dialog(hub);
+        dialog.show();
+        save(&dialog, QStringLiteral("jsonset_%1").arg(page));
+    }
+    onNextModal(QStringLiteral("the password change"), [](QWidget *modal) {
+        fillEdits(modal,
+                  {"edt_sys_pwdold", "demo123", "edt_sys_pwd1", "secret12", "edt_sys_pwd2", "secret12"});
+        save(modal, QStringLiteral("sys_pwd"));
+    });
+    hub->ButtonClick(QStringLiteral("SpeedButton5"));
+    onNextModal(QStringLiteral("the sub-accounts"), [](QWidget *modal) {
+        waitForRequests();
+        save(modal, QStringLiteral("system_son"));
+        auto *list = qobject_cast<TF_system_son *>(modal);
+        if (!list)
+            return;
+        onNextModal(QStringLiteral("the sub-account editor"), [](QWidget *editor) {
+            waitForRequests();
+            save(editor, QStringLiteral("system_add_change"));
+        });
+        list->cds_user->setRow(1);
+        list->btn_editClick();
+        onNextModal(QStringLiteral("the new sub-account editor"), [](QWidget *editor) {
+            waitForRequests();
+            save(editor, QStringLiteral("system_add_new"));
+        });
+        list->btn_addClick();
+    });
+    hub->ButtonClick(QStringLiteral("SpeedButton3"));
+}
+
+void mainWindow(ServiceFixture &service)
 {
     Tf_main main;
     sysmain.svermsg = QStringLiteral("0"); // the prompt is taken on its own below
@@ -325,6 +411,7 @@ void mainWindow()
     main.Lab_hideClick();
 
     outbound(main);
+    settings(main, service);
     main.Navigate(QStringLiteral("Image2"));
 
     main.Timer_up->stop(); // the prompt is taken here, not from the main window's timer
@@ -369,7 +456,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "zeposhots: the demo login did not succeed\n");
         return 1;
     }
-    mainWindow();
+    mainWindow(service);
     std::printf("%d pictures\n", written);
     return failed ? 1 : 0;
 }
