@@ -13,8 +13,9 @@
 
 namespace {
 
-const QString Demo = QStringLiteral("demo01");
-const QString DemoPassword = QStringLiteral("demo123");
+// A ledger of its own, so that the demo ledger's own trade never counts in the totals.
+const QString Demo = QStringLiteral("stat01");
+const QString DemoPassword = QStringLiteral("stat123");
 
 struct LineRow
 {
@@ -117,7 +118,7 @@ void storeDocument(Database &db, std::int64_t ledger, const DocumentRow &d, int 
     const std::string fno = d.side + std::to_string(number);
     db.run(
         R"(INSERT INTO fstock (ledger, fno, ftype, fdate, fcom, fpeople, fother1, fmoney, flirun, fuser, fname)
-              VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'demo01', ?))",
+              VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'stat01', ?))",
         ledger, fno, d.side, d.date, d.fcom, d.fpeople, d.fother1, std::to_string(d.fmoney),
         std::to_string(d.flirun), d.fname);
     const std::int64_t doc = db.lastInsertId();
@@ -157,6 +158,7 @@ private:
 void TestWtjall::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    QVERIFY(testaccounts::addLedger(m_service, "统计账套", Demo, DemoPassword, "演示账号") > 0);
     const std::int64_t other = testaccounts::addLedger(m_service, "第二账套", "other01", "other123");
     QVERIFY(other > 0);
     QVERIFY(testaccounts::addSubAccount(m_service, Demo, "clerk01", "clerk123", "0,1"));
@@ -166,7 +168,7 @@ void TestWtjall::initTestCase()
 
     Database db(m_service.dbFile().toStdString());
     Transaction transaction(db);
-    Statement ledger = db.query("SELECT ledger FROM users WHERE login = 'demo01'");
+    Statement ledger = db.query("SELECT ledger FROM users WHERE login = 'stat01'");
     QVERIFY(ledger.next());
     int number = 0;
     for (const DocumentRow &d : Documents)
@@ -174,7 +176,7 @@ void TestWtjall::initTestCase()
     for (const MoneyRow &m : MoneyRows)
         db.run(R"(INSERT INTO money (ledger, fno, ftype, fcom, fdate, fmoney, fskmoney, ysyfclass, ysyftitle,
                                      fuser, fname)
-                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'demo01', ?))",
+                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'stat01', ?))",
                ledger.integer(0), m.fno, m.ftype, m.fcom, m.fdate, std::to_string(m.fmoney),
                std::to_string(m.fskmoney), m.ysyfclass, m.ysyftitle, m.fname);
     // Another ledger's figures must never count.
