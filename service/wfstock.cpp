@@ -421,8 +421,8 @@ Json remove(Request &request)
     // One transaction (the request's): the stock goes back, the lines go with the
     // header, and the receivable or payable with its receipts or payments.
     Database &db = request.db;
-    moveStock(db, caller.ledger, old->id, -stockFactor(old->side), stockReason(old->side, request.field("fno"), "删除"),
-              caller.login);
+    moveStock(db, caller.ledger, old->id, -stockFactor(old->side),
+              stockReason(old->side, request.field("fno"), "删除"), caller.login);
     db.run("DELETE FROM money WHERE ledger = ? AND fno = ?", caller.ledger, request.field("fno"));
     db.run("DELETE FROM fstock WHERE id = ?", old->id);
     return reply::done("del");
@@ -493,7 +493,7 @@ Json gethistory(Request &request)
     while (rows.next()) {
         Json item = Json::object();
         item["d_date"] = rows.text(0);
-        item["d_spprice"] = number(rows, 1);
+        item["d_spprice"] = pagedquery::number(rows, 1);
         items.push_back(std::move(item));
     }
     Json data = reply::done(text::Loaded);

@@ -542,8 +542,9 @@ void TestStatFrame::exportProposesTheSheetName()
 
 void TestStatFrame::documentsAgainstTheService()
 {
-    // Three outbound documents in two months of this year, through the service's own save.
-    const QString year = QString::number(QDate::currentDate().year());
+    // Three outbound documents in two months of a year before the demo ledger's samples,
+    // through the service's own save.
+    const QString year = QString::number(QDate::currentDate().year() - 2);
     const struct
     {
         const char *date;
