@@ -1,5 +1,6 @@
 #include "wtjall.h"
 
+#include "pagedquery.h"
 #include "wfstock.h"
 
 #include <cstdio>
@@ -55,11 +56,6 @@ struct ChoiceList
 bool mayRead(const Caller &caller)
 {
     return caller.hasRight("99") || caller.hasRight("5");
-}
-
-double number(const Statement &row, int column)
-{
-    return std::strtod(row.text(column).c_str(), nullptr);
 }
 
 // An amount as the summary shows it, two decimals ("1234.50").
@@ -133,7 +129,7 @@ Json itemsOf(Statement &rows, std::initializer_list<Member> members)
             else if (m.kind == Kind::Count)
                 item[m.name] = rows.integer(column);
             else
-                item[m.name] = number(rows, column);
+                item[m.name] = pagedquery::number(rows, column);
             ++column;
         }
         items.push_back(std::move(item));
@@ -229,6 +225,49 @@ Json getysyftj(Request &request)
                                     {"xfqkmoney", Kind::Number}}));
 }
 
+// -------------------------------------------------------------- receipts and payments
+
+const Choice ReceiptGroups[] = {
+    {"mdate", "day"},        {"DATE_FORMAT(mdate,'%Y-%m')", "month"},
+    {"YEAR(mdate)", "year"}, {"mcom", "mcom"},
+    {"fname", "fname"},      {"mother1", "mother1"},
+    {"mother2", "mother2"},  {"mother3", "mother3"},
+    {"mother4", "mother4"},
+};
+const Choice ReceiptFilters[] = {
+    {"mcom", "mcom"},       {"fname", "fname"},     {"mother1", "mother1"},
+    {"mother2", "mother2"}, {"mother3", "mother3"}, {"mother4", "mother4"},
+};
+
+// Receipts and payments keep no discount: "xfyhmoney" is 0.
+Json getysyfsontj(Request &request)
+{
+    Picked p;
+    if (std::optional<Json> refused = refusal(request, ReceiptGroups, ReceiptFilters, p))
+        return *refused;
+    const std::string &side = request.field("ftype");
+    if (!originOf(side))
+        return reply::failed(text::BadSide);
+    Statement rows = request.db.query(
+        R"(SELECT CASE ?1 WHEN 'day' THEN mdate WHEN 'month' THEN substr(mdate, 1, 7)
+                          WHEN 'year' THEN substr(mdate, 1, 4) WHEN 'mcom' THEN mcom WHEN 'fname' THEN fname
+                          WHEN 'mother1' THEN mother1 WHEN 'mother2' THEN mother2 WHEN 'mother3' THEN mother3
+                          WHEN 'mother4' THEN mother4 END AS xtitle,
+                  ROUND(SUM(mmoney), 2), COUNT(*), 0
+           FROM moneyson
+           WHERE ledger = ?2 AND mtype = ?3 AND mdate BETWEEN ?4 AND ?5
+             AND (?6 = 'none' OR ?7 = CASE ?6 WHEN 'mcom' THEN mcom WHEN 'fname' THEN fname
+                                              WHEN 'mother1' THEN mother1 WHEN 'mother2' THEN mother2
+                                              WHEN 'mother3' THEN mother3 WHEN 'mother4' THEN mother4 END)
+           GROUP BY xtitle ORDER BY xtitle)",
+        p.group, request.caller.ledger, side, request.field("sdate"), request.field("edate"), p.filter,
+        request.field("xkey"));
+    return listReply(itemsOf(rows, {{"xtitle", Kind::Text},
+                                    {"xfmoney", Kind::Number},
+                                    {"xcount", Kind::Count},
+                                    {"xfyhmoney", Kind::Number}}));
+}
+
 // -------------------------------------------------------------- products
 
 // The page sends the receipts' party field "mcom" for the document's party.
@@ -313,7 +352,7 @@ void addDocumentsAndMoney(Request &request, const Period &p, Json &items)
                                          GROUP BY ftype)",
                                       request.caller.ledger, p.first, p.last);
     while (docs.next())
-        documents[docs.integer(0)] = {number(docs, 1), docs.integer(2)};
+        documents[docs.integer(0)] = {pagedquery::number(docs, 1), docs.integer(2)};
     Figure money[2]; // ys, yf
     Statement owed =
         request.db.query(R"(SELECT ftype IN ('rk', 'yf'), ROUND(SUM(fmoney), 2), COUNT(*) FROM money
@@ -322,7 +361,7 @@ void addDocumentsAndMoney(Request &request, const Period &p, Json &items)
                                          GROUP BY ftype IN ('rk', 'yf'))",
                          request.caller.ledger, p.first, p.last);
     while (owed.next())
-        money[owed.integer(0)] = {number(owed, 1), owed.integer(2)};
+        money[owed.integer(0)] = {pagedquery::number(owed, 1), owed.integer(2)};
     addFigure(items, "rkmoney", "rknum", documents[0]);
     addFigure(items, "ckmoney", "cknum", documents[1]);
     addFigure(items, "ysmoney", "ysnum", money[0]);
@@ -330,10 +369,17 @@ void addDocumentsAndMoney(Request &request, const Period &p, Json &items)
 }
 
 // The receipts and payments of the period.
-void addReceipts(Request &, const Period &, Json &items)
+void addReceipts(Request &request, const Period &p, Json &items)
 {
-    addFigure(items, "skmoney", "sknum", {});
-    addFigure(items, "fkmoney", "fknum", {});
+    Figure receipts[2]; // ys, yf
+    Statement rows = request.db.query(R"(SELECT mtype = 'yf', ROUND(SUM(mmoney), 2), COUNT(*) FROM moneyson
+                                         WHERE ledger = ? AND mtype IN ('ys', 'yf') AND mdate BETWEEN ? AND ?
+                                         GROUP BY mtype)",
+                                      request.caller.ledger, p.first, p.last);
+    while (rows.next())
+        receipts[rows.integer(0)] = {pagedquery::number(rows, 1), rows.integer(2)};
+    addFigure(items, "skmoney", "sknum", receipts[0]);
+    addFigure(items, "fkmoney", "fknum", receipts[1]);
 }
 
 // The products of one side's documents in the period.
@@ -379,6 +425,7 @@ const Module &module()
         {
             {"Wtjall.getfstocktj", Access::Token, getfstocktj},
             {"Wtjall.getysyftj", Access::Token, getysyftj},
+            {"Wtjall.getysyfsontj", Access::Token, getysyfsontj},
             {"Wtjall.getsptj", Access::Token, getsptj},
             {"Wtjall.getevery", Access::Token, getevery},
         },

@@ -542,18 +542,18 @@ void TestStatFrame::exportProposesTheSheetName()
 
 void TestStatFrame::documentsAgainstTheService()
 {
-    // Three outbound documents in two months of a year the demo ledger's own trade leaves
-    // empty, through the service's own save.
-    const QString year = QString::number(QDate::currentDate().year() - 10);
+    // Three outbound documents in two months of a year before the demo ledger's samples,
+    // through the service's own save.
+    const QString year = QString::number(QDate::currentDate().year() - 2);
     const struct
     {
         const char *date;
         const char *fcom;
         const char *fmoney;
         const char *flirun;
-    } documents[] = {{"-02-03", "华联超市", "100.50", "20.10"},
-                     {"-02-20", "百货大楼", "49.50", "9.90"},
-                     {"-03-01", "华联超市", "300", "60"}};
+    } documents[] = {{"-02-03", "统计测试甲", "100.50", "20.10"},
+                     {"-02-20", "统计测试乙", "49.50", "9.90"},
+                     {"-03-01", "统计测试甲", "300", "60"}};
     for (const auto &d : documents) {
         const QString lines =
             QStringLiteral(R"([{"d_spname":"矿泉水","d_spnum":"1","d_spprice":"%1","d_spmoney":"%1"}])")
@@ -568,12 +568,14 @@ void TestStatFrame::documentsAgainstTheService()
     m_page->date_s->setDate(QDate(year.toInt(), 1, 1));
     m_page->date_e->setDate(QDate(year.toInt(), 12, 31));
     m_page->Com_group->setCurrentText("按月统计");
+    // The demo ledger has sample documents of its own: each query names one of ours.
+    m_page->Com_key->setCurrentText("客户名称");
+    m_page->Edt_key->setText("统计测试乙");
     m_page->btn_searchClick();
     QVERIFY(MasterdataFixture::waitForRequests());
-    QCOMPARE(rowsOf(m_page->dataset), (QStringList{year + "-02|150|30|2", year + "-03|300|60|1"}));
+    QCOMPARE(rowsOf(m_page->dataset), QStringList{year + "-02|49.5|9.9|1"});
 
-    m_page->Com_key->setCurrentText("客户名称");
-    m_page->Edt_key->setText("华联超市");
+    m_page->Edt_key->setText("统计测试甲");
     m_page->btn_searchClick();
     QVERIFY(MasterdataFixture::waitForRequests());
     QCOMPARE(rowsOf(m_page->dataset), (QStringList{year + "-02|100.5|20.1|1", year + "-03|300|60|1"}));

@@ -13,7 +13,7 @@
 
 namespace {
 
-// A ledger of its own, so that the demo ledger's own trade never counts in the totals.
+// A ledger of its own: the demo ledger comes with sample documents.
 const QString Demo = QStringLiteral("stat01");
 const QString DemoPassword = QStringLiteral("stat123");
 
@@ -90,6 +90,25 @@ const MoneyRow MoneyRows[] = {
     {"rk", "rk6", "水厂", "2026-03-10", 400.00, 100, "", "", "演示账号"},
 };
 
+struct ReceiptRow
+{
+    const char *mtype;
+    const char *parent; // the money row's fno
+    const char *mcom;
+    const char *mdate;
+    double mmoney;
+    const char *mother1;
+    const char *fname;
+};
+
+// Receipts 2026 by month: 03: 170 / 2, 04: 80 / 1; by party: 华联超市 50 / 1, 百货大楼 200 / 2.
+const ReceiptRow Receipts[] = {
+    {"ys", "ck1", "华联超市", "2026-03-06", 50, "现金", "演示账号"},
+    {"ys", "ck2", "百货大楼", "2026-03-08", 120, "转账", "店员"},
+    {"ys", "ck2", "百货大楼", "2026-04-01", 80, "现金", "店员"},
+    {"yf", "rk6", "水厂", "2026-03-12", 100, "", "演示账号"},
+};
+
 QJsonObject dataOf(const QJsonObject &reply)
 {
     return reply.value("data").toObject();
@@ -115,10 +134,10 @@ QStringList rowsOf(const QJsonArray &items, const QStringList &members)
 
 void storeDocument(Database &db, std::int64_t ledger, const DocumentRow &d, int number)
 {
-    const std::string fno = d.side + std::to_string(number);
+    const std::string fno = std::string("tj") + d.side + std::to_string(number);
     db.run(
         R"(INSERT INTO fstock (ledger, fno, ftype, fdate, fcom, fpeople, fother1, fmoney, flirun, fuser, fname)
-              VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'stat01', ?))",
+              VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'demo01', ?))",
         ledger, fno, d.side, d.date, d.fcom, d.fpeople, d.fother1, std::to_string(d.fmoney),
         std::to_string(d.flirun), d.fname);
     const std::int64_t doc = db.lastInsertId();
@@ -150,6 +169,7 @@ private slots:
 private:
     QJsonObject post(QStringList fields, const QString &token = QString()) const;
     QString login(const QString &user, const QString &password) const;
+    void fillLedgers(std::int64_t other);
 
     ServiceFixture m_service;
     QString m_demo;
@@ -158,7 +178,7 @@ private:
 void TestWtjall::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-    QVERIFY(testaccounts::addLedger(m_service, "统计账套", Demo, DemoPassword, "演示账号") > 0);
+    QVERIFY(testaccounts::addLedger(m_service, "统计账套", Demo, DemoPassword) > 0);
     const std::int64_t other = testaccounts::addLedger(m_service, "第二账套", "other01", "other123");
     QVERIFY(other > 0);
     QVERIFY(testaccounts::addSubAccount(m_service, Demo, "clerk01", "clerk123", "0,1"));
@@ -166,6 +186,15 @@ void TestWtjall::initTestCase()
     m_demo = login(Demo, DemoPassword);
     QVERIFY(!m_demo.isEmpty());
 
+    try {
+        fillLedgers(other);
+    } catch (const DatabaseError &e) {
+        QFAIL(e.what());
+    }
+}
+
+void TestWtjall::fillLedgers(std::int64_t other)
+{
     Database db(m_service.dbFile().toStdString());
     Transaction transaction(db);
     Statement ledger = db.query("SELECT ledger FROM users WHERE login = 'stat01'");
@@ -176,9 +205,15 @@ void TestWtjall::initTestCase()
     for (const MoneyRow &m : MoneyRows)
         db.run(R"(INSERT INTO money (ledger, fno, ftype, fcom, fdate, fmoney, fskmoney, ysyfclass, ysyftitle,
                                      fuser, fname)
-                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'stat01', ?))",
+                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'demo01', ?))",
                ledger.integer(0), m.fno, m.ftype, m.fcom, m.fdate, std::to_string(m.fmoney),
                std::to_string(m.fskmoney), m.ysyfclass, m.ysyftitle, m.fname);
+    for (const ReceiptRow &r : Receipts)
+        db.run(
+            R"(INSERT INTO moneyson (ledger, parent, mfno, mtype, mcom, mdate, mmoney, mother1, fuser, fname)
+                  SELECT ledger, id, fno, ?, ?, ?, ?, ?, 'demo01', ? FROM money WHERE ledger = ? AND fno = ?)",
+            r.mtype, r.mcom, r.mdate, std::to_string(r.mmoney), r.mother1, r.fname, ledger.integer(0),
+            r.parent);
     // Another ledger's figures must never count.
     storeDocument(
         db, other,
@@ -187,6 +222,9 @@ void TestWtjall::initTestCase()
     db.run(R"(INSERT INTO money (ledger, fno, ftype, fcom, fdate, fmoney, fuser)
               VALUES (?, 'ck1', 'ck', '华联超市', '2026-03-05', 7777, 'other01'))",
            other);
+    db.run(R"(INSERT INTO moneyson (ledger, parent, mfno, mtype, mcom, mdate, mmoney, fuser)
+              VALUES (?, ?, 'ck1', 'ys', '华联超市', '2026-03-06', 7777, 'other01'))",
+           other, db.lastInsertId());
     transaction.commit();
 }
 
@@ -215,6 +253,8 @@ QStringList membersOf(const QString &method)
         return {"xtitle", "xfmoney", "xflirun", "xcount"};
     if (method == "Wtjall.getysyftj")
         return {"xtitle", "xfmoney", "xfskmoney", "xcount", "xfqkmoney"};
+    if (method == "Wtjall.getysyfsontj")
+        return {"xtitle", "xfmoney", "xcount", "xfyhmoney"};
     return {"xtitle", "ckmoney", "cknum", "rkmoney", "rknum"};
 }
 
@@ -263,6 +303,17 @@ void TestWtjall::totals_data()
     QTest::newRow("payables by year")
         << QStringList{"s=Wtjall.getysyftj", "ftype=yf", year} << QStringList{"2026|400|100|1|300"};
 
+    const QStringList receipts{"s=Wtjall.getysyfsontj", "ftype=ys"};
+    QTest::newRow("receipts by month") << receipts + QStringList{"xgroup=DATE_FORMAT(mdate,'%Y-%m')"}
+                                       << QStringList{"2026-03|170|2|0", "2026-04|80|1|0"};
+    QTest::newRow("receipts by party")
+        << receipts + QStringList{"xgroup=mcom"} << QStringList{"华联超市|50|1|0", "百货大楼|200|2|0"};
+    QTest::newRow("receipts of a custom field by year")
+        << receipts + QStringList{"xgroup=YEAR(mdate)", "xkeytype=mother1", "xkey=现金"}
+        << QStringList{"2026|130|2|0"};
+    QTest::newRow("payments by day") << QStringList{"s=Wtjall.getysyfsontj", "ftype=yf", "xgroup=mdate"}
+                                     << QStringList{"2026-03-12|100|1|0"};
+
     const QStringList products{"s=Wtjall.getsptj"};
     QTest::newRow("every product") << products
                                    << QStringList{"可乐|380|46|0|0", "矿泉水|180.5|30|400|100",
@@ -290,22 +341,23 @@ void TestWtjall::summary_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("figures"); // rk, ck, ys, yf: amount and count
+    QTest::addColumn<QString>("figures"); // rk, ck, ys, yf, sk, fk: amount and count
     QTest::addColumn<QStringList>("cklist");
     QTest::addColumn<QStringList>("rklist");
 
     QTest::newRow("day") << "day"
                          << "2026-03-05"
-                         << "0.00 0 300.50 2 300.50 2 0.00 0"
+                         << "0.00 0 300.50 2 300.50 2 0.00 0 0.00 0 0.00 0"
                          << QStringList{"可乐|80|16", "矿泉水|180.5|30", "绿茶|40|8"} << QStringList{};
     QTest::newRow("month") << "month"
                            << "2026-03"
-                           << "400.00 1 350.75 3 380.50 3 400.00 1"
+                           << "400.00 1 350.75 3 380.50 3 400.00 1 170.00 2 100.00 1"
                            << QStringList{"可乐|80|16", "矿泉水|180.5|30", "绿茶|90.25|13"}
                            << QStringList{"矿泉水|400|100"};
     QTest::newRow("year") << "year"
                           << "2025"
-                          << "0.00 0 999.00 1 0.00 0 0.00 0" << QStringList{"矿泉水|999|1"} << QStringList{};
+                          << "0.00 0 999.00 1 0.00 0 0.00 0 0.00 0 0.00 0" << QStringList{"矿泉水|999|1"}
+                          << QStringList{};
 }
 
 void TestWtjall::summary()
@@ -319,7 +371,7 @@ void TestWtjall::summary()
     QCOMPARE(data.value("code").toInt(), 200);
     const QJsonObject items = data.value("items").toObject();
     QStringList shown;
-    for (const char *side : {"rk", "ck", "ys", "yf"})
+    for (const char *side : {"rk", "ck", "ys", "yf", "sk", "fk"})
         shown << items.value(QString(side) + "money").toString()
               << valueText(items.value(QString(side) + "num"));
     QCOMPARE(shown.join(' '), figures);
@@ -352,6 +404,10 @@ void TestWtjall::refusals_data()
                                    << key;
     QTest::newRow("money grouping of a day with an expression")
         << QStringList{"s=Wtjall.getysyftj", "ftype=ys", "xgroup=strftime('%Y', fdate)"} + range << group;
+    QTest::newRow("receipt grouping of the receivables' date")
+        << QStringList{"s=Wtjall.getysyfsontj", "ftype=ys", "xgroup=fdate"} + range << group;
+    QTest::newRow("receipt side") << QStringList{"s=Wtjall.getysyfsontj", "ftype=ck", "xgroup=mdate"} + range
+                                  << QStringLiteral("类型不正确");
     QTest::newRow("money filter on a document field")
         << QStringList{"s=Wtjall.getysyftj", "ftype=ys", "xgroup=fcom", "xkeytype=fpeople"} + range << key;
     QTest::newRow("product filter on the document's own party name")
