@@ -2,8 +2,14 @@
 #include "ui_u_main.h"
 
 #include "documents/u_chuku.h"
+#include "documents/u_chuku_list.h"
+#include "documents/u_chuku_list_son.h"
+#include "documents/u_ruku.h"
+#include "documents/u_ruku_list.h"
+#include "documents/u_ruku_list_son.h"
 #include "masterdata/u_people_sys.h"
 #include "masterdata/u_spbase_ku.h"
+#include "masterdata/u_spbase_log.h"
 #include "masterdata/u_spbase_sys.h"
 #include "platform/core/clock.h"
 #include "platform/core/productsettings.h"
@@ -74,17 +80,16 @@ Navigation NavigationTable[] = {
      "Pop_tj", NotBuilt, nullptr},
     {"Image17", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_system>,
      "系统设置"},
-    {"Mrukuadd", nullptr, nullptr, "rk", nullptr, true, R::Shown, nullptr, NotBuilt /* TF_ruku */,
-     "入库开单"},
-    {"Mrukulist", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_ruku_list */,
+    {"Mrukuadd", nullptr, nullptr, "rk", nullptr, true, R::Shown, nullptr, makePage<TF_ruku>, "入库开单"},
+    {"Mrukulist", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, makePage<TF_ruku_list>,
      "入库单管理"},
-    {"Mrukuson", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_ruku_list_son */,
+    {"Mrukuson", nullptr, nullptr, "rk", nullptr, false, R::Hidden, nullptr, makePage<TF_ruku_list_son>,
      "入库明细查询"},
     {"Mchukuadd", nullptr, nullptr, "ck", nullptr, true, R::Shown, nullptr, makePage<TF_chuku>, "出库开单"},
-    {"Mchukulist", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_chuku_list */,
+    {"Mchukulist", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr, makePage<TF_chuku_list>,
      "出库单管理"},
-    {"Mchukuson", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr,
-     NotBuilt /* TF_chuku_list_son */, "出库明细查询"},
+    {"Mchukuson", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr, makePage<TF_chuku_list_son>,
+     "出库明细查询"},
     {"Men_ys_list", nullptr, nullptr, "ck", "ys", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_list */,
      "应收款管理"},
     {"Men_ys_son", nullptr, nullptr, "ck", "ys", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_son */,
@@ -109,12 +114,12 @@ Navigation NavigationTable[] = {
      "收款单统计"},
     {"MenuItem5", nullptr, nullptr, nullptr, "yf", false, R::Hidden, nullptr, NotBuilt /* TF_tj_ysyfson */,
      "付款单统计"},
-    {"ruku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, NotBuilt /* TF_ruku */,
+    {"ruku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_ruku>,
      "入库单修改"},
     {"chuku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_chuku>,
      "出库单修改"},
-    {"spbase_log", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr,
-     NotBuilt /* TF_spbase_log */, "库存调整记录"},
+    {"spbase_log", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, makePage<TF_spbase_log>,
+     "库存调整记录"},
 };
 
 // The settings hub's buttons whose forms live in the areas above the session area

@@ -5,6 +5,7 @@
 #include "dispatcher.h"
 #include "modules.h"
 #include "requestdeadline.h"
+#include "wfstocklist.h"
 #include "workerpool.h"
 #include "wpeople.h"
 #include "wspbase.h"
@@ -102,6 +103,7 @@ void seedDemo(Database &db)
             db, DemoLedger, {DemoLogin, DemoName, crypto::md5Hex(DemoPassword), accounts::MainRights, true});
         wpeople::seedDemo(db, ledger, DemoLogin);
         wspbase::seedDemo(db, ledger, DemoLogin);
+        wfstocklist::seedDemo(db, ledger, DemoLogin, DemoName);
     }
     transaction.commit();
     std::fprintf(stderr, "localservice: demo ledger: login %s, password %s\n", DemoLogin, DemoPassword);

@@ -4,6 +4,7 @@
 #include "ledgerusers.h"
 #include "wfenlei.h"
 #include "wfstock.h"
+#include "wfstocklist.h"
 #include "wkuser.h"
 #include "wpeople.h"
 #include "wreport.h"
@@ -15,9 +16,9 @@ const std::vector<const Module *> &serviceModules()
 {
     // One line per module. Accounts comes first: the other modules' tables refer to its tables.
     static const std::vector<const Module *> modules = {
-        &accounts::module(),   &wkuser::module(),    &wspbase::module(), &wfenlei::module(),
-        &wpeople::module(),    &wreport::module(),   &wfstock::module(), &ledgerusers::module(),
-        &wspbaselog::module(), &wspbasekh::module(),
+        &accounts::module(),    &wkuser::module(),     &wspbase::module(),   &wfenlei::module(),
+        &wpeople::module(),     &wreport::module(),    &wfstock::module(),   &wfstocklist::module(),
+        &ledgerusers::module(), &wspbaselog::module(), &wspbasekh::module(),
     };
     return modules;
 }

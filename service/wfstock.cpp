@@ -1,12 +1,12 @@
 #include "wfstock.h"
 
+#include "pagedquery.h"
 #include "wfenlei.h"
 #include "wreport.h"
 #include "wspbaselog.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -23,13 +23,12 @@ const char BadLines[] = "商品明细格式不正确";
 const char TooManyLines[] = "一张单据最多只能有2000条商品明细";
 const char NotFound[] = "该单据不存在或已被删除";
 const char NoRight[] = "您没有该操作的权限";
-const char OwnRowsOnly[] = "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
-const char ThisMonthOnly[] = "子账号成员只能修改、删除本月记账，【只有管理员才能修改、删除非本月记账】";
 const char Loaded[] = "查询成功";
 } // namespace text
 
 constexpr std::size_t MaxLines = 2000;
 constexpr std::size_t MaxHeaderLength = 60;
+constexpr int HistoryRows = 13;
 
 // The header texts as the client sends them, with the caption a refusal names.
 struct HeaderField
@@ -125,39 +124,6 @@ int stockFactor(const std::string &side)
 std::string stockReason(const std::string &side, const std::string &fno, const char *action)
 {
     return std::string(side == "ck" ? "出库单" : "入库单") + fno + action;
-}
-
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// A real calendar date written yyyy-mm-dd.
-bool isDate(const std::string &text)
-{
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    const int year = std::atoi(text.substr(0, 4).c_str());
-    const int month = std::atoi(text.substr(5, 2).c_str());
-    const int day = std::atoi(text.substr(8, 2).c_str());
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1)
-        return false;
-    return day <= days[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-}
-
-// The service's year and month, "yyyy-mm".
-std::string currentMonth()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m", &local);
-    return text;
 }
 
 bool mayWrite(const Caller &caller, const std::string &side)
@@ -259,7 +225,7 @@ std::optional<Document> readDocument(const Request &request, std::string &refusa
         return std::nullopt;
     }
     doc.date = request.field("fdate");
-    if (!isDate(doc.date)) {
+    if (!pagedquery::isDate(doc.date)) {
         refusal = text::BadDate;
         return std::nullopt;
     }
@@ -401,12 +367,8 @@ Json kucunupdate(Request &request)
     std::optional<Stored> old = findDocument(request);
     if (!old || old->side != d->side)
         return reply::failed(text::NotFound);
-    if (!caller.hasRight("99")) {
-        if (old->user != caller.login)
-            return reply::failed(text::OwnRowsOnly);
-        if (old->date.substr(0, 7) != currentMonth())
-            return reply::failed(text::ThisMonthOnly);
-    }
+    if (const std::optional<std::string> refusal = pagedquery::ownRowRefusal(caller, old->user, old->date))
+        return reply::failed(*refusal);
     const std::int64_t ledger = caller.ledger;
     Database &db = request.db;
     const std::string &fno = request.field("fno");
@@ -424,12 +386,28 @@ Json kucunupdate(Request &request)
     return saved(request, "edit", fno, d->side);
 }
 
-namespace {
-
-double number(const Statement &row, int column)
+Json remove(Request &request)
 {
-    return std::strtod(row.text(column).c_str(), nullptr);
+    const Caller &caller = request.caller;
+    const std::string &side = request.field("ftype");
+    std::optional<Stored> old = findDocument(request);
+    if (!old || old->side != side)
+        return reply::failed(text::NotFound);
+    if (!mayWrite(caller, side))
+        return reply::failed(text::NoRight);
+    if (const std::optional<std::string> refusal = pagedquery::ownRowRefusal(caller, old->user, old->date))
+        return reply::failed(*refusal);
+    // One transaction (the request's): the stock goes back, the lines go with the
+    // header, and the receivable or payable with its receipts or payments.
+    Database &db = request.db;
+    moveStock(db, caller.ledger, old->id, -stockFactor(old->side),
+              stockReason(old->side, request.field("fno"), "删除"), caller.login);
+    db.run("DELETE FROM money WHERE ledger = ? AND fno = ?", caller.ledger, request.field("fno"));
+    db.run("DELETE FROM fstock WHERE id = ?", old->id);
+    return reply::done("del");
 }
+
+namespace {
 
 Json getlistfno(Request &request)
 {
@@ -449,7 +427,7 @@ Json getlistfno(Request &request)
     fitems["ftype"] = head.text(1);
     for (int i = 0; i < int(std::size(headTexts)); ++i)
         fitems[headTexts[i]] = head.text(i + 2);
-    fitems["fmoney"] = number(head, 11);
+    fitems["fmoney"] = pagedquery::number(head, 11);
     fitems["fuser"] = head.text(12);
     fitems["fname"] = head.text(13);
 
@@ -465,12 +443,40 @@ Json getlistfno(Request &request)
         for (int i = 0; i < int(LineTextCount); ++i)
             line[LineTexts[i].name] = rows.text(i);
         for (int i = 0; i < int(std::size(lineNumbers)); ++i)
-            line[lineNumbers[i]] = number(rows, int(LineTextCount) + i);
+            line[lineNumbers[i]] = pagedquery::number(rows, int(LineTextCount) + i);
         slist.push_back(std::move(line));
     }
     Json data = reply::done(text::Loaded);
     data["fitems"] = std::move(fitems);
     data["slist"] = std::move(slist);
+    return data;
+}
+
+// The newest purchase prices of one product number, of every supplier or ("isgys"
+// "yes") only of the supplier `d_com`, where an empty `d_com` is the documents that
+// name none. A line without a number is no product of its own: it has no history.
+Json gethistory(Request &request)
+{
+    if (!mayWrite(request.caller, "rk"))
+        return reply::failed(text::NoRight);
+    const std::string &spno = request.field("d_spno");
+    const bool ownSupplier = request.field("isgys") == "yes";
+    Statement rows =
+        request.db.query(R"(SELECT f.fdate, s.d_spprice FROM stock s JOIN fstock f ON f.id = s.doc
+                                         WHERE s.ledger = ?1 AND f.ftype = 'rk' AND s.d_spno = ?2
+                                               AND ?2 <> '' AND (?3 = 0 OR f.fcom = ?4)
+                                         ORDER BY f.fdate DESC, s.id DESC LIMIT ?5)",
+                         request.caller.ledger, spno, std::int64_t(ownSupplier), request.field("d_com"),
+                         std::int64_t(HistoryRows));
+    Json items = Json::array();
+    while (rows.next()) {
+        Json item = Json::object();
+        item["d_date"] = rows.text(0);
+        item["d_spprice"] = number(rows, 1);
+        items.push_back(std::move(item));
+    }
+    Json data = reply::done(text::Loaded);
+    data["items"] = std::move(items);
     return data;
 }
 
@@ -481,8 +487,9 @@ const Module &module()
     static const Module wfstock{
         "Wfstock",
         {
+            // AUTOINCREMENT: a deleted document's number is never given to another.
             R"(CREATE TABLE IF NOT EXISTS fstock (
-                   id INTEGER PRIMARY KEY,
+                   id INTEGER PRIMARY KEY AUTOINCREMENT,
                    ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
                    fno TEXT NOT NULL,
                    ftype TEXT NOT NULL,
@@ -547,6 +554,9 @@ const Module &module()
             {"wfstock.getlistfno", Access::Token, getlistfno},
             {"Wfstock.kucuninsert", Access::Token, kucuninsert},
             {"Wfstock.kucunupdate", Access::Token, kucunupdate},
+            {"Wfstock.delete", Access::Token, remove},
+            // The inbound lines' prices, read from this module's tables.
+            {"Wstock.gethistory", Access::Token, gethistory},
         },
     };
     return wfstock;

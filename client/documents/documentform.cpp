@@ -1,6 +1,7 @@
 #include "documents/documentform.h"
 
 #include "documents/u_print_sys.h"
+#include "documents/u_ruku_history.h"
 #include "documents/xprint.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_sel.h"
@@ -48,12 +49,14 @@ const QString PriceMissing = QStringLiteral("单价不能为空");
 const QString Saved = QStringLiteral("保存成功！");
 const QString LayoutSaved = QStringLiteral("表格布局保存成功");
 const QString MainAccountOnly = QStringLiteral("只有管理员账号有该权限，子账号没有权限");
+const QString NoProductForHistory = QStringLiteral("该行未选择商品，无法查看该商品的历史入库单价");
 } // namespace text
 
 constexpr int BlankLines = 20;
 constexpr int MaxHeaderText = 60;
 constexpr int FloatingButtonWidth = 32;
 constexpr int DeleteButtonOffset = 55;
+constexpr int HistoryButtonWidth = 24;
 const QColor CurrentLineColor(166, 202, 240);
 
 // The fields of cds_list in the order the save sends them; the cost has no column.
@@ -117,22 +120,40 @@ bool isOneOf(const QString &name, const char *const (&names)[4])
     return false;
 }
 
-// The two floating button faces, drawn so that they need no picture files.
-QIcon drawnIcon(bool magnifier)
+enum class Face
+{
+    Magnifier,
+    Cross,
+    Clock
+};
+
+// The floating button faces, drawn so that they need no picture files.
+QIcon drawnIcon(Face kind)
 {
     QPixmap face(32, 32);
     face.fill(Qt::transparent);
     QPainter p(&face);
     p.setRenderHint(QPainter::Antialiasing);
-    if (magnifier) {
-        p.setPen(QPen(QColor(0x22, 0x7C, 0x9F), 3));
+    const QColor blue(0x22, 0x7C, 0x9F);
+    switch (kind) {
+    case Face::Magnifier:
+        p.setPen(QPen(blue, 3));
         p.drawEllipse(QRectF(6, 6, 14, 14));
-        p.setPen(QPen(QColor(0x22, 0x7C, 0x9F), 4, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(blue, 4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(19, 19), QPointF(26, 26));
-    } else {
+        break;
+    case Face::Cross:
         p.setPen(QPen(QColor(0xD4, 0x3F, 0x3A), 4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(9, 9), QPointF(23, 23));
         p.drawLine(QPointF(23, 9), QPointF(9, 23));
+        break;
+    case Face::Clock:
+        p.setPen(QPen(QColor(0xE0, 0x8A, 0x1E), 3));
+        p.drawEllipse(QRectF(5, 5, 22, 22));
+        p.setPen(QPen(QColor(0xE0, 0x8A, 0x1E), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(16, 16), QPointF(16, 9));
+        p.drawLine(QPointF(16, 16), QPointF(21, 19));
+        break;
     }
     return QIcon(face);
 }
@@ -143,6 +164,7 @@ DocumentDialogs defaultDialogs()
     d.pickParty = ::pickParty;
     d.pickProduct = ::pickProduct;
     d.pickCategory = ::pickCategory;
+    d.pickHistoryPrice = ::pickHistoryPrice;
     d.editFieldSettings = [](QWidget *parent, int page) {
         JsonsetPage = page;
         TF_jsonset dialog(parent);
@@ -277,24 +299,25 @@ void DocumentForm::createFloatingButtons()
         QToolButton **button;
         const char *name;
         const char *tip;
-        bool magnifier;
+        Face face;
     };
     const Button buttons[] = {
-        {&gridbtn1, "gridbtn1", "选择商品", true},
-        {&grid_del, "grid_del", "删除该行", false},
-        {&gridbtndj, "gridbtndj", "历史单价", true},
+        {&gridbtn1, "gridbtn1", "选择商品", Face::Magnifier},
+        {&grid_del, "grid_del", "删除该行", Face::Cross},
+        {&gridbtndj, "gridbtndj", "历史入库单价", Face::Clock},
     };
     for (const Button &b : buttons) {
         *b.button = new QToolButton(viewport);
         (*b.button)->setObjectName(QLatin1String(b.name));
         (*b.button)->setToolTip(QString::fromUtf8(b.tip));
-        (*b.button)->setIcon(drawnIcon(b.magnifier));
+        (*b.button)->setIcon(drawnIcon(b.face));
         (*b.button)->setAutoRaise(true);
         (*b.button)->setFocusPolicy(Qt::NoFocus);
         (*b.button)->hide();
     }
     connect(gridbtn1, &QToolButton::clicked, this, &DocumentForm::gridbtn1Click);
     connect(grid_del, &QToolButton::clicked, this, &DocumentForm::grid_delClick);
+    connect(gridbtndj, &QToolButton::clicked, this, &DocumentForm::gridbtndjClick);
 }
 
 void DocumentForm::FormCreate()
@@ -530,6 +553,27 @@ void DocumentForm::PickOption(const QString &name)
     edit->lineEdit()->setFocus();
 }
 
+void DocumentForm::gridbtndjClick()
+{
+    commitGridEdit();
+    if (m_lines->isEmpty() || m_lines->field(QStringLiteral("d_spname")).text().isEmpty()) {
+        MessageBox::show(text::NoProductForHistory, this);
+        return;
+    }
+    // The line the prices are for, wherever the cursor is when the dialog closes.
+    const RowHandle line = m_lines->currentHandle();
+    const std::optional<QString> price = documentDialogs().pickHistoryPrice(
+        this, m_lines->field(QStringLiteral("d_spno")).text(), m_parts.pnl_fcom_edt->text());
+    // No price chosen (an empty history) leaves the line's price as it is.
+    bool isNumber = false;
+    const double value = price ? price->toDouble(&isNumber) : 0;
+    if (!isNumber || !m_lines->locate(line))
+        return;
+    m_lines->edit();
+    m_lines->field(QStringLiteral("d_spprice")).setDouble(value);
+    m_lines->post();
+}
+
 // ---------------------------------------------------------------- grid
 
 bool DocumentForm::gridKeyPress(QKeyEvent *event)
@@ -566,6 +610,7 @@ void DocumentForm::placeFloatingButtons()
     if (cell.isEmpty() || !g->viewport()->rect().intersects(cell)) {
         gridbtn1->hide();
         grid_del->hide();
+        gridbtndj->hide();
         return;
     }
     gridbtn1->setGeometry(cell.right() + 1 - FloatingButtonWidth, cell.top(), FloatingButtonWidth,
@@ -574,6 +619,14 @@ void DocumentForm::placeFloatingButtons()
     grid_del->setGeometry(gridRight - DeleteButtonOffset, cell.top(), FloatingButtonWidth, cell.height());
     gridbtn1->show();
     grid_del->show();
+    // The earlier prices sit at the left end of the price cell they would replace: the
+    // price itself stands on the right.
+    const GridColumn *price = g->findColumn(QStringLiteral("d_spprice"));
+    const QRect priceCell = g->visualRect(g->model()->index(row, price->index()));
+    const bool showPrices = m_side.priceHistory && price->isVisible() && !priceCell.isEmpty();
+    if (showPrices)
+        gridbtndj->setGeometry(priceCell.left(), priceCell.top(), HistoryButtonWidth, priceCell.height());
+    gridbtndj->setVisible(showPrices);
 }
 
 bool DocumentForm::eventFilter(QObject *watched, QEvent *event)

@@ -3,8 +3,9 @@
 // What the outbound and the inbound document forms share: the header of nine
 // label-and-edit panels, the line dataset cds_list and its grid with the floating
 // buttons, the key filter, amounts and totals, the save checks, the load and save
-// requests and the print decision after a save. A form passes in its widgets
-// (DocumentParts) and what makes its side different (DocumentSide).
+// requests, the print decision after a save and, where the side has it, the earlier
+// purchase prices of a line. A form passes in its widgets (DocumentParts) and what
+// makes its side different (DocumentSide).
 
 #include "formscaffold.h"
 #include "platform/core/json.h"
@@ -51,6 +52,10 @@ struct DocumentDialogs
     std::function<void(QWidget *form, const QString &module)> designTemplates;
     // Fills the print grids from `form` and shows the print engine's preview of `data`.
     std::function<void(QWidget *form, const QString &title, const QString &data)> previewPrint;
+    // The earlier purchase prices of product number `spno` (of `supplier` when the user
+    // asks for it); the chosen price as text.
+    std::function<std::optional<QString>(QWidget *parent, const QString &spno, const QString &supplier)>
+        pickHistoryPrice;
 };
 DocumentDialogs &documentDialogs();
 // Puts the defaults back.
@@ -70,6 +75,7 @@ struct DocumentSide
     int settingsPage;        // JsonsetPage of the custom-field settings
     const char *listButton;  // main-window component that opens the document list
     const char *printTitle;  // title of the print preview: "出库单打印"
+    bool priceHistory;       // the price cell of the current line offers the earlier purchase prices
 };
 
 // The widgets of a document form, from its .ui.
@@ -93,6 +99,29 @@ struct DocumentParts
     QAbstractButton *SpeedButton3; // 保存并打印
     DataGrid *grid;
 };
+
+// The parts of a form whose .ui names its widgets as both document forms do.
+template <class Ui> DocumentParts documentParts(Ui &ui, DataGrid *grid)
+{
+    return {ui.Pnl_top,
+            {ui.pnl_fcom, ui.Pnl_fdate, ui.pnl_fdh, ui.pnl_fpeople, ui.pnl_ftel, ui.pnl_faddress,
+             ui.pnl_fother1, ui.pnl_fother2, ui.pnl_fother3},
+            {ui.pnl_fcom_lab, ui.pnl_fdate_lab, ui.pnl_fdh_lab, ui.pnl_fpeople_lab, ui.pnl_ftel_lab,
+             ui.pnl_faddress_lab, ui.pnl_fother1_lab, ui.pnl_fother2_lab, ui.pnl_fother3_lab},
+            ui.pnl_fcom_edt,
+            ui.pnl_fdate_edt,
+            ui.pnl_fdh_edt,
+            ui.pnl_fpeople_edt,
+            ui.pnl_ftel_edt,
+            ui.pnl_faddress_edt,
+            {ui.pnl_fother1_edt, ui.pnl_fother2_edt, ui.pnl_fother3_edt},
+            ui.Pnl_bottom,
+            ui.Edt_fmoney,
+            ui.SpeedButton1,
+            ui.btn_set,
+            ui.SpeedButton3,
+            grid};
+}
 
 class DocumentForm : public FormPage
 {
@@ -125,6 +154,8 @@ public:
     void MenuItem2Click();
     void MenuItem3Click();
     void MenuItem4Click();
+    // The earlier purchase prices of the current line (the inbound form only).
+    void gridbtndjClick();
 
 protected:
     DocumentForm(const DocumentSide &side, QWidget *parent);
@@ -148,6 +179,7 @@ private:
     void layoutHeader();
     void appendBlankLines(int count);
     void appendLoadedLine(const Json &line);
+    // Ends a cell edit in progress and posts the current line.
     void commitGridEdit();
     // Index of the first line that stops the save; -1 when every line may be saved.
     int firstBadLine();

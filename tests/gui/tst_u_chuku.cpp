@@ -3,7 +3,7 @@
 // print decision, loading a stored note for change, and the mode that pickers and
 // double clicks must not change.
 
-#include "clientfixture.h"
+#include "documentfixture.h"
 #include "servicefixture.h"
 
 #include "database.h"
@@ -96,68 +96,34 @@ private:
     void pick(int row, const QStringList &product);
     bool waitForSave();
     QString storedCustomer(const QString &fno) const;
-    double stockOf(const QString &spno) const;
-    int documentCount() const;
     QString insertDocument(const QString &lines);
 
-    std::unique_ptr<ServiceFixture> m_service;
-    std::unique_ptr<ClientFixture> m_client;
-    std::unique_ptr<QWidget> m_main;
+    DocumentFixture m_docs;
     std::unique_ptr<TF_chuku> m_form;
-    QString m_token;
-    Json m_tree;
-    int m_listPresses = 0;
     QStringList m_designed;
     QStringList m_previewed;
 };
 
 void TestChuku::initTestCase()
 {
-    m_service = std::make_unique<ServiceFixture>();
-    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
-    m_client = std::make_unique<ClientFixture>(m_service->url(), m_service->caFile());
-    const QJsonObject login = m_service->post(
-        {"s=wkuser.login", "ver=17", "u=demo01", "p=" + ServiceFixture::md5Hex("demo123"), "t=1700000000"});
-    const QJsonObject data = login.value("data").toObject();
-    m_token = data.value("token").toString();
-    QVERIFY(!m_token.isEmpty());
-    m_tree = json::parse(QJsonDocument(data.value("jsonset").toObject()).toJson());
+    QVERIFY(m_docs.start());
 }
 
 void TestChuku::init()
 {
-    sysmain.url = m_service->url();
-    sysmain.token = m_token;
-    sysmain.sname = QStringLiteral("演示账号");
-    sysmain.suser = QStringLiteral("demo01");
-    sysmain.sauth = SplitRights(QStringLiteral("0,1,2,3,4,5,6,7,8,99"));
-    LoadJsonset(m_tree);
-    SetDisplayFormats();
-    PageWidth = 1014;
-    PageHeight = 652;
-    MessageBox::clearShown();
-    resetDocumentDialogs();
+    m_docs.prepare("Mchukulist");
     m_designed.clear();
     m_previewed.clear();
     documentDialogs().designTemplates = [this](QWidget *, const QString &module) { m_designed << module; };
     documentDialogs().previewPrint = [this](QWidget *, const QString &title, const QString &data) {
         m_previewed << title << data;
     };
-    // The main window's list item, which the form presses after a save.
-    m_main = std::make_unique<QWidget>();
-    auto *list = new QAction(m_main.get());
-    list->setObjectName(QStringLiteral("Mchukulist"));
-    m_listPresses = 0;
-    connect(list, &QAction::triggered, this, [this] { ++m_listPresses; });
-    MainWindow = m_main.get();
 }
 
 void TestChuku::cleanup()
 {
     m_form.reset();
-    m_main.reset();
-    resetDocumentDialogs();
-    CurId.clear();
+    m_docs.finish();
 }
 
 void TestChuku::showForm(const QString &curId)
@@ -192,41 +158,23 @@ void TestChuku::pick(int row, const QStringList &product)
 
 bool TestChuku::waitForSave()
 {
-    auto *save = child<QAbstractButton>("SpeedButton1");
-    return QTest::qWaitFor([&] { return MessageBox::shownTexts().contains(Saved) || save->isEnabled(); },
-                           15000) &&
-           MessageBox::shownTexts().contains(Saved);
+    return DocumentFixture::waitForSave(child<QAbstractButton>("SpeedButton1"));
 }
 
 QString TestChuku::storedCustomer(const QString &fno) const
 {
-    Database db(m_service->dbFile().toStdString());
+    Database db(m_docs.service().dbFile().toStdString());
     Statement row = db.query("SELECT fcom FROM fstock WHERE fno = ?", fno.toStdString());
     return row.next() ? QString::fromStdString(row.text(0)) : QString();
 }
 
-double TestChuku::stockOf(const QString &spno) const
-{
-    Database db(m_service->dbFile().toStdString());
-    Statement row = db.query("SELECT b_kunum FROM spbase WHERE b_spno = ?", spno.toStdString());
-    return row.next() ? std::strtod(row.text(0).c_str(), nullptr) : -1;
-}
-
-int TestChuku::documentCount() const
-{
-    Database db(m_service->dbFile().toStdString());
-    Statement row = db.query("SELECT count(*) FROM fstock");
-    row.next();
-    return int(row.integer(0));
-}
-
 QString TestChuku::insertDocument(const QString &lines)
 {
-    const QJsonObject reply =
-        m_service->post({"s=Wfstock.kucuninsert", "fno=", "ftype=ck", "fdh=20261201-093012",
-                         "fdate=2026-12-01", "fcom=华联超市", "fpeople=王经理", "ftel=0571-88001234",
-                         "faddress=文三路88号", "fother1=红", "fother2=", "fother3=加急", "fname=演示账号",
-                         "flirun=1.80", "fmoney=5.40", "sinfo=" + lines, "token=" + m_token, "t=1700000000"});
+    const QJsonObject reply = m_docs.service().post(
+        {"s=Wfstock.kucuninsert", "fno=", "ftype=ck", "fdh=20261201-093012", "fdate=2026-12-01",
+         "fcom=华联超市", "fpeople=王经理", "ftel=0571-88001234", "faddress=文三路88号", "fother1=红",
+         "fother2=", "fother3=加急", "fname=演示账号", "flirun=1.80", "fmoney=5.40", "sinfo=" + lines,
+         "token=" + m_docs.token(), "t=1700000000"});
     return reply.value("data").toObject().value("id").toString();
 }
 
@@ -397,7 +345,7 @@ void TestChuku::saveChecks()
     QFETCH(int, row);
     QFETCH(QString, column);
     showForm(QString());
-    const int before = documentCount();
+    const int before = m_docs.documentCount();
     if (!line0.isEmpty())
         setLine(0, line0[0], line0[1], line0[2]);
     if (!line2.isEmpty())
@@ -410,7 +358,7 @@ void TestChuku::saveChecks()
     // Nothing went out: the buttons stay usable and nothing is stored.
     QVERIFY(child<QAbstractButton>("SpeedButton1")->isEnabled());
     QTest::qWait(300);
-    QCOMPARE(documentCount(), before);
+    QCOMPARE(m_docs.documentCount(), before);
 }
 
 void TestChuku::keyFilter()
@@ -621,7 +569,7 @@ void TestChuku::partyKindIsAlwaysCustomer()
 void TestChuku::saveRoundTrip()
 {
     showForm(QString());
-    const double water = stockOf(Water);
+    const double water = m_docs.stockOf(Water);
     child<ButtonEdit>("pnl_fcom_edt")->setText("张记便利店");
     pick(0, pickedProduct(Water, "矿泉水", "1.8", "0.9"));
     setLine(0, "矿泉水", "3", "1.8", "0.9");
@@ -633,8 +581,8 @@ void TestChuku::saveRoundTrip()
     QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
     QVERIFY(!child<QAbstractButton>("SpeedButton3")->isEnabled());
     QVERIFY(waitForSave());
-    QCOMPARE(stockOf(Water), water - 3);
-    Database db(m_service->dbFile().toStdString());
+    QCOMPARE(m_docs.stockOf(Water), water - 3);
+    Database db(m_docs.service().dbFile().toStdString());
     Statement money =
         db.query("SELECT m.fmoney, m.fcom, f.flirun, (SELECT count(*) FROM stock s WHERE s.doc = f.id)"
                  " FROM fstock f JOIN money m ON m.fno = f.fno ORDER BY f.id DESC LIMIT 1");
@@ -646,7 +594,7 @@ void TestChuku::saveRoundTrip()
     // Saved with print and nobody's default template: the template manager, then the list.
     QCOMPARE(m_designed, QStringList{"ck"});
     QVERIFY(m_previewed.isEmpty());
-    QCOMPARE(m_listPresses, 1);
+    QCOMPARE(m_docs.listPresses(), 1);
     // The note is stored; this form saves it no second time.
     QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
 }
@@ -654,7 +602,7 @@ void TestChuku::saveRoundTrip()
 void TestChuku::savePreviewsUnderItsTitle()
 {
     {
-        Database db(m_service->dbFile().toStdString());
+        Database db(m_docs.service().dbFile().toStdString());
         db.run("INSERT INTO reports (ledger, rtitle, rclass, rother, fuser, rmodule, rinfo, public)"
                " SELECT id, '默认出库单', '出库单', '', 'demo01', 'ck', 'layout-ck', 0 FROM ledgers");
         db.run("INSERT INTO report_defaults (ledger, login, rmodule, report)"
@@ -677,11 +625,11 @@ void TestChuku::modeFixedAtShow()
     QVERIFY(QTest::qWaitFor([&] { return child<QAbstractButton>("SpeedButton1")->isEnabled(); }, 15000));
     // The product picker's "新建商品资料" sets the shared CurId for its editor.
     CurId.clear();
-    const int before = documentCount();
+    const int before = m_docs.documentCount();
     child<ButtonEdit>("pnl_fcom_edt")->setText("李四");
     form().SpeedButton1Click();
     QVERIFY(waitForSave());
-    QCOMPARE(documentCount(), before);
+    QCOMPARE(m_docs.documentCount(), before);
     QCOMPARE(storedCustomer(fno), QString("李四"));
     // A plain save whose reply does not ask for printing prints nothing.
     QVERIFY(m_designed.isEmpty() && m_previewed.isEmpty());
@@ -692,13 +640,13 @@ void TestChuku::doubleClickSavesOnce()
     showForm(QString());
     child<ButtonEdit>("pnl_fcom_edt")->setText("李四");
     pick(0, pickedProduct(Water, "矿泉水", "2", "0.9"));
-    const int before = documentCount();
+    const int before = m_docs.documentCount();
     QTest::mouseClick(child<QAbstractButton>("SpeedButton1"), Qt::LeftButton);
     QTest::mouseClick(child<QAbstractButton>("SpeedButton1"), Qt::LeftButton);
     form().SpeedButton3Click();
     QVERIFY(waitForSave());
     QTest::qWait(300);
-    QCOMPARE(documentCount(), before + 1);
+    QCOMPARE(m_docs.documentCount(), before + 1);
     QCOMPARE(MessageBox::shownTexts().count(Saved), 1);
 }
 
@@ -708,7 +656,7 @@ void TestChuku::loadForChange()
         R"([{"d_spno":"100001","d_spname":"矿泉水","d_spxh":"550ml","d_other1":"","d_spdw":"瓶","d_spnum":"3",)"
         R"("d_spprice":"1.8","d_spmoney":"5.4","d_other2":"","d_cbprice":"0.9","d_other3":""},)"
         R"({"d_spname":"送货费","d_spnum":"1","d_spprice":"5","d_spmoney":"5"}])"));
-    const double water = stockOf(Water);
+    const double water = m_docs.stockOf(Water);
     showForm(fno);
     QVERIFY(!child<QAbstractButton>("SpeedButton1")->isEnabled());
     QVERIFY(QTest::qWaitFor([&] { return child<QAbstractButton>("SpeedButton1")->isEnabled(); }, 15000));
@@ -730,8 +678,8 @@ void TestChuku::loadForChange()
     setLine(0, "矿泉水", "5", "1.8", "0.9");
     form().SpeedButton1Click();
     QVERIFY(waitForSave());
-    QCOMPARE(stockOf(Water), water - 2);
-    QCOMPARE(m_listPresses, 1);
+    QCOMPARE(m_docs.stockOf(Water), water - 2);
+    QCOMPARE(m_docs.listPresses(), 1);
 }
 
 void TestChuku::failedLoadCannotSave()
@@ -743,10 +691,10 @@ void TestChuku::failedLoadCannotSave()
     QVERIFY(!child<QAbstractButton>("SpeedButton3")->isEnabled());
     form().MenuItem2Click();
     setLine(0, "矿泉水", "1", "2");
-    const int before = documentCount();
+    const int before = m_docs.documentCount();
     form().SpeedButton1Click();
     QTest::qWait(300);
-    QCOMPARE(documentCount(), before);
+    QCOMPARE(m_docs.documentCount(), before);
     QCOMPARE(MessageBox::shownTexts().size(), 1);
 }
 

@@ -7,10 +7,12 @@
 #include "platform/core/dataset.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/messagebox.h"
+#include "session/u_jsonset.h"
 #include "u_data.h"
 #include "xhttp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -52,6 +54,7 @@ private slots:
     void lateReplyAfterClose();
     void customFields_data();
     void customFields();
+    void moreOpensTheProductFieldSettings();
     void sizedFromMainWindow();
     void numberBoxesKeepToDecimals_data();
     void numberBoxesKeepToDecimals();
@@ -352,6 +355,23 @@ void TestSpbaseAdd::customFields()
         QCOMPARE(m_dialog->findChild<QLabel *>("pnl_" + field + "_lab")->text(), captions.at(i));
         QCOMPARE(panel(field)->isVisible(), shown.at(i) == '1');
     }
+}
+
+void TestSpbaseAdd::moreOpensTheProductFieldSettings()
+{
+    open();
+    DialogDriver dialogs;
+    dialogs.expect<TF_jsonset>([](TF_jsonset &settings) {
+        QCOMPARE(settings.windowTitle(), QStringLiteral("商品资料设置"));
+        settings.findChild<QLineEdit *>("b_spother1")->setText("颜色");
+        settings.findChild<QCheckBox *>("chk_b_spother2")->setChecked(false);
+        settings.findChild<QPushButton *>("btn_ok1")->click();
+    });
+    m_dialog->findChild<QPushButton *>("btn_sysset")->click();
+    // Saved on the service and applied to the editor at once.
+    QCOMPARE(m_dialog->findChild<QLabel *>("pnl_b_spother1_lab")->text(), QStringLiteral("颜色"));
+    QVERIFY(!panel("b_spother2")->isVisible());
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("设置成功"));
 }
 
 void TestSpbaseAdd::sizedFromMainWindow()

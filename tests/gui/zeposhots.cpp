@@ -7,7 +7,10 @@
 
 #include "accounts/u_system_son.h"
 #include "documents/u_chuku.h"
+#include "documents/u_chuku_list.h"
 #include "documents/u_print_sys.h"
+#include "documents/u_ruku.h"
+#include "documents/u_ruku_history.h"
 #include "documents/xprint.h"
 #include "masterdata/u_fenlei_sel.h"
 #include "masterdata/u_people_add.h"
@@ -19,8 +22,10 @@
 #include "masterdata/u_spbase_ku.h"
 #include "masterdata/u_spbase_sel.h"
 #include "masterdata/u_spbase_sys.h"
+#include "pagedlistpage.h"
 #include "platform/core/dataset.h"
 #include "platform/widgets/chinese.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/filedialog.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
@@ -37,10 +42,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -200,15 +207,17 @@ Tpeople partyOf(const Dataset &row)
             t("ptel"), t("paddress"), t("pother2"), t("pother1")};
 }
 
-// Picks a customer into the outbound document as a user would, through its button.
-Tpeople pickCustomer(TF_chuku &page)
+// Picks the first customer or supplier into a document as a user would, through its
+// button; `shot` names the picker's picture, none when empty.
+Tpeople pickFirstParty(DocumentForm &page, const QString &shot)
 {
     Tpeople chosen;
-    onNextModal(QStringLiteral("the customer picker"), [&](QWidget *modal) {
+    onNextModal(QStringLiteral("the party picker"), [&](QWidget *modal) {
         auto *picker = qobject_cast<TF_people_sel *>(modal);
         if (!picker || !waitForRequests() || picker->cds_people->isEmpty())
             return;
-        save(picker, QStringLiteral("people_sel_customer"));
+        if (!shot.isEmpty())
+            save(picker, shot);
         picker->cds_people->setRow(0);
         chosen = partyOf(*picker->cds_people);
         picker->btn_okClick();
@@ -218,14 +227,14 @@ Tpeople pickCustomer(TF_chuku &page)
 }
 
 // Adds the picker's row `row` as line `line`, with a quantity typed into the line.
-Tspbase addLine(TF_chuku &page, int line, int row, const QString &quantity)
+Tspbase addLine(DocumentForm &page, int line, int row, const QString &quantity, bool shoot = true)
 {
     Tspbase chosen;
     onNextModal(QStringLiteral("the product picker"), [&](QWidget *modal) {
         auto *picker = qobject_cast<TF_spbase_sel *>(modal);
         if (!picker || !waitForRequests() || picker->cds_spbasesel->recordCount() <= row)
             return;
-        if (line == 0)
+        if (line == 0 && shoot)
             save(picker, QStringLiteral("spbase_sel"));
         picker->cds_spbasesel->setRow(row);
         chosen = productOf(*picker->cds_spbasesel);
@@ -356,23 +365,31 @@ void stockAndManagement(Tf_main &main)
     save(&import, QStringLiteral("people_imp_preview"));
 }
 
-void outbound(Tf_main &main)
+// Opens the page of menu item `item` and hands back the one on show.
+template <class Page> Page *openPage(Tf_main &main, const QString &item)
 {
-    main.Navigate(QStringLiteral("Mchukuadd"));
+    main.Navigate(item);
     waitForRequests();
-    // The pages taken above are replaced, not yet deleted: take the one on show.
+    // The pages taken before are replaced, not yet deleted: take the one on show.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TF_chuku *page = nullptr;
-    for (TF_chuku *candidate : main.findChildren<TF_chuku *>())
+    Page *page = nullptr;
+    for (Page *candidate : main.findChildren<Page *>())
         if (candidate->isVisible())
             page = candidate;
     if (!page) {
-        std::fprintf(stderr, "zeposhots: the outbound page did not open\n");
+        std::fprintf(stderr, "zeposhots: the page of %s did not open\n", qPrintable(item));
         failed = true;
-        return;
     }
+    return page;
+}
+
+void outbound(Tf_main &main)
+{
+    TF_chuku *page = openPage<TF_chuku>(main, QStringLiteral("Mchukuadd"));
+    if (!page)
+        return;
     shootMessage(QStringLiteral("message_customer_first"), [&] { page->gridbtn1Click(); });
-    const Tpeople customer = pickCustomer(*page);
+    const Tpeople customer = pickFirstParty(*page, QStringLiteral("people_sel_customer"));
     const Tspbase product = addLine(*page, 0, 0, QStringLiteral("24"));
     addLine(*page, 1, 1, QStringLiteral("12"));
     addLine(*page, 2, 2, QStringLiteral("6"));
@@ -381,6 +398,90 @@ void outbound(Tf_main &main)
 
     templates(*page);
     masterData(&main, product, customer);
+}
+
+// The current page when it is a paged list, once its first query has come back.
+PagedListPage *listed(Tf_main &main)
+{
+    auto *list = qobject_cast<PagedListPage *>(main.currentPage());
+    if (list && !QTest::qWaitFor([list] { return list->lab_now->text() != QLatin1String("0"); }, 20000)) {
+        std::fprintf(stderr, "zeposhots: %s showed no rows\n", qPrintable(list->grid()->objectName()));
+        failed = true;
+    }
+    waitForRequests();
+    return list;
+}
+
+// The lists' advanced panel, their "更多" menu and the delete confirmation.
+void lists(Tf_main &main)
+{
+    for (const char *item : {"Mchukulist", "Mchukuson"}) {
+        main.Navigate(QLatin1String(item));
+        PagedListPage *list = listed(main);
+        if (!list)
+            continue;
+        list->Edt_keyButtonClick();
+        list->Com_akey->setCurrentIndex(1);
+        list->Com_atype->setCurrentIndex(2);
+        list->Edt_avalue->setText(QStringLiteral("华联超市"));
+        save(&main, QStringLiteral("page_") + QLatin1String(item) + QStringLiteral("_advanced"));
+    }
+    main.Navigate(QStringLiteral("Mchukulist"));
+    auto *outbound = qobject_cast<TF_chuku_list *>(listed(main));
+    if (!outbound)
+        return;
+    outbound->btn_setClick();
+    save(outbound->Pop_gridset, QStringLiteral("menu_Pop_gridset"));
+    outbound->Pop_gridset->close();
+    shootMessage(QStringLiteral("message_delete_outbound"), [&] { outbound->btn_delClick(); });
+}
+
+// A new goods-received note from the first supplier with the first `count` products.
+TF_ruku *newInbound(Tf_main &main, int count)
+{
+    TF_ruku *page = openPage<TF_ruku>(main, QStringLiteral("Mrukuadd"));
+    if (!page)
+        return nullptr;
+    pickFirstParty(*page, QString());
+    for (int line = 0; line < count; ++line)
+        addLine(*page, line, line, QString::number(12 * (count - line)), false);
+    return page;
+}
+
+// Two goods-received notes of the same products, so that the third one has a price history.
+void inbound(Tf_main &main)
+{
+    for (const char *price : {"1.15", "1.05"}) {
+        TF_ruku *page = newInbound(main, 2);
+        if (!page)
+            return;
+        Dataset *lines = page->cds_list();
+        lines->setRow(0);
+        lines->edit();
+        lines->field(QStringLiteral("d_spprice")).setTextOrNull(QLatin1String(price));
+        lines->post();
+        page->SpeedButton1Click();
+        waitForRequests();
+    }
+    TF_ruku *page = newInbound(main, 3);
+    if (!page)
+        return;
+    page->cds_list()->setRow(0);
+    main.activateWindow();
+    if (!QTest::qWaitForWindowActive(&main))
+        std::fprintf(stderr, "zeposhots: the main window did not become active\n");
+    page->grid()->setFocus();
+    QTest::qWait(100);
+    save(&main, QStringLiteral("page_inbound_lines"));
+    onNextModal(QStringLiteral("the price history"), [](QWidget *modal) {
+        auto *history = qobject_cast<Tf_ruku_history *>(modal);
+        if (!history || !waitForRequests())
+            return;
+        save(history, QStringLiteral("ruku_history"));
+        history->BitBtn1Click();
+    });
+    page->gridbtndjClick();
+    save(&main, QStringLiteral("page_inbound_history_taken"));
 }
 
 // The settings hub's dialogs, opened from its buttons, and every tab of the settings dialog.
@@ -466,6 +567,7 @@ void mainWindow(ServiceFixture &service)
     for (const QString &item : Tf_main::PageItems()) {
         main.Navigate(item);
         QTest::qWait(500); // pages load from the service
+        listed(main);
         save(&main, QStringLiteral("page_") + item);
     }
     main.Navigate(QStringLiteral("Image2"));
@@ -473,7 +575,10 @@ void mainWindow(ServiceFixture &service)
     save(&main, QStringLiteral("main_right_bar_hidden"));
     main.Lab_hideClick();
 
+    lists(main);
+    stockAndManagement(main);
     outbound(main);
+    inbound(main);
     settings(main, service);
     main.Navigate(QStringLiteral("Image2"));
 

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QTest>
 
 namespace {
@@ -110,6 +111,10 @@ private slots:
     void refusedSaveStoresNothing();
     void subAccountRule_data();
     void subAccountRule();
+    void historyNewestFirst();
+    void historyFilter_data();
+    void historyFilter();
+    void historyStaysInItsLedger();
 
 private:
     QJsonObject post(const QString &token, QStringList fields) const;
@@ -120,6 +125,8 @@ private:
     // Documents and money records stored, in one figure each.
     QPair<int, int> stored() const;
     QJsonObject moneyOf(const QString &fno) const;
+    // The dates and prices of a history reply, "date price" each.
+    QStringList history(const QString &token, const QStringList &fields) const;
 
     ServiceFixture m_service;
     QString m_demo;
@@ -137,6 +144,22 @@ void TestWfstock::initTestCase()
     m_clerk = token(Clerk, ClerkPassword);
     m_viewer = token(Viewer, ViewerPassword);
     QVERIFY(!m_demo.isEmpty() && !m_clerk.isEmpty() && !m_viewer.isEmpty());
+
+    // Purchases of product H'1 from a quoted supplier, another one and none; a line without a number.
+    const struct
+    {
+        const char *supplier;
+        const char *date;
+    } purchases[] = {
+        {"O'Neil", "2026-02-01"}, {"华联批发", "2026-02-02"}, {"O'Neil", "2026-02-03"}, {"", "2026-02-04"}};
+    int price = 0;
+    for (const auto &p : purchases) {
+        const QString text = QString::number(++price);
+        QVERIFY(!insert(m_demo, "rk", sinfo({{"H'1", "进货品", "1", text, text, "0"}}), text,
+                        {"fdate=" + QString::fromUtf8(p.date), "fcom=" + QString::fromUtf8(p.supplier)})
+                     .isEmpty());
+    }
+    QVERIFY(!insert(m_demo, "rk", sinfo({{"", "无货号", "1", "7", "7", "0"}}), "7", {"fcom="}).isEmpty());
 }
 
 void TestWfstock::cleanupTestCase()
@@ -464,6 +487,81 @@ void TestWfstock::subAccountRule()
         QCOMPARE(stockOf(Water), water);
         QCOMPARE(moneyOf(fno).value("fmoney").toDouble(), 2.0);
     }
+}
+
+QStringList TestWfstock::history(const QString &token, const QStringList &fields) const
+{
+    const QJsonObject reply = post(token, QStringList{"s=Wstock.gethistory"} + fields);
+    if (codeOf(reply) != 200)
+        return {msgOf(reply)};
+    QStringList rows;
+    for (const QJsonValue &item : dataOf(reply).value("items").toArray())
+        rows << item.toObject().value("d_date").toString() + ' ' +
+                    QString::number(item.toObject().value("d_spprice").toDouble());
+    return rows;
+}
+
+void TestWfstock::historyNewestFirst()
+{
+    const QString spno = QStringLiteral("H-20");
+    auto buy = [&](const QString &side, const QDate &date, int price) {
+        const QString text = QString::number(price);
+        return !insert(m_demo, side, sinfo({{spno, "进货品", "1", text, text, "0"}}), text,
+                       {"fdate=" + date.toString("yyyy-MM-dd"), "fcom=供应商甲"})
+                    .isEmpty();
+    };
+    // Twenty purchases on twenty days, entered out of date order.
+    QMap<QDate, int> byDate;
+    for (int i = 0; i < 20; ++i) {
+        const QDate date = QDate(2026, 1, 1).addDays((i * 7) % 20);
+        QVERIFY(buy("rk", date, i + 1));
+        byDate[date] = i + 1;
+    }
+    // A second purchase on the last day, entered later, comes first; a sale is no purchase price.
+    const QDate lastDay(2026, 1, 20);
+    QVERIFY(buy("rk", lastDay, 99));
+    QVERIFY(buy("ck", lastDay, 500));
+    QStringList expected{"2026-01-20 99"};
+    const QList<QDate> dates = byDate.keys();
+    for (auto it = dates.crbegin(); expected.size() < 13; ++it)
+        expected << it->toString("yyyy-MM-dd") + ' ' + QString::number(byDate.value(*it));
+    QCOMPARE(history(m_demo, {"d_spno=" + spno, "isgys=no"}), expected);
+}
+
+void TestWfstock::historyFilter_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("prices");
+    QTest::newRow("every supplier") << QStringList{"d_spno=H'1", "isgys=no", "d_com=O'Neil"}
+                                    << QStringList{"2026-02-04 4", "2026-02-03 3", "2026-02-02 2",
+                                                   "2026-02-01 1"};
+    QTest::newRow("one supplier, quoted") << QStringList{"d_spno=H'1", "isgys=yes", "d_com=O'Neil"}
+                                          << QStringList{"2026-02-03 3", "2026-02-01 1"};
+    QTest::newRow("no supplier named")
+        << QStringList{"d_spno=H'1", "isgys=yes", "d_com="} << QStringList{"2026-02-04 4"};
+    QTest::newRow("flag without supplier")
+        << QStringList{"d_spno=H'1", "isgys=yes"} << QStringList{"2026-02-04 4"};
+    QTest::newRow("not a pattern") << QStringList{"d_spno=H%", "isgys=no"} << QStringList{};
+    // A line without a number is no product: it has no history of its own.
+    QTest::newRow("no product number") << QStringList{"d_spno=", "isgys=no"} << QStringList{};
+}
+
+void TestWfstock::historyFilter()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, prices);
+    QCOMPARE(history(m_demo, fields), prices);
+}
+
+void TestWfstock::historyStaysInItsLedger()
+{
+    QVERIFY(testaccounts::addLedger(m_service, "第二账套", "other01", "other123") > 0);
+    const QString other = token("other01", "other123");
+    QVERIFY(!insert(other, "rk", sinfo({{"H-9", "进货品", "1", "8", "8", "0"}}), "8").isEmpty());
+    QCOMPARE(history(other, {"d_spno=H-9", "isgys=no"}), QStringList{today() + " 8"});
+    QCOMPARE(history(m_demo, {"d_spno=H-9", "isgys=no"}), QStringList{});
+    // Purchase prices are for those who may enter goods received.
+    QCOMPARE(history(m_viewer, {"d_spno=H-9", "isgys=no"}), QStringList{"您没有该操作的权限"});
 }
 
 QTEST_GUILESS_MAIN(TestWfstock)

@@ -53,12 +53,20 @@ MessageBox::Button MessageBox::question(QWidget *parent, const QString &title, c
     return open(QMessageBox::Question, parent, title, text, buttons, defaultButton);
 }
 
+MessageBox::Button MessageBox::confirm(QWidget *parent, const QString &caption, const QString &title,
+                                       const QString &detail)
+{
+    return open(QMessageBox::Question, parent, caption, title, QMessageBox::Ok | QMessageBox::Cancel,
+                QMessageBox::Cancel, detail);
+}
+
 MessageBox::Button MessageBox::open(QMessageBox::Icon icon, QWidget *parent, const QString &title,
-                                    const QString &text, Buttons buttons, Button defaultButton)
+                                    const QString &text, Buttons buttons, Button defaultButton,
+                                    const QString &detail)
 {
     TestState &state = testState();
     if (state.on) {
-        state.shown.append(text);
+        state.shown.append(detail.isEmpty() ? text : text + QLatin1Char('\n') + detail);
         if (!state.answers.isEmpty())
             return state.answers.takeFirst();
         return defaultButton != QMessageBox::NoButton ? defaultButton : firstButton(buttons);
@@ -66,6 +74,7 @@ MessageBox::Button MessageBox::open(QMessageBox::Icon icon, QWidget *parent, con
 
     QMessageBox box(icon, title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(detail);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return Button(box.exec());

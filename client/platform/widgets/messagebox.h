@@ -27,6 +27,11 @@ public:
                            Buttons buttons = QMessageBox::Yes | QMessageBox::No,
                            Button defaultButton = QMessageBox::NoButton);
 
+    // The deletion confirmations (a task dialog): `caption` on the window, `title` as
+    // the main text, `detail` (may be empty) beneath it, OK and Cancel; Cancel is the
+    // default. Tests see "title" or "title\ndetail".
+    static Button confirm(QWidget *parent, const QString &caption, const QString &title,
+                          const QString &detail);
     // Routes the window-free usermessage::show to these boxes.
     static void installAsUserMessageSink();
 
@@ -40,5 +45,5 @@ public:
 
 private:
     static Button open(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text,
-                       Buttons buttons, Button defaultButton);
+                       Buttons buttons, Button defaultButton, const QString &detail = QString());
 };

@@ -1,0 +1,149 @@
+// One page of 20 documents from a ledger of 100,000 outbound documents, as the
+// document list asks for it: a keyword query and an advanced query with two
+// conditions. Ours: HttpPost to the stand-in and back (the client's fixed 100 ms pause
+// taken off), which reads the filter, counts and sums the hits, settles the page and
+// reads its 20 rows with what was received against each. Baseline: the same count and
+// page written out as plain SQL for that one query, run on the same file in this process.
+
+#include "database.h"
+#include "requestrounds.h"
+#include "servicefixture.h"
+#include "xhttp.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kDocuments = 100000;
+constexpr int kRounds = 15;
+constexpr int kWarmUp = 3;
+constexpr double kGoal = 2.0;
+
+// Two years of documents; 50 customers; amounts 1 to 1,000.
+std::int64_t fillLedger(Database &db)
+{
+    Transaction transaction(db);
+    Statement demo = db.query("SELECT ledger FROM users WHERE login = 'demo01'");
+    demo.next();
+    const std::int64_t ledger = demo.integer(0);
+    Statement document = db.query(
+        "INSERT INTO fstock (ledger, fno, ftype, fdh, fdate, fcom, fpeople, ftel, faddress, fother1, fmoney,"
+        " flirun, fuser, fname) VALUES (?1, ?2, 'ck', ?3, ?4, ?5, '王经理', '0571-88001234', '文三路88号',"
+        " '送货上门', ?6, 1, 'demo01', '演示账号')");
+    Statement money = db.query("INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fuser)"
+                               " VALUES (?1, ?2, 'ck', ?3, ?5, ?4, ?6, 'demo01')");
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < kDocuments; ++i) {
+        const std::string fno = "bench" + std::to_string(i);
+        const std::string date = today.addDays(-(i % 730)).toString("yyyy-MM-dd").toStdString();
+        const std::string customer = "客户" + std::to_string(i % 50);
+        const std::string amount = std::to_string(1 + i % 1000);
+        for (Statement *s : {&document, &money}) {
+            s->bindAll(ledger, fno, "BH" + std::to_string(i), date, customer, amount);
+            s->next();
+            s->reset();
+        }
+    }
+    transaction.commit();
+    return ledger;
+}
+
+// The plain SQL of one list query: its count and sum, then its first page.
+double plainList(Database &db, std::int64_t ledger, Sql total, Sql page, const std::string &first,
+                 const std::string &last, const std::string &value)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Statement hits = db.query(total, ledger, first, last, value);
+    hits.next();
+    if (hits.integer(0) == 0)
+        return -1;
+    Statement rows = db.query(page, ledger, first, last, value);
+    int read = 0;
+    while (rows.next()) {
+        for (int column = 0; column < 15; ++column)
+            rows.text(column);
+        ++read;
+    }
+    return read == 20
+               ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+               : -1;
+}
+
+#define PLAIN_COLUMNS                                                                                        \
+    "SELECT f.fno, f.fdh, f.fcom, f.fpeople, f.ftel, f.faddress, f.fother1, f.fother2, f.fother3, f.fdate,"  \
+    " f.fmoney, f.flirun, COALESCE(m.fskmoney, 0), f.fname, f.fuser"                                         \
+    " FROM fstock f LEFT JOIN money m ON m.ledger = ?1 AND m.fno = f.fno"
+
+#define PLAIN_KEYWORD                                                                                        \
+    " WHERE f.ledger = ?1 AND f.ftype = 'ck' AND f.fdate BETWEEN ?2 AND ?3"                                  \
+    " AND (f.fdh LIKE ?4 ESCAPE '\\' OR f.fcom LIKE ?4 ESCAPE '\\' OR f.fpeople LIKE ?4 ESCAPE '\\'"         \
+    " OR f.ftel LIKE ?4 ESCAPE '\\' OR f.faddress LIKE ?4 ESCAPE '\\' OR f.fother1 LIKE ?4 ESCAPE '\\'"      \
+    " OR f.fother2 LIKE ?4 ESCAPE '\\' OR f.fother3 LIKE ?4 ESCAPE '\\' OR f.fname LIKE ?4 ESCAPE '\\')"
+
+#define PLAIN_ADVANCED                                                                                       \
+    " WHERE f.ledger = ?1 AND f.ftype = 'ck' AND f.fdate BETWEEN ?2 AND ?3 AND f.fmoney > 500 AND f.fcom = " \
+    "?4"
+
+const Sql KeywordTotal = "SELECT COUNT(*), TOTAL(f.fmoney) FROM fstock f" PLAIN_KEYWORD;
+const Sql KeywordPage = PLAIN_COLUMNS PLAIN_KEYWORD " ORDER BY f.fdate DESC, f.id DESC LIMIT 20";
+const Sql AdvancedTotal = "SELECT COUNT(*), TOTAL(f.fmoney) FROM fstock f" PLAIN_ADVANCED;
+const Sql AdvancedPage = PLAIN_COLUMNS PLAIN_ADVANCED " ORDER BY f.fdate DESC, f.id DESC LIMIT 20";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ServiceFixture service;
+    if (!service.start()) {
+        std::fprintf(stderr, "bench_lists: %s\n", qPrintable(service.errorString()));
+        return 1;
+    }
+    xhttp::setExtraCaCertificates(service.caCertificates());
+    Database db(service.dbFile().toStdString());
+    const std::int64_t ledger = fillLedger(db);
+    const QJsonObject login = service.post({"s=wkuser.login", "ver=17", "u=demo01",
+                                            "p=" + ServiceFixture::md5Hex(QStringLiteral("demo123")), "t=1"});
+    const QString token = login.value("data").toObject().value("token").toString();
+
+    // A year, as a user looks back over it.
+    const QDate today = QDate::currentDate();
+    const QString first = today.addDays(-365).toString("yyyy-MM-dd");
+    const QString last = today.toString("yyyy-MM-dd");
+    const QStringList common{"s=Wfstock.getList", "page=1",        "perpage=20",     "ftype=ck",
+                             "sdate=" + first,    "edate=" + last, "token=" + token, "t=1700000000"};
+    const auto listed = [](const QString &reply) { return reply.contains(QLatin1String("\"fno\":\"bench")); };
+
+    const struct
+    {
+        const char *name;
+        QStringList fields;
+        Sql total;
+        Sql page;
+        std::string value;
+    } queries[] = {
+        {"list_keyword_page", common + QStringList{"xlike=客户17"}, KeywordTotal, KeywordPage, "%客户17%"},
+        {"list_advanced_page", common + QStringList{"xkey1=fmoney>!*500", "xkey2=fcom=!*客户3"},
+         AdvancedTotal, AdvancedPage, "客户3"},
+    };
+    for (const auto &q : queries) {
+        const std::optional<requestrounds::Medians> medians = requestrounds::measure(
+            kWarmUp, kRounds, [&] { return requestrounds::timedPost(service.url(), q.fields, listed); },
+            [&] {
+                return plainList(db, ledger, q.total, q.page, first.toStdString(), last.toStdString(),
+                                 q.value);
+            });
+        if (!medians) {
+            std::fprintf(stderr, "bench_lists: %s found no page\n", q.name);
+            return 1;
+        }
+        requestrounds::print(q.name, *medians, kGoal);
+    }
+    xhttp::finishRunningRequests(5000);
+    return 0;
+}
