@@ -2,6 +2,9 @@
 
 #include "u_data.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <utility>
 
 namespace {
@@ -25,6 +28,22 @@ bool passesRule(const Json &reply, ReplyRule rule)
     return ReplyOk(reply);
 }
 
+// The state callback, followed on "end" by the request's own end step while its context
+// exists. The state callback runs whether or not the context still exists: the busy
+// window must close either way.
+HttpCallback stateWithEndStep(QObject *context, std::function<void()> ended)
+{
+    if (!ended)
+        return stateCallback();
+    return HttpCallback(QCoreApplication::instance(),
+                        [state = stateCallback(), context = QPointer<QObject>(context),
+                         ended = std::move(ended)](const QString &text) {
+                            state(text);
+                            if (text == QLatin1String("end") && context)
+                                ended();
+                        });
+}
+
 } // namespace
 
 void setRequestStateCallback(HttpCallback state)
@@ -38,6 +57,7 @@ void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, Req
         fields = WithSession(std::move(fields));
     else
         fields << QStringLiteral("t=") + UnixTimeStr();
+    HttpCallback state = stateWithEndStep(context, options.stepWhenEnded());
     const auto received = [handler = std::move(handler), options = std::move(options)](const QString &text) {
         if (options.dropped())
             return;
@@ -52,5 +72,5 @@ void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, Req
             // A member missing or of another type: the handler stops where it was, as designed.
         }
     };
-    HttpPost(sysmain.url, {}, fields, HttpCallback(context, received), stateCallback());
+    HttpPost(sysmain.url, {}, fields, HttpCallback(context, received), std::move(state));
 }

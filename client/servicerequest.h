@@ -55,16 +55,27 @@ public:
         return *this;
     }
 
+    // Runs once the request has ended, whatever came of it (a handled reply, a refusal,
+    // a reply that failed the reply test, a network failure), while the context exists:
+    // a form that sends its requests one after another sends the next one here.
+    RequestOptions &whenEnded(std::function<void()> step)
+    {
+        m_whenEnded = std::move(step);
+        return *this;
+    }
+
     bool token() const { return m_token; }
     ReplyRule replyRule() const { return m_rule; }
     const std::function<void()> &stepBeforeRule() const { return m_beforeRule; }
     bool dropped() const { return m_dropWhen && m_dropWhen(); }
+    const std::function<void()> &stepWhenEnded() const { return m_whenEnded; }
 
 private:
     bool m_token = true;
     ReplyRule m_rule = ReplyRule::Text;
     std::function<void()> m_beforeRule;
     std::function<bool()> m_dropWhen;
+    std::function<void()> m_whenEnded;
 };
 
 using ReplyHandler = std::function<void(const CheckedReply &reply)>;

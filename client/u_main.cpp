@@ -23,6 +23,12 @@
 #include "session/u_index.h"
 #include "session/u_system.h"
 #include "session/u_up.h"
+#include "statistics/u_tj_chuku.h"
+#include "statistics/u_tj_now.h"
+#include "statistics/u_tj_ruku.h"
+#include "statistics/u_tj_sp.h"
+#include "statistics/u_tj_ysyf.h"
+#include "statistics/u_tj_ysyfson.h"
 #include "u_data.h"
 
 #include <QGuiApplication>
@@ -98,21 +104,21 @@ Navigation NavigationTable[] = {
      "应付款管理"},
     {"MenuItem1", nullptr, nullptr, "rk", "yf", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_son */,
      "付款单查询"},
-    {"Men_ys_list1", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_tj_now */,
+    {"Men_ys_list1", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, makePage<TF_tj_now>,
      "日月年简表统计"},
-    {"MenuItem6", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_tj_sp */,
+    {"MenuItem6", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, makePage<TF_tj_sp>,
      "商品出入库统计"},
-    {"Men_ys_son1", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_tj_chuku */,
+    {"Men_ys_son1", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, makePage<TF_tj_chuku>,
      "出库单统计"},
-    {"Men_yf_list1", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, NotBuilt /* TF_tj_ruku */,
+    {"Men_yf_list1", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, makePage<TF_tj_ruku>,
      "入库单统计"},
-    {"MenuItem2", nullptr, nullptr, nullptr, "ys", false, R::Hidden, nullptr, NotBuilt /* TF_tj_ysyf */,
+    {"MenuItem2", nullptr, nullptr, nullptr, "ys", false, R::Hidden, nullptr, makePage<TF_tj_ysyf>,
      "应收款统计"},
-    {"MenuItem3", nullptr, nullptr, nullptr, "yf", false, R::Hidden, nullptr, NotBuilt /* TF_tj_ysyf */,
+    {"MenuItem3", nullptr, nullptr, nullptr, "yf", false, R::Hidden, nullptr, makePage<TF_tj_ysyf>,
      "应付款统计"},
-    {"MenuItem4", nullptr, nullptr, nullptr, "ys", false, R::Hidden, nullptr, NotBuilt /* TF_tj_ysyfson */,
+    {"MenuItem4", nullptr, nullptr, nullptr, "ys", false, R::Hidden, nullptr, makePage<TF_tj_ysyfson>,
      "收款单统计"},
-    {"MenuItem5", nullptr, nullptr, nullptr, "yf", false, R::Hidden, nullptr, NotBuilt /* TF_tj_ysyfson */,
+    {"MenuItem5", nullptr, nullptr, nullptr, "yf", false, R::Hidden, nullptr, makePage<TF_tj_ysyfson>,
      "付款单统计"},
     {"ruku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_ruku>,
      "入库单修改"},

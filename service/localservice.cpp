@@ -6,6 +6,7 @@
 #include "modules.h"
 #include "requestdeadline.h"
 #include "wfstocklist.h"
+#include "wmoney.h"
 #include "workerpool.h"
 #include "wpeople.h"
 #include "wspbase.h"
@@ -104,6 +105,7 @@ void seedDemo(Database &db)
         wpeople::seedDemo(db, ledger, DemoLogin);
         wspbase::seedDemo(db, ledger, DemoLogin);
         wfstocklist::seedDemo(db, ledger, DemoLogin, DemoName);
+        wmoney::seedDemo(db, ledger, DemoLogin, DemoName);
     }
     transaction.commit();
     std::fprintf(stderr, "localservice: demo ledger: login %s, password %s\n", DemoLogin, DemoPassword);

@@ -6,11 +6,13 @@
 #include "wfstock.h"
 #include "wfstocklist.h"
 #include "wkuser.h"
+#include "wmoney.h"
 #include "wpeople.h"
 #include "wreport.h"
 #include "wspbase.h"
 #include "wspbasekh.h"
 #include "wspbaselog.h"
+#include "wtjall.h"
 
 const std::vector<const Module *> &serviceModules()
 {
@@ -18,7 +20,8 @@ const std::vector<const Module *> &serviceModules()
     static const std::vector<const Module *> modules = {
         &accounts::module(),    &wkuser::module(),     &wspbase::module(),   &wfenlei::module(),
         &wpeople::module(),     &wreport::module(),    &wfstock::module(),   &wfstocklist::module(),
-        &ledgerusers::module(), &wspbaselog::module(), &wspbasekh::module(),
+        &ledgerusers::module(), &wspbaselog::module(), &wspbasekh::module(), &wmoney::module(),
+        &wtjall::module(),
     };
     return modules;
 }

@@ -2,8 +2,10 @@
 
 #include "wfenlei.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -39,6 +41,10 @@ const PartyField PartyFields[] = {
     {"paddress", "地址", 120}, {"pother1", "备用", 120},   {"pother2", "其它", 120},
 };
 constexpr std::size_t FieldCount = std::size(PartyFields);
+
+// The name lists ask for 18 a page; a larger page than the cap is served capped.
+constexpr std::int64_t NamesPerPage = 18;
+constexpr std::int64_t MaxNamesPerPage = 200;
 
 struct Party
 {
@@ -224,6 +230,39 @@ bool inUse(Request &request, const Party &party)
                .next();
 }
 
+// A whole number of at least 1 from a paging field; `fallback` for any other text.
+std::int64_t pageNumber(const std::string &text, std::int64_t fallback)
+{
+    const std::optional<std::int64_t> n = wfenlei::parseRowId(text);
+    return n && *n >= 1 ? *n : fallback;
+}
+
+// One page of names of one kind, for the lazily paged name lists: "pname" only, a
+// page shorter than `perpage` is the last.
+Json getListPageNames(Request &request)
+{
+    const std::string &type = request.field("ftype");
+    if (!isPartyType(type))
+        return reply::failed(text::BadType);
+    const std::int64_t perpage =
+        std::min<std::int64_t>(pageNumber(request.field("perpage"), NamesPerPage), MaxNamesPerPage);
+    const std::int64_t page = std::min<std::int64_t>(pageNumber(request.field("page"), 1),
+                                                     std::numeric_limits<std::int64_t>::max() / perpage);
+    const std::string filter(wfenlei::trimBlanks(request.field("xlike")));
+    Statement rows = request.db.query(
+        R"(SELECT pname FROM people
+            WHERE ledger = ?1 AND ptype = ?2 AND (?3 = '' OR pname LIKE ?4 ESCAPE '\')
+            ORDER BY id LIMIT ?5 OFFSET ?6)",
+        request.caller.ledger, type, filter, filter.empty() ? std::string() : containsPattern(filter),
+        perpage, (page - 1) * perpage);
+    Json data = reply::done(text::Listed);
+    data["page"] = page;
+    data["items"] = Json::array();
+    while (rows.next())
+        data["items"].push_back({{"pname", rows.text(0)}});
+    return data;
+}
+
 Json remove(Request &request)
 {
     std::optional<Party> party = findParty(request);
@@ -357,6 +396,7 @@ const Module &module()
             {"wpeople.update", Access::Token, update},
             {"Wpeople.delete", Access::Token, remove},
             {"Wpeople.impexcel", Access::Token, impexcel},
+            {"Wpeople.getListPageNames", Access::Token, getListPageNames},
         },
     };
     return wpeople;

@@ -127,13 +127,17 @@ enum class Face
     Clock
 };
 
-// The floating button faces, drawn so that they need no picture files.
+// The floating button faces, drawn so that they need no picture files: the glyph lies on
+// a white chip, so that it shows on every row colour, the current row's too.
 QIcon drawnIcon(Face kind)
 {
     QPixmap face(32, 32);
     face.fill(Qt::transparent);
     QPainter p(&face);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x9F, 0xB3, 0xC0), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
     const QColor blue(0x22, 0x7C, 0x9F);
     switch (kind) {
     case Face::Magnifier:

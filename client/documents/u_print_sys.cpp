@@ -194,9 +194,6 @@ void Tf_print_sys::send(const QStringList &fields, const Target &target)
 
 void Tf_print_sys::ActionDone(const CheckedReply &reply, const Target &target)
 {
-    // An upload only stores the text; whatever its reply says, no row changes.
-    if (target.upload)
-        return;
     applyMarker(memberText(reply.data(), "msg"), target, reply.data());
 }
 
@@ -337,12 +334,25 @@ void Tf_print_sys::SpeedButton2Click()
 void Tf_print_sys::DesignSaved(const char *utf8)
 {
     PrintRinfo = QString::fromUtf8(utf8 ? utf8 : "");
-    Target target;
-    target.upload = true;
-    target.id = PrintRid;
-    send({QStringLiteral("s=Wreport.updatemob"), QStringLiteral("rid=") + PrintRid,
-          QStringLiteral("rinfo=") + PrintRinfo},
-         target);
+    m_uploads.push_back({PrintRid, PrintRinfo});
+    if (m_uploads.size() == 1)
+        sendFirstUpload();
+}
+
+void Tf_print_sys::sendFirstUpload()
+{
+    if (m_uploads.empty())
+        return;
+    const Upload &upload = m_uploads.front();
+    // An upload only stores the text; whatever its reply says, no row changes.
+    sendRequest(
+        this,
+        {QStringLiteral("s=Wreport.updatemob"), QStringLiteral("rid=") + upload.id,
+         QStringLiteral("rinfo=") + upload.rinfo},
+        [](const CheckedReply &) {}, RequestOptions().rule(ReplyRule::Numeric).whenEnded([this] {
+            m_uploads.pop_front();
+            sendFirstUpload();
+        }));
 }
 
 void Tf_print_sys::SpeedButton1Click()

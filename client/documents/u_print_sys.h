@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -64,10 +65,15 @@ private:
     struct Target
     {
         RowHandle row;
-        QString id;          // the row's id as sent
-        QString title;       // "edit": the name as typed
-        QString rinfo;       // "add": the copied template's text
-        bool upload = false; // "Wreport.updatemob": the markers change no row
+        QString id;    // the row's id as sent
+        QString title; // "edit": the name as typed
+        QString rinfo; // "add": the copied template's text
+    };
+    // A designer's save on its way to the service.
+    struct Upload
+    {
+        QString id;
+        QString rinfo;
     };
 
     void ActionDone(const CheckedReply &reply, const Target &target);
@@ -81,6 +87,7 @@ private:
     bool editTarget(const Target &target, const std::function<void()> &change);
 
     void send(const QStringList &fields, const Target &target);
+    void sendFirstUpload();
     void sendOwnAction(const char *method, bool allowed);
     Target currentTarget() const;
     bool hasRows() const;
@@ -91,5 +98,8 @@ private:
     void runEngine(const QString &data, const QString &title, int mode);
     void printWith(const QString &title);
 
+    // Uploads go one after another, so that the service keeps the last save; the first
+    // is on its way.
+    std::deque<Upload> m_uploads;
     std::unique_ptr<Ui::Tf_print_sys> ui;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/core/blanks.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/enterkey.h"
 #include "platform/widgets/messagebox.h"
@@ -46,6 +47,7 @@ TF_fenlei_sel::TF_fenlei_sel(QWidget *parent)
     : FormDialog(parent, ScaledFonts, FormShowRule::EveryShow), ui(std::make_unique<Ui::TF_fenlei_sel>())
 {
     ui->setupUi(this);
+    setOutlinedLook(ui->btn_add);
 
     cds_fenlei = new Dataset(this);
     cds_fenlei->setObjectName(QStringLiteral("cds_fenlei"));

@@ -3,6 +3,7 @@
 
 #include "masterdata/masterlist.h"
 #include "masterdata/u_people_add.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/enterkey.h"
 #include "platform/widgets/gridcolumns.h"
@@ -58,6 +59,7 @@ TF_people_sel::TF_people_sel(QWidget *parent)
     : FormDialog(parent, SmallScaledFonts, FormShowRule::EveryShow), ui(std::make_unique<Ui::TF_people_sel>())
 {
     ui->setupUi(this);
+    setOutlinedLook(ui->btn_set);
 
     cds_people = new Dataset(this);
     cds_people->setObjectName(QStringLiteral("cds_people"));

@@ -5,6 +5,7 @@
 #include "platform/core/blanks.h"
 #include "platform/core/clock.h"
 #include "platform/widgets/buttonedit.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
@@ -102,6 +103,7 @@ TF_spbase_add::TF_spbase_add(QWidget *popupParent)
     : FormDialog(popupParent, DesignFonts), ui(std::make_unique<Ui::TF_spbase_add>())
 {
     ui->setupUi(this);
+    setOutlinedLook(ui->btn_sysset);
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     buildFields();
     connect(ui->btn_ok, &QPushButton::clicked, this, &TF_spbase_add::btn_okClick);

@@ -4,6 +4,7 @@
 #include "masterdata/u_spbase_add.h"
 #include "platform/core/blanks.h"
 #include "platform/core/dataset.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
@@ -99,6 +100,7 @@ TF_spbase_sel::TF_spbase_sel(QWidget *popupParent)
     : FormDialog(popupParent, DesignFonts), ui(std::make_unique<Ui::TF_spbase_sel>())
 {
     ui->setupUi(this);
+    setOutlinedLook(ui->btn_set);
     DBG_spsel = ui->DBG_spsel;
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     buildDataset();

@@ -2,6 +2,7 @@
 #include "ui_u_up.h"
 
 #include "platform/core/programfolder.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/messagebox.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -24,6 +25,7 @@ std::function<void()> &endClientHook()
 TF_up::TF_up(QWidget *popupParent) : FormDialog(popupParent, DesignFonts), ui(std::make_unique<Ui::TF_up>())
 {
     ui->setupUi(this);
+    setOutlinedLook(ui->btn_save1);
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     addDragHandle(ui->Image1);
     ui->Image1->setPicture(QStringLiteral(":/zepo/update_icon.svg"));

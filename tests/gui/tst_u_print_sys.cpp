@@ -63,6 +63,8 @@ private slots:
     void defaultMarksExactlyOneRow();
     void replyChangesTheRowItWasSentFor();
     void designUploadsToTheDesignedTemplate();
+    void designSavesReachTheServiceInOrder_data();
+    void designSavesReachTheServiceInOrder();
     void previewPrintsTheOpenersGridsAndUploadsNothing();
     void ownerAccountMayChangeSystemTemplates();
     void saveWithoutDefaultOpensTheManager();
@@ -322,6 +324,42 @@ void TestPrintSys::designUploadsToTheDesignedTemplate()
     QCOMPARE(stored.size(), 2);
     QVERIFY(stored.at(0) != designed);
     QCOMPARE(stored.at(1), designed);
+}
+
+void TestPrintSys::designSavesReachTheServiceInOrder_data()
+{
+    QTest::addColumn<bool>("firstRefused");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("three saves") << false << QStringList();
+    QTest::newRow("after a refused one") << true << QStringList{NotOwnTemplate};
+}
+
+// The designer saves faster than the service answers: each upload waits for the
+// reply of the one before, and one the service refuses does not hold up the next.
+void TestPrintSys::designSavesReachTheServiceInOrder()
+{
+    QFETCH(bool, firstRefused);
+    QFETCH(QStringList, messages);
+    open();
+    const QString system = cell(0, "id");
+    click("SpeedButton4");
+    QVERIFY(requestsDone());
+    const QString own = cell(1, "id");
+
+    const QStringList saves{"<p>一</p>", "<p>二</p>", "<p>三</p>"};
+    for (int i = 0; i < saves.size(); ++i) {
+        PrintRid = i == 0 && firstRefused ? system : own;
+        m_dialog->DesignSaved(saves.at(i).toUtf8().constData());
+    }
+    QCOMPARE(xhttp::runningRequests(), 1);
+    QVERIFY(requestsDone());
+    QCOMPARE(MessageBox::shownTexts(), messages);
+    QStringList stored;
+    for (const QJsonValue &row : serviceList(QStringLiteral("ck")))
+        stored << row.toObject().value("rinfo").toString();
+    QCOMPARE(stored.size(), 2);
+    QVERIFY(!stored.at(0).contains(QStringLiteral("<p>一</p>")));
+    QCOMPARE(stored.at(1), saves.last());
 }
 
 void TestPrintSys::previewPrintsTheOpenersGridsAndUploadsNothing()

@@ -7,6 +7,7 @@
 #include "platform/widgets/hotspotimage.h"
 #include "platform/widgets/linklabel.h"
 #include "platform/widgets/menustyle.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/pagehost.h"
 #include "platform/widgets/picture.h"
 #include "platform/widgets/picturebox.h"
@@ -29,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 class TestWidgetKit : public QObject
@@ -55,6 +57,7 @@ private slots:
     void pageMayCloseItselfFromItsHandler();
     void dialogCentresOnOpenerAndDrawsFrame();
     void closeButtonRejects();
+    void messageBoxWhoseParentGoes();
     void buttonEditButtonIsSquare();
     void sessionFontMapping_data();
     void sessionFontMapping();
@@ -401,6 +404,17 @@ void TestWidgetKit::closeButtonRejects()
     close->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.isVisible());
+}
+
+// A form deleted while its message box is up (by code: a user cannot reach it) takes the
+// box with it; the box must not be deleted a second time when it returns.
+void TestWidgetKit::messageBoxWhoseParentGoes()
+{
+    auto *form = new QWidget;
+    form->show();
+    QTimer::singleShot(0, form, [form] { delete form; });
+    QCOMPARE(MessageBox::information(form, QStringLiteral("标题"), QStringLiteral("正文")),
+             MessageBox::Button(QMessageBox::NoButton));
 }
 
 void TestWidgetKit::buttonEditButtonIsSquare()

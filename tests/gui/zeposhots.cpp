@@ -34,6 +34,8 @@
 #include "session/u_pop.h"
 #include "session/u_system.h"
 #include "session/u_up.h"
+#include "statistics/statframe.h"
+#include "statistics/u_tj_now.h"
 #include "u_data.h"
 #include "u_data_ui.h"
 #include "u_main.h"
@@ -43,6 +45,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
@@ -51,6 +54,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -370,12 +374,7 @@ template <class Page> Page *openPage(Tf_main &main, const QString &item)
 {
     main.Navigate(item);
     waitForRequests();
-    // The pages taken before are replaced, not yet deleted: take the one on show.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Page *page = nullptr;
-    for (Page *candidate : main.findChildren<Page *>())
-        if (candidate->isVisible())
-            page = candidate;
+    Page *page = pageOnShow<Page>(main);
     if (!page) {
         std::fprintf(stderr, "zeposhots: the page of %s did not open\n", qPrintable(item));
         failed = true;
@@ -484,6 +483,92 @@ void inbound(Tf_main &main)
     save(&main, QStringLiteral("page_inbound_history_taken"));
 }
 
+// A few documents of this year for the statistics pages, through the service's own
+// save (which also makes their receivables and payables).
+void storeDocuments(const ServiceFixture &service)
+{
+    const int year = QDate::currentDate().year();
+    const struct
+    {
+        const char *side;
+        int month;
+        int day;
+        const char *party;
+        const char *product;
+        int quantity;
+        double price;
+    } documents[] = {
+        {"ck", 1, 8, "华联超市", "矿泉水", 120, 1.8}, {"ck", 2, 14, "百货大楼", "绿茶", 60, 3.5},
+        {"ck", 3, 3, "华联超市", "可乐", 200, 2.5},   {"ck", 3, 21, "便民商店", "矿泉水", 80, 1.8},
+        {"ck", 4, 11, "华联超市", "绿茶", 150, 3.5},  {"ck", 5, 6, "百货大楼", "可乐", 90, 2.5},
+        {"rk", 1, 5, "水厂", "矿泉水", 500, 1.0},     {"rk", 3, 1, "饮料批发部", "可乐", 300, 1.6},
+        {"rk", 4, 2, "茶厂", "绿茶", 200, 2.2},
+    };
+    for (const auto &d : documents) {
+        const double money = d.quantity * d.price;
+        const QString lines =
+            QStringLiteral(R"([{"d_spname":"%1","d_spdw":"瓶","d_spnum":"%2","d_spprice":"%3",)"
+                           R"("d_spmoney":"%4"}])")
+                .arg(QString::fromUtf8(d.product))
+                .arg(d.quantity)
+                .arg(d.price)
+                .arg(money);
+        service.post(
+            {QStringLiteral("s=Wfstock.kucuninsert"), QStringLiteral("ftype=") + QLatin1String(d.side),
+             QStringLiteral("fdate=") + QDate(year, d.month, d.day).toString(QStringLiteral("yyyy-MM-dd")),
+             QStringLiteral("fcom=") + QString::fromUtf8(d.party), QStringLiteral("fmoney=%1").arg(money),
+             QStringLiteral("flirun=%1").arg(money * 0.2), QStringLiteral("sinfo=") + lines,
+             QStringLiteral("token=") + sysmain.token, QStringLiteral("t=") + UnixTimeStr()});
+    }
+}
+
+// Every statistics page with this year's figures.
+void statistics(Tf_main &main)
+{
+    const struct
+    {
+        const char *item;
+        const char *group;
+        const char *name;
+    } pages[] = {
+        {"Men_ys_son1", "按月统计", "stat_outbound"},  {"Men_yf_list1", "按月统计", "stat_inbound"},
+        {"MenuItem2", "单位名称", "stat_receivables"}, {"MenuItem3", "按月统计", "stat_payables"},
+        {"MenuItem4", "按月统计", "stat_receipts"},    {"MenuItem6", nullptr, "stat_products"},
+    };
+    const int year = QDate::currentDate().year();
+    for (const auto &p : pages) {
+        main.Navigate(QLatin1String(p.item));
+        StatFrame *page = pageOnShow<StatFrame>(main);
+        if (!page) {
+            std::fprintf(stderr, "zeposhots: the statistics page %s did not open\n", p.item);
+            failed = true;
+            continue;
+        }
+        page->date_s->setDate(QDate(year, 1, 1));
+        if (p.group && page->Com_group)
+            page->Com_group->setCurrentText(QString::fromUtf8(p.group));
+        page->btn_searchClick();
+        waitForRequests();
+        save(&main, QLatin1String(p.name));
+        if (QLatin1String(p.item) == QLatin1String("Men_ys_son1")) {
+            page->btn_setClick();
+            save(page->Pop_gridset, QStringLiteral("stat_menu"));
+            page->Pop_gridset->close();
+        }
+    }
+
+    main.Navigate(QStringLiteral("Men_ys_list1"));
+    if (TF_tj_now *summary = pageOnShow<TF_tj_now>(main)) {
+        summary->Page_search->setCurrentIndex(2);
+        summary->btn_yearsearchClick();
+        waitForRequests();
+        save(&main, QStringLiteral("stat_summary_year"));
+    } else {
+        std::fprintf(stderr, "zeposhots: the summary page did not open\n");
+        failed = true;
+    }
+}
+
 // The settings hub's dialogs, opened from its buttons, and every tab of the settings dialog.
 void settings(Tf_main &main, ServiceFixture &service)
 {
@@ -579,7 +664,10 @@ void mainWindow(ServiceFixture &service)
     stockAndManagement(main);
     outbound(main);
     inbound(main);
+    stockAndManagement(main);
     settings(main, service);
+    storeDocuments(service);
+    statistics(main);
     main.Navigate(QStringLiteral("Image2"));
 
     main.Timer_up->stop(); // the prompt is taken here, not from the main window's timer

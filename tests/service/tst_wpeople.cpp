@@ -79,6 +79,8 @@ private slots:
     void importRefused_data();
     void importRefused();
     void partyInUseIsKept();
+    void namePages_data();
+    void namePages();
 
 private:
     QJsonObject post(const QString &token, QStringList fields) const;
@@ -532,5 +534,60 @@ void TestWpeople::partyInUseIsKept()
              QString("del"));
 }
 
+// ---------------------------------------------------------------- name pages
+
+void TestWpeople::namePages_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("expected"); // empty: refused
+    QStringList first18, all20;
+    for (int i = 1; i <= 20; ++i)
+        (i <= 18 ? first18 : all20) << QStringLiteral("供应商%1").arg(i, 2, 10, QChar('0'));
+    all20 = first18 + all20;
+    QTest::newRow("first page, no xlike") << QStringList{"ftype=rk", "page=1", "perpage=18"} << first18;
+    QTest::newRow("last page is short") << QStringList{"ftype=rk", "xlike=", "page=2", "perpage=18"}
+                                        << all20.mid(18) + QStringList{"百分之%"};
+    QTest::newRow("past the end") << QStringList{"ftype=rk", "xlike=", "page=3", "perpage=18"}
+                                  << QStringList{"(none)"};
+    QTest::newRow("page 0 is page 1")
+        << QStringList{"ftype=rk", "page=0", "perpage=25"} << all20 + QStringList{"百分之%"};
+    QTest::newRow("filter as typed") << QStringList{"ftype=rk", "xlike= 供应商1 ", "page=1", "perpage=18"}
+                                     << all20.mid(9, 10);
+    QTest::newRow("filter is plain text")
+        << QStringList{"ftype=rk", "xlike=%", "page=1", "perpage=18"} << QStringList{"百分之%"};
+    QTest::newRow("customers apart") << QStringList{"ftype=ck", "page=1", "perpage=18"}
+                                     << QStringList{"客户甲"};
+    QTest::newRow("unknown kind") << QStringList{"ftype=ys", "page=1", "perpage=18"} << QStringList();
+}
+
+void TestWpeople::namePages()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, expected);
+    static QString token;
+    if (token.isEmpty()) {
+        // A ledger of its own, so that the pages hold only what this test puts in.
+        QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("名单账套"), "names01", "names123") > 0);
+        token = this->token("names01", "names123");
+        for (int i = 1; i <= 20; ++i)
+            QVERIFY(!addParty(token, QStringLiteral("供应商%1").arg(i, 2, 10, QChar('0')), "rk").isEmpty());
+        QVERIFY(!addParty(token, QStringLiteral("百分之%"), "rk").isEmpty());
+        QVERIFY(!addParty(token, QStringLiteral("客户甲"), "ck").isEmpty());
+        // Another ledger's supplier never shows.
+        QVERIFY(!addParty(m_other, QStringLiteral("供应商01"), "rk").isEmpty());
+    }
+    const QJsonObject reply = post(token, QStringList{"s=Wpeople.getListPageNames"} + fields);
+    if (expected.isEmpty()) {
+        QVERIFY(codeOf(reply) != 200);
+        return;
+    }
+    QCOMPARE(codeOf(reply), 200);
+    const QJsonArray items = dataOf(reply).value("items").toArray();
+    for (const QJsonValue &item : items)
+        QCOMPARE(item.toObject().keys(), QStringList{"pname"});
+    if (expected == QStringList{"(none)"})
+        expected.clear();
+    QCOMPARE(names(items, "pname"), expected);
+}
 QTEST_GUILESS_MAIN(TestWpeople)
 #include "tst_wpeople.moc"

@@ -72,12 +72,18 @@ MessageBox::Button MessageBox::open(QMessageBox::Icon icon, QWidget *parent, con
         return defaultButton != QMessageBox::NoButton ? defaultButton : firstButton(buttons);
     }
 
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(detail);
+    // On the heap and watched: a parent deleted while the box is up takes its children
+    // with it, the box among them, which then reads as unanswered.
+    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(detail);
     if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    return Button(box.exec());
+        box->setDefaultButton(defaultButton);
+    const int answer = box->exec();
+    if (!box)
+        return QMessageBox::NoButton;
+    delete box;
+    return Button(answer);
 }
 
 void MessageBox::installAsUserMessageSink()

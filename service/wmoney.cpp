@@ -1,0 +1,600 @@
+#include "wmoney.h"
+
+#include "wfenlei.h"
+#include "wreport.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace wmoney {
+
+namespace {
+
+namespace text {
+const char NoRight[] = "您没有【应收应付权限】，请联系账本管理员。";
+const char BadSide[] = "类型不正确，只能是应收款或应付款";
+const char BadDate[] = "日期不正确，请按yyyy-mm-dd填写日期";
+const char NoAmount[] = "请输入金额";
+const char BadAmount[] = "金额必须是数字";
+const char NotPositive[] = "金额必须大于0";
+const char TooManyDigits[] = "金额不能超过15位有效数字";
+const char NoParty[] = "单位不能为空";
+const char NoName[] = "请输入名称";
+const char NoClass[] = "请设置所属分类";
+const char NoParent[] = "该应收应付款不存在或已被删除";
+const char NotFound[] = "该记录不存在或已被删除";
+const char OverCeiling[] = "金额不能大于未结清的欠款，目前欠款：";
+const char BelowSettled[] = "金额不能小于已收付的金额：";
+const char DocumentMade[] = "该条记录，由出入库单自动生成，不能在这里";
+const char DocumentMadeTail[] = "，需要在出入库单管理里面，";
+const char OwnRowsOnly[] = "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
+const char ThisMonthOnly[] = "子账号成员只能修改、删除本月记账，【只有管理员才能修改、删除非本月记账】";
+} // namespace text
+
+// Amounts are doubles that hold 15 significant digits: sums and comparisons are made
+// on the 15-digit value, so 0.1 + 0.2 settles a receivable of 0.3 and no float noise
+// piles up in the amount received so far.
+double rounded(double value)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", value);
+    return std::strtod(digits, nullptr);
+}
+
+std::string amountText(double value)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", rounded(value));
+    return digits;
+}
+
+double storedAmount(const Statement &row, int column)
+{
+    return std::strtod(row.text(column).c_str(), nullptr);
+}
+
+// An amount as typed; sets `refusal` when it is no decimal number or holds more digits
+// than a double keeps.
+double readAmount(const std::string &typed, const char *&refusal)
+{
+    const std::string_view text = wfenlei::trimBlanks(typed);
+    if (text.empty())
+        refusal = text::NoAmount;
+    else if (!wfenlei::isDecimalText(text))
+        refusal = text::BadAmount;
+    else if (wfenlei::significantDigits(text) > wfenlei::MaxSignificantDigits)
+        refusal = text::TooManyDigits;
+    return refusal ? 0 : std::strtod(std::string(text).c_str(), nullptr);
+}
+
+bool isSide(const std::string &side)
+{
+    return side == "ys" || side == "yf";
+}
+
+// The origin of the records on a side: the documents' kind and the hand-made side itself.
+const char *documentKind(const std::string &side)
+{
+    return side == "ys" ? "ck" : "rk";
+}
+
+std::string sideOf(const std::string &origin)
+{
+    return origin == "ck" || origin == "ys" ? "ys" : "yf";
+}
+
+// Until the paged lists' shared helpers take these over.
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+bool isDate(const std::string &text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const int year = std::atoi(text.substr(0, 4).c_str());
+    const int month = std::atoi(text.substr(5, 2).c_str());
+    const int day = std::atoi(text.substr(8, 2).c_str());
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    return day <= days[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+}
+
+std::string currentMonth()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m", &local);
+    return text;
+}
+
+bool mayUse(const Caller &caller)
+{
+    return caller.hasRight("99") || caller.hasRight("3");
+}
+
+// The own-row rule of the money lists: a sub-account changes only what it entered, and
+// only in the current month. Nothing when the change may go ahead.
+const char *ownRowRefusal(const Caller &caller, const std::string &user, const std::string &date)
+{
+    if (caller.hasRight("99"))
+        return nullptr;
+    if (user != caller.login)
+        return text::OwnRowsOnly;
+    if (date.substr(0, 7) != currentMonth())
+        return text::ThisMonthOnly;
+    return nullptr;
+}
+
+// A text field cleaned, with the longest text it takes.
+struct TextField
+{
+    const char *name;
+    const char *caption;
+    std::size_t limit;
+};
+
+template <std::size_t N>
+std::optional<std::array<std::string, N>> readTexts(const Request &request, const TextField (&fields)[N],
+                                                    std::string &refusal)
+{
+    std::array<std::string, N> values;
+    for (std::size_t i = 0; i < N; ++i) {
+        values[i] = reply::cleanText(request.field(fields[i].name));
+        if (wfenlei::characterCount(values[i]) > fields[i].limit) {
+            refusal = std::string(fields[i].caption) + "不能超过" + std::to_string(fields[i].limit) + "个字";
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+std::string makerName(const Request &request)
+{
+    std::string name = reply::cleanText(request.field("fname"));
+    return name.empty() ? request.caller.name : name;
+}
+
+Json changed(const char *marker, std::int64_t id)
+{
+    Json data = reply::done(marker);
+    data["id"] = std::to_string(id);
+    return data;
+}
+
+// ---------------------------------------------------------------- receivables and payables
+
+struct Record
+{
+    std::int64_t id = 0;
+    std::string fno;
+    std::string origin;
+    std::string user;
+    std::string date;
+    double amount = 0;
+    double settled = 0;
+
+    std::string side() const { return sideOf(origin); }
+    double outstanding() const { return rounded(amount - settled); }
+};
+
+std::optional<Record> findRecord(Request &request, std::int64_t id)
+{
+    Statement row = request.db.query(
+        "SELECT id, fno, ftype, fuser, fdate, fmoney, fskmoney FROM money WHERE ledger = ? AND id = ?",
+        request.caller.ledger, id);
+    if (!row.next())
+        return std::nullopt;
+    return Record{row.integer(0), row.text(1),          row.text(2),         row.text(3),
+                  row.text(4),    storedAmount(row, 5), storedAmount(row, 6)};
+}
+
+std::optional<Record> findRecord(Request &request)
+{
+    const std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("id"));
+    return id ? findRecord(request, *id) : std::nullopt;
+}
+
+// The record a receipt of `side` settles, by its number.
+std::optional<Record> findParent(Request &request, const std::string &fno, const std::string &side)
+{
+    Statement row = request.db.query("SELECT id FROM money WHERE ledger = ? AND fno = ? AND ftype IN (?, ?)",
+                                     request.caller.ledger, fno, side, documentKind(side));
+    if (fno.empty() || !row.next())
+        return std::nullopt;
+    return findRecord(request, row.integer(0));
+}
+
+bool isDocumentMade(const Record &record)
+{
+    return record.origin == "ck" || record.origin == "rk";
+}
+
+std::string documentMadeRefusal(const char *action)
+{
+    return std::string(text::DocumentMade) + action + text::DocumentMadeTail + action;
+}
+
+const TextField RecordTexts[] = {
+    {"fcom", "往来单位", 150},
+    {"fdh", "单号", 60},
+    {"ysyfclass", "所属分类", 80},
+    {"ysyftitle", "备注", 200},
+};
+
+struct RecordInput
+{
+    std::array<std::string, std::size(RecordTexts)> texts;
+    std::string date;
+    double amount = 0;
+};
+
+std::optional<RecordInput> readRecord(const Request &request, std::string &refusal)
+{
+    std::optional<std::array<std::string, std::size(RecordTexts)>> texts =
+        readTexts(request, RecordTexts, refusal);
+    if (!texts)
+        return std::nullopt;
+    RecordInput input{std::move(*texts), request.field("fdate"), 0};
+    const char *problem = nullptr;
+    if (wfenlei::trimBlanks(input.texts[0]).empty())
+        problem = text::NoName;
+    else if (wfenlei::trimBlanks(input.texts[2]).empty())
+        problem = text::NoClass;
+    else if (!isDate(input.date))
+        problem = text::BadDate;
+    else
+        input.amount = readAmount(request.field("fmoney"), problem);
+    if (problem) {
+        refusal = problem;
+        return std::nullopt;
+    }
+    return input;
+}
+
+Json ysyfinsert(Request &request)
+{
+    if (!mayUse(request.caller))
+        return reply::failed(text::NoRight);
+    const std::string &side = request.field("ftype");
+    if (!isSide(side))
+        return reply::failed(text::BadSide);
+    std::string refusal;
+    const std::optional<RecordInput> in = readRecord(request, refusal);
+    if (!in)
+        return reply::failed(refusal);
+    const std::int64_t ledger = request.caller.ledger;
+    request.db.run(R"(INSERT INTO money (ledger, fno, ftype, fcom, fdh, ysyfclass, ysyftitle, fdate, fmoney,
+                                         fskmoney, fuser, fname)
+                      VALUES (?, '', ?, ?, ?, ?, ?, ?, ?, 0, ?, ?))",
+                   ledger, side, in->texts[0], in->texts[1], in->texts[2], in->texts[3], in->date,
+                   amountText(in->amount), request.caller.login, makerName(request));
+    const std::int64_t id = request.db.lastInsertId();
+    // The side and the row id: no document number ("ck…", "rk…") can take it.
+    request.db.run("UPDATE money SET fno = ? WHERE id = ?", side + std::to_string(id), id);
+    return changed("add", id);
+}
+
+Json ysyfupdate(Request &request)
+{
+    if (!mayUse(request.caller))
+        return reply::failed(text::NoRight);
+    const std::optional<Record> old = findRecord(request);
+    if (!old || old->side() != request.field("ftype"))
+        return reply::failed(text::NotFound);
+    if (isDocumentMade(*old))
+        return reply::failed(documentMadeRefusal("修改"));
+    if (const char *refusal = ownRowRefusal(request.caller, old->user, old->date))
+        return reply::failed(refusal);
+    std::string refusal;
+    const std::optional<RecordInput> in = readRecord(request, refusal);
+    if (!in)
+        return reply::failed(refusal);
+    // What was received or paid already stays; the amount cannot fall below it.
+    if (rounded(in->amount) < rounded(old->settled))
+        return reply::failed(text::BelowSettled + amountText(old->settled));
+    request.db.run(R"(UPDATE money SET fcom = ?, fdh = ?, ysyfclass = ?, ysyftitle = ?, fdate = ?, fmoney = ?
+                      WHERE id = ?)",
+                   in->texts[0], in->texts[1], in->texts[2], in->texts[3], in->date, amountText(in->amount),
+                   old->id);
+    return changed("edit", old->id);
+}
+
+Json ysyfdelete(Request &request)
+{
+    if (!mayUse(request.caller))
+        return reply::failed(text::NoRight);
+    const std::optional<Record> old = findRecord(request);
+    if (!old)
+        return reply::failed(text::NotFound);
+    if (isDocumentMade(*old))
+        return reply::failed(documentMadeRefusal("删除"));
+    if (const char *refusal = ownRowRefusal(request.caller, old->user, old->date))
+        return reply::failed(refusal);
+    // Its receipts or payments go with it (ON DELETE CASCADE).
+    request.db.run("DELETE FROM money WHERE id = ?", old->id);
+    return changed("del", old->id);
+}
+
+// ---------------------------------------------------------------- receipts and payments
+
+const TextField ReceiptTexts[] = {
+    {"mno", "单号", 60},
+    {"mcom", "往来单位", 150},
+    {"mother1", "自定义字段1", 60},
+    {"mother2", "自定义字段2", 100},
+    {"mother3", "自定义字段3", 100},
+    {"mother4", "自定义字段4", 150},
+};
+
+struct ReceiptInput
+{
+    std::array<std::string, std::size(ReceiptTexts)> texts;
+    std::string date;
+    double amount = 0;
+};
+
+std::optional<ReceiptInput> readReceipt(const Request &request, std::string &refusal)
+{
+    std::optional<std::array<std::string, std::size(ReceiptTexts)>> texts =
+        readTexts(request, ReceiptTexts, refusal);
+    if (!texts)
+        return std::nullopt;
+    ReceiptInput input{std::move(*texts), request.field("mdate"), 0};
+    const char *problem = nullptr;
+    input.amount = readAmount(request.field("mmoney"), problem);
+    if (!problem && input.amount <= 0)
+        problem = text::NotPositive;
+    if (!problem && wfenlei::trimBlanks(input.texts[1]).empty())
+        problem = text::NoParty;
+    if (!problem && !isDate(input.date))
+        problem = text::BadDate;
+    if (problem) {
+        refusal = problem;
+        return std::nullopt;
+    }
+    return input;
+}
+
+struct Receipt
+{
+    std::int64_t id = 0;
+    std::int64_t parent = 0;
+    std::string side;
+    std::string user;
+    std::string date;
+    double amount = 0;
+};
+
+std::optional<Receipt> findReceipt(Request &request)
+{
+    const std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("id"));
+    if (!id)
+        return std::nullopt;
+    Statement row = request.db.query(
+        "SELECT id, parent, mtype, fuser, mdate, mmoney FROM moneyson WHERE ledger = ? AND id = ?",
+        request.caller.ledger, *id);
+    if (!row.next())
+        return std::nullopt;
+    return Receipt{row.integer(0), row.integer(1), row.text(2),
+                   row.text(3),    row.text(4),    storedAmount(row, 5)};
+}
+
+void setSettled(Request &request, const Record &record, double settled)
+{
+    request.db.run("UPDATE money SET fskmoney = ? WHERE id = ?", amountText(settled), record.id);
+}
+
+// The refusal of a receipt that would settle more than `record` is owed.
+std::string overCeiling(const Record &record, double alreadySettled)
+{
+    return text::OverCeiling + amountText(record.amount - alreadySettled);
+}
+
+Json saved(Request &request, const char *marker, std::int64_t id, const std::string &side)
+{
+    const std::optional<std::string> tpl =
+        wreport::defaultTemplate(request.db, request.caller.ledger, request.caller.login, side + "money");
+    Json data = changed(marker, id);
+    data["isprint"] = request.field("isprint") == "yes" ? "yes" : "no";
+    data["showprint"] = tpl ? "yes" : "no";
+    data["jsonmob"] = tpl.value_or(std::string());
+    return data;
+}
+
+Json subinsert(Request &request)
+{
+    if (!mayUse(request.caller))
+        return reply::failed(text::NoRight);
+    const std::string &side = request.field("mtype");
+    if (!isSide(side))
+        return reply::failed(text::BadSide);
+    std::string refusal;
+    const std::optional<ReceiptInput> in = readReceipt(request, refusal);
+    if (!in)
+        return reply::failed(refusal);
+    const std::optional<Record> parent = findParent(request, request.field("mfno"), side);
+    if (!parent)
+        return reply::failed(text::NoParent);
+    const double settled = rounded(parent->settled + in->amount);
+    if (settled > rounded(parent->amount))
+        return reply::failed(overCeiling(*parent, parent->settled));
+    const auto &t = in->texts;
+    // mysyf is what was outstanding before this receipt, as the service knows it.
+    request.db.run(R"(INSERT INTO moneyson (ledger, parent, mno, mfno, mtype, mcom, mdate, mmoney, mysyf,
+                                            mother1, mother2, mother3, mother4, fuser, fname)
+                      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+                   request.caller.ledger, parent->id, t[0], parent->fno, side, t[1], in->date,
+                   amountText(in->amount), amountText(parent->outstanding()), t[2], t[3], t[4], t[5],
+                   request.caller.login, makerName(request));
+    const std::int64_t id = request.db.lastInsertId();
+    setSettled(request, *parent, settled);
+    return saved(request, "add", id, side);
+}
+
+Json subupdate(Request &request)
+{
+    if (!mayUse(request.caller))
+        return reply::failed(text::NoRight);
+    const std::optional<Receipt> old = findReceipt(request);
+    if (!old || old->side != request.field("mtype"))
+        return reply::failed(text::NotFound);
+    if (const char *refusal = ownRowRefusal(request.caller, old->user, old->date))
+        return reply::failed(refusal);
+    std::string refusal;
+    const std::optional<ReceiptInput> in = readReceipt(request, refusal);
+    if (!in)
+        return reply::failed(refusal);
+    const std::optional<Record> parent = findRecord(request, old->parent);
+    if (!parent)
+        return reply::failed(text::NoParent);
+    // The stored amounts decide, never the difference the client sends ("mxmoney").
+    const double others = rounded(parent->settled - old->amount);
+    const double settled = rounded(others + in->amount);
+    if (settled > rounded(parent->amount))
+        return reply::failed(overCeiling(*parent, others));
+    const auto &t = in->texts;
+    request.db.run(R"(UPDATE moneyson SET mno = ?, mcom = ?, mdate = ?, mmoney = ?, mother1 = ?, mother2 = ?,
+                                          mother3 = ?, mother4 = ?
+                      WHERE id = ?)",
+                   t[0], t[1], in->date, amountText(in->amount), t[2], t[3], t[4], t[5], old->id);
+    setSettled(request, *parent, settled);
+    return saved(request, "edit", old->id, old->side);
+}
+
+Json subdelete(Request &request)
+{
+    if (!mayUse(request.caller))
+        return reply::failed(text::NoRight);
+    const std::optional<Receipt> old = findReceipt(request);
+    if (!old)
+        return reply::failed(text::NotFound);
+    if (const char *refusal = ownRowRefusal(request.caller, old->user, old->date))
+        return reply::failed(refusal);
+    // The stored amount and parent, not the "mmoney" and "mfno" the client sends.
+    if (const std::optional<Record> parent = findRecord(request, old->parent))
+        setSettled(request, *parent, parent->settled - old->amount);
+    request.db.run("DELETE FROM moneyson WHERE id = ?", old->id);
+    return changed("del", old->id);
+}
+
+} // namespace
+
+void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const std::string &name)
+{
+    // Two receivables and a payable from before the ledger kept documents.
+    static const struct
+    {
+        const char *side, *party, *number, *category, *remark, *amount;
+        int daysAgo;
+    } manual[] = {
+        {"ys", "李四", "QC-001", "期初欠款", "上年结转", "1200", 40},
+        {"ys", "华联超市", "QC-002", "期初欠款", "", "860.5", 25},
+        {"yf", "鑫源商贸", "QC-101", "运费", "十月运费", "350", 18},
+    };
+    for (const auto &m : manual) {
+        db.run(
+            R"(INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, ysyftitle, ysyfclass,
+                                     fuser, fname)
+                  VALUES (?, '', ?, ?, ?, date('now', 'localtime', ?), ?, 0, ?, ?, ?, ?))",
+            ledger, m.side, m.number, m.party, "-" + std::to_string(m.daysAgo) + " days", m.amount, m.remark,
+            m.category, login, name);
+        const std::int64_t id = db.lastInsertId();
+        db.run("UPDATE money SET fno = ? WHERE id = ?", m.side + std::to_string(id), id);
+    }
+    // Of the records on each side, every third is settled in full, the one after it in
+    // part (with two receipts), and the rest still owed.
+    struct Settle
+    {
+        std::int64_t id;
+        std::string fno, side, party, date;
+        double amount;
+    };
+    std::vector<Settle> settles;
+    {
+        Statement records = db.query(
+            "SELECT id, fno, ftype, fcom, fdate, fmoney FROM money WHERE ledger = ? ORDER BY id", ledger);
+        while (records.next())
+            settles.push_back({records.integer(0), records.text(1), sideOf(records.text(2)), records.text(3),
+                               records.text(4), storedAmount(records, 5)});
+    }
+    int position = 0;
+    int number = 0;
+    for (const Settle &r : settles) {
+        const int kind = position++ % 3;
+        std::vector<double> receipts;
+        if (kind == 0)
+            receipts = {r.amount};
+        else if (kind == 1)
+            receipts = {rounded(std::floor(r.amount * 0.3)), rounded(std::floor(r.amount * 0.2))};
+        double settled = 0;
+        for (const double paid : receipts) {
+            if (paid <= 0)
+                continue;
+            char mno[32];
+            std::snprintf(mno, sizeof mno, "%s%04d", r.side == "ys" ? "SK" : "FK", ++number);
+            db.run(
+                R"(INSERT INTO moneyson (ledger, parent, mno, mfno, mtype, mcom, mdate, mmoney, mysyf, mother1,
+                                            mother2, mother3, mother4, fuser, fname)
+                      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?))",
+                ledger, r.id, std::string(mno), r.fno, r.side, r.party, r.date, amountText(paid),
+                amountText(r.amount - settled), number % 2 ? "现金" : "银行转账", name, r.party, login, name);
+            settled = rounded(settled + paid);
+        }
+        db.run("UPDATE money SET fskmoney = ? WHERE id = ?", amountText(settled), r.id);
+    }
+}
+
+const Module &module()
+{
+    static const Module wmoney{
+        "Wmoney",
+        {
+            // Receipts ("ys") and payments ("yf"): `parent` is the money row they settle
+            // (its `fno` is `mfno`); deleting that row deletes them.
+            R"(CREATE TABLE IF NOT EXISTS moneyson (
+                   id INTEGER PRIMARY KEY,
+                   ledger INTEGER NOT NULL REFERENCES ledgers(id) ON DELETE CASCADE,
+                   parent INTEGER NOT NULL REFERENCES money(id) ON DELETE CASCADE,
+                   mno TEXT NOT NULL DEFAULT '',
+                   mfno TEXT NOT NULL,
+                   mtype TEXT NOT NULL,
+                   mcom TEXT NOT NULL DEFAULT '',
+                   mdate TEXT NOT NULL,
+                   mmoney REAL NOT NULL DEFAULT 0,
+                   mysyf REAL NOT NULL DEFAULT 0,
+                   mother1 TEXT NOT NULL DEFAULT '',
+                   mother2 TEXT NOT NULL DEFAULT '',
+                   mother3 TEXT NOT NULL DEFAULT '',
+                   mother4 TEXT NOT NULL DEFAULT '',
+                   fuser TEXT NOT NULL,
+                   fname TEXT NOT NULL DEFAULT ''))",
+            R"(CREATE INDEX IF NOT EXISTS moneyson_list ON moneyson(ledger, mtype, mdate))",
+            R"(CREATE INDEX IF NOT EXISTS moneyson_parent ON moneyson(parent))",
+        },
+        {
+            {"wmoney.subinsert", Access::Token, subinsert},
+            {"wmoney.subupdate", Access::Token, subupdate},
+            {"Wmoney.subdelete", Access::Token, subdelete},
+            {"wmoney.ysyfinsert", Access::Token, ysyfinsert},
+            {"wmoney.ysyfupdate", Access::Token, ysyfupdate},
+            {"Wmoney.ysyfdelete", Access::Token, ysyfdelete},
+        },
+    };
+    return wmoney;
+}
+
+} // namespace wmoney

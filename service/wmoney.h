@@ -1,0 +1,26 @@
+#pragma once
+
+// Module "Wmoney": the ledger's receivables ("ys") and payables ("yf") and the receipts
+// and payments that settle them.
+//
+// A receivable or payable is a row of "money" (made by a stock document's save, origin
+// "ck"/"rk", or entered by hand, origin "ys"/"yf"); what was received or paid against it
+// so far is its `fskmoney`. Each receipt or payment is a row of "moneyson" that belongs to
+// one money row and goes with it when that row is deleted. The service keeps `fskmoney`
+// from the stored amounts alone, and refuses a receipt or a change that would take more
+// than is outstanding.
+
+#include "method.h"
+
+#include <cstdint>
+#include <string>
+
+namespace wmoney {
+
+const Module &module();
+
+// A few hand-made receivables and payables for the demo ledger, and receipts and
+// payments that settle some of its records in full and some in part (after its documents).
+void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const std::string &name);
+
+} // namespace wmoney

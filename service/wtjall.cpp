@@ -1,0 +1,389 @@
+#include "wtjall.h"
+
+#include "wfstock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+namespace wtjall {
+
+namespace {
+
+namespace text {
+const char NoRight[] = "您没有【统计分析权限】，请联系账本管理员。";
+const char BadGroup[] = "统计方式不正确";
+const char BadKey[] = "查询条件不正确";
+const char BadDate[] = "日期不正确，请按yyyy-mm-dd填写日期";
+const char BadSide[] = "类型不正确";
+const char BadPeriod[] = "统计周期不正确";
+const char Loaded[] = "查询成功";
+} // namespace text
+
+// One expression the client may send as `xgroup` or `xkeytype`, and the code by
+// which the method's SQL picks its column. The code is bound, never spliced.
+struct Choice
+{
+    std::string_view wire;
+    const char *code;
+};
+
+// The code that stands for "no filter": it matches no CASE branch of a filter.
+const char NoFilter[] = "none";
+
+// The expressions one method knows for one purpose.
+struct ChoiceList
+{
+    const Choice *first = nullptr;
+    std::size_t count = 0;
+
+    constexpr ChoiceList() = default;
+    template <std::size_t N> constexpr ChoiceList(const Choice (&choices)[N]) : first(choices), count(N) {}
+
+    std::optional<std::string> codeOf(const std::string &wire) const
+    {
+        for (const Choice *c = first; c != first + count; ++c)
+            if (c->wire == wire)
+                return std::string(c->code);
+        return std::nullopt;
+    }
+};
+
+bool mayRead(const Caller &caller)
+{
+    return caller.hasRight("99") || caller.hasRight("5");
+}
+
+double number(const Statement &row, int column)
+{
+    return std::strtod(row.text(column).c_str(), nullptr);
+}
+
+// An amount as the summary shows it, two decimals ("1234.50").
+std::string amountText(double amount)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", amount + 0.0); // + 0.0: no "-0.00"
+    return buffer;
+}
+
+Json listReply(Json items)
+{
+    Json data = reply::done(text::Loaded);
+    data["items"] = std::move(items);
+    return data;
+}
+
+// The codes a statistics request picked.
+struct Picked
+{
+    std::string group;  // empty for a method without grouping
+    std::string filter; // NoFilter for an empty "xkeytype"
+};
+
+// The refusal of a request that a statistics method cannot run, or nothing, with
+// `picked` filled. A method without grouping passes no `groups`.
+std::optional<Json> refusal(const Request &request, ChoiceList groups, ChoiceList filters, Picked &picked)
+{
+    if (!mayRead(request.caller))
+        return reply::failed(text::NoRight);
+    if (!wfstock::isDate(request.field("sdate")) || !wfstock::isDate(request.field("edate")))
+        return reply::failed(text::BadDate);
+    if (groups.count > 0) {
+        const std::optional<std::string> group = groups.codeOf(request.field("xgroup"));
+        if (!group)
+            return reply::failed(text::BadGroup);
+        picked.group = *group;
+    }
+    const std::string &keyType = request.field("xkeytype");
+    const std::optional<std::string> filter =
+        keyType.empty() ? std::string(NoFilter) : filters.codeOf(keyType);
+    if (!filter)
+        return reply::failed(text::BadKey);
+    picked.filter = *filter;
+    return std::nullopt;
+}
+
+enum class Kind
+{
+    Text,
+    Number,
+    Count
+};
+
+// A member of the items, read from the statement's column of the same position.
+struct Member
+{
+    const char *name;
+    Kind kind;
+};
+
+Json itemsOf(Statement &rows, std::initializer_list<Member> members)
+{
+    Json items = Json::array();
+    while (rows.next()) {
+        Json item = Json::object();
+        int column = 0;
+        for (const Member &m : members) {
+            if (m.kind == Kind::Text)
+                item[m.name] = rows.text(column);
+            else if (m.kind == Kind::Count)
+                item[m.name] = rows.integer(column);
+            else
+                item[m.name] = number(rows, column);
+            ++column;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// -------------------------------------------------------------- documents
+
+const Choice DocumentGroups[] = {
+    {"fdate", "day"},        {"DATE_FORMAT(fdate,'%Y-%m')", "month"},
+    {"YEAR(fdate)", "year"}, {"fother1", "fother1"},
+    {"fother2", "fother2"},  {"fother3", "fother3"},
+};
+const Choice DocumentFilters[] = {
+    {"fcom", "fcom"},       {"fpeople", "fpeople"}, {"fname", "fname"},
+    {"fother1", "fother1"}, {"fother2", "fother2"}, {"fother3", "fother3"},
+};
+
+Json getfstocktj(Request &request)
+{
+    Picked p;
+    if (std::optional<Json> refused = refusal(request, DocumentGroups, DocumentFilters, p))
+        return *refused;
+    const std::string &side = request.field("ftype");
+    if (side != "ck" && side != "rk")
+        return reply::failed(text::BadSide);
+    Statement rows = request.db.query(
+        R"(SELECT CASE ?1 WHEN 'day' THEN fdate WHEN 'month' THEN substr(fdate, 1, 7)
+                          WHEN 'year' THEN substr(fdate, 1, 4) WHEN 'fother1' THEN fother1
+                          WHEN 'fother2' THEN fother2 WHEN 'fother3' THEN fother3 END AS xtitle,
+                  ROUND(SUM(fmoney), 2), ROUND(SUM(flirun), 2), COUNT(*)
+           FROM fstock
+           WHERE ledger = ?2 AND ftype = ?3 AND fdate BETWEEN ?4 AND ?5
+             AND (?6 = 'none' OR ?7 = CASE ?6 WHEN 'fcom' THEN fcom WHEN 'fpeople' THEN fpeople
+                                              WHEN 'fname' THEN fname WHEN 'fother1' THEN fother1
+                                              WHEN 'fother2' THEN fother2 WHEN 'fother3' THEN fother3 END)
+           GROUP BY xtitle ORDER BY xtitle)",
+        p.group, request.caller.ledger, side, request.field("sdate"), request.field("edate"), p.filter,
+        request.field("xkey"));
+    return listReply(itemsOf(rows, {{"xtitle", Kind::Text},
+                                    {"xfmoney", Kind::Number},
+                                    {"xflirun", Kind::Number},
+                                    {"xcount", Kind::Count}}));
+}
+
+// -------------------------------------------------------------- receivables and payables
+
+// A side's money rows: those its documents made ("ck", "rk") and those entered by hand.
+const char *originOf(const std::string &side)
+{
+    return side == "ys" ? "ck" : side == "yf" ? "rk" : nullptr;
+}
+
+const Choice MoneyGroups[] = {
+    {"fcom", "fcom"},           {"fname", "fname"},
+    {"fdate", "day"},           {"DATE_FORMAT(fdate,'%Y-%m')", "month"},
+    {"YEAR(fdate)", "year"},    {"ysyfclass", "ysyfclass"},
+    {"ysyftitle", "ysyftitle"},
+};
+const Choice MoneyFilters[] = {
+    {"fcom", "fcom"},
+    {"ysyfclass", "ysyfclass"},
+    {"ysyftitle", "ysyftitle"},
+    {"fname", "fname"},
+};
+
+Json getysyftj(Request &request)
+{
+    Picked p;
+    if (std::optional<Json> refused = refusal(request, MoneyGroups, MoneyFilters, p))
+        return *refused;
+    const std::string &side = request.field("ftype");
+    const char *origin = originOf(side);
+    if (!origin)
+        return reply::failed(text::BadSide);
+    Statement rows = request.db.query(
+        R"(SELECT CASE ?1 WHEN 'fcom' THEN fcom WHEN 'fname' THEN fname WHEN 'day' THEN fdate
+                          WHEN 'month' THEN substr(fdate, 1, 7) WHEN 'year' THEN substr(fdate, 1, 4)
+                          WHEN 'ysyfclass' THEN ysyfclass WHEN 'ysyftitle' THEN ysyftitle END AS xtitle,
+                  ROUND(SUM(fmoney), 2), ROUND(SUM(fskmoney), 2), COUNT(*), ROUND(SUM(fmoney - fskmoney), 2)
+           FROM money
+           WHERE ledger = ?2 AND ftype IN (?3, ?4) AND fdate BETWEEN ?5 AND ?6
+             AND (?7 = 'none' OR ?8 = CASE ?7 WHEN 'fcom' THEN fcom WHEN 'ysyfclass' THEN ysyfclass
+                                              WHEN 'ysyftitle' THEN ysyftitle WHEN 'fname' THEN fname END)
+           GROUP BY xtitle ORDER BY xtitle)",
+        p.group, request.caller.ledger, side, origin, request.field("sdate"), request.field("edate"),
+        p.filter, request.field("xkey"));
+    return listReply(itemsOf(rows, {{"xtitle", Kind::Text},
+                                    {"xfmoney", Kind::Number},
+                                    {"xfskmoney", Kind::Number},
+                                    {"xcount", Kind::Count},
+                                    {"xfqkmoney", Kind::Number}}));
+}
+
+// -------------------------------------------------------------- products
+
+// The page sends the receipts' party field "mcom" for the document's party.
+const Choice ProductFilters[] = {
+    {"mcom", "fcom"},         {"fname", "fname"},       {"d_other1", "d_other1"},
+    {"d_other2", "d_other2"}, {"d_other3", "d_other3"},
+};
+
+Json getsptj(Request &request)
+{
+    Picked p;
+    if (std::optional<Json> refused = refusal(request, {}, ProductFilters, p))
+        return *refused;
+    Statement rows = request.db.query(
+        R"(SELECT s.d_spname,
+                  ROUND(SUM(CASE f.ftype WHEN 'rk' THEN s.d_spmoney ELSE 0 END), 2),
+                  ROUND(SUM(CASE f.ftype WHEN 'ck' THEN s.d_spmoney ELSE 0 END), 2),
+                  ROUND(SUM(CASE f.ftype WHEN 'rk' THEN s.d_spnum ELSE 0 END), 6),
+                  ROUND(SUM(CASE f.ftype WHEN 'ck' THEN s.d_spnum ELSE 0 END), 6)
+           FROM fstock f JOIN stock s ON s.doc = f.id
+           WHERE f.ledger = ?1 AND f.ftype IN ('ck', 'rk') AND f.fdate BETWEEN ?2 AND ?3
+             AND (?4 = 'none' OR ?5 = CASE ?4 WHEN 'fcom' THEN f.fcom WHEN 'fname' THEN f.fname
+                                              WHEN 'd_other1' THEN s.d_other1 WHEN 'd_other2' THEN s.d_other2
+                                              WHEN 'd_other3' THEN s.d_other3 END)
+           GROUP BY s.d_spname ORDER BY s.d_spname)",
+        request.caller.ledger, request.field("sdate"), request.field("edate"), p.filter,
+        request.field("xkey"));
+    return listReply(itemsOf(rows, {{"xtitle", Kind::Text},
+                                    {"rkmoney", Kind::Number},
+                                    {"ckmoney", Kind::Number},
+                                    {"rknum", Kind::Number},
+                                    {"cknum", Kind::Number}}));
+}
+
+// -------------------------------------------------------------- day, month and year summary
+
+struct Period
+{
+    std::string first; // yyyy-mm-dd, both ends included
+    std::string last;
+};
+
+bool digits(std::string_view text)
+{
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return !text.empty();
+}
+
+// "day" yyyy-mm-dd, "month" yyyy-mm, "year" yyyy; nothing for anything else.
+std::optional<Period> periodOf(const std::string &type, const std::string &key)
+{
+    if (type == "day" && wfstock::isDate(key))
+        return Period{key, key};
+    if (type == "month" && key.size() == 7 && wfstock::isDate(key + "-01"))
+        return Period{key + "-01", key + "-31"};
+    if (type == "year" && key.size() == 4 && digits(key) && key != "0000")
+        return Period{key + "-01-01", key + "-12-31"};
+    return std::nullopt;
+}
+
+// The figures of one line of the summary: an amount and a count.
+struct Figure
+{
+    double amount = 0;
+    std::int64_t count = 0;
+};
+
+void addFigure(Json &items, const char *amountName, const char *countName, const Figure &figure)
+{
+    items[amountName] = amountText(figure.amount);
+    items[countName] = figure.count;
+}
+
+// The documents of each side, and the receivables and payables each side owes.
+void addDocumentsAndMoney(Request &request, const Period &p, Json &items)
+{
+    Figure documents[2]; // rk, ck
+    Statement docs = request.db.query(R"(SELECT ftype = 'ck', ROUND(SUM(fmoney), 2), COUNT(*) FROM fstock
+                                         WHERE ledger = ? AND ftype IN ('ck', 'rk') AND fdate BETWEEN ? AND ?
+                                         GROUP BY ftype)",
+                                      request.caller.ledger, p.first, p.last);
+    while (docs.next())
+        documents[docs.integer(0)] = {number(docs, 1), docs.integer(2)};
+    Figure money[2]; // ys, yf
+    Statement owed =
+        request.db.query(R"(SELECT ftype IN ('rk', 'yf'), ROUND(SUM(fmoney), 2), COUNT(*) FROM money
+                                         WHERE ledger = ? AND ftype IN ('ck', 'ys', 'rk', 'yf')
+                                           AND fdate BETWEEN ? AND ?
+                                         GROUP BY ftype IN ('rk', 'yf'))",
+                         request.caller.ledger, p.first, p.last);
+    while (owed.next())
+        money[owed.integer(0)] = {number(owed, 1), owed.integer(2)};
+    addFigure(items, "rkmoney", "rknum", documents[0]);
+    addFigure(items, "ckmoney", "cknum", documents[1]);
+    addFigure(items, "ysmoney", "ysnum", money[0]);
+    addFigure(items, "yfmoney", "yfnum", money[1]);
+}
+
+// The receipts and payments of the period.
+void addReceipts(Request &, const Period &, Json &items)
+{
+    addFigure(items, "skmoney", "sknum", {});
+    addFigure(items, "fkmoney", "fknum", {});
+}
+
+// The products of one side's documents in the period.
+Json productList(Request &request, const Period &p, const char *side)
+{
+    Statement rows = request.db.query(
+        R"(SELECT s.d_spxh, s.d_spname, ROUND(SUM(s.d_spmoney), 2), ROUND(SUM(s.d_spnum), 6), s.d_spdw
+           FROM fstock f JOIN stock s ON s.doc = f.id
+           WHERE f.ledger = ? AND f.ftype = ? AND f.fdate BETWEEN ? AND ?
+           GROUP BY s.d_spname, s.d_spxh, s.d_spdw ORDER BY s.d_spname, s.d_spxh, s.d_spdw)",
+        request.caller.ledger, side, p.first, p.last);
+    return itemsOf(rows, {{"d_spxh", Kind::Text},
+                          {"d_spname", Kind::Text},
+                          {"spmoney", Kind::Number},
+                          {"spnum", Kind::Number},
+                          {"d_spdw", Kind::Text}});
+}
+
+Json getevery(Request &request)
+{
+    if (!mayRead(request.caller))
+        return reply::failed(text::NoRight);
+    const std::optional<Period> period = periodOf(request.field("qtype"), request.field("qkey"));
+    if (!period)
+        return reply::failed(text::BadPeriod);
+    Json items = Json::object();
+    addDocumentsAndMoney(request, *period, items);
+    addReceipts(request, *period, items);
+    Json data = reply::done(text::Loaded);
+    data["items"] = std::move(items);
+    data["rklist"] = productList(request, *period, "rk");
+    data["cklist"] = productList(request, *period, "ck");
+    return data;
+}
+
+} // namespace
+
+const Module &module()
+{
+    static const Module wtjall{
+        "Wtjall",
+        {},
+        {
+            {"Wtjall.getfstocktj", Access::Token, getfstocktj},
+            {"Wtjall.getysyftj", Access::Token, getysyftj},
+            {"Wtjall.getsptj", Access::Token, getsptj},
+            {"Wtjall.getevery", Access::Token, getevery},
+        },
+    };
+    return wtjall;
+}
+
+} // namespace wtjall
