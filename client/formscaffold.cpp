@@ -23,12 +23,6 @@ QSize scaled(const QWidget *form)
     return QSize(RoundHalfEven(form->width() * ScaleRate), RoundHalfEven(form->height() * ScaleRate));
 }
 
-QSize mainLess(const QWidget *form, int margin)
-{
-    return MainWidth > margin && MainHeight > margin ? QSize(MainWidth - margin, MainHeight - margin)
-                                                     : form->size();
-}
-
 } // namespace formsize
 
 FormScaffold::FormScaffold(QWidget *form, FormFonts fonts, FormShowRule showRule)

@@ -50,9 +50,6 @@ QSize page();
 QSize pageOr(const QWidget *form);
 // The design size times the screen's ScaleRate.
 QSize scaled(const QWidget *form);
-// The main window's size less `margin` pixels each way; the design size while there
-// is no main window.
-QSize mainLess(const QWidget *form, int margin);
 } // namespace formsize
 
 // What the page and the dialog base share; one per form.

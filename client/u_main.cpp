@@ -9,6 +9,7 @@
 #include "documents/u_ruku_list_son.h"
 #include "masterdata/u_people_sys.h"
 #include "masterdata/u_spbase_ku.h"
+#include "masterdata/u_spbase_log.h"
 #include "masterdata/u_spbase_sys.h"
 #include "platform/core/clock.h"
 #include "platform/core/productsettings.h"
@@ -123,8 +124,8 @@ Navigation NavigationTable[] = {
      "入库单修改"},
     {"chuku_addbtn", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_chuku>,
      "出库单修改"},
-    {"spbase_log", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr,
-     NotBuilt /* TF_spbase_log */, "库存调整记录"},
+    {"spbase_log", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, makePage<TF_spbase_log>,
+     "库存调整记录"},
 };
 
 // The settings hub's buttons whose forms live in the areas above the session area

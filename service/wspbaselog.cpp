@@ -1,6 +1,9 @@
 #include "wspbaselog.h"
 
+#include "pagedquery.h"
 #include "wfenlei.h"
+
+#include <iterator>
 
 #include <optional>
 
@@ -58,6 +61,59 @@ Json insert(Request &request)
     return reply::done(text::Edited);
 }
 
+// The log's rows: ?1..?15 as pagedquery says, ?16 the ledger. The CASE lists follow LogColumns.
+#define LOG_HITS                                                                                             \
+    "SELECT id, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock, pother, fuser,"               \
+    "       CASE ?3 WHEN 1 THEN pspno WHEN 2 THEN pspname WHEN 3 THEN pspxh WHEN 4 THEN pother"              \
+    "               WHEN 5 THEN fuser WHEN 6 THEN poldstock WHEN 7 THEN pnewstock END AS x1,"                \
+    "       CASE ?8 WHEN 1 THEN pspno WHEN 2 THEN pspname WHEN 3 THEN pspxh WHEN 4 THEN pother"              \
+    "               WHEN 5 THEN fuser WHEN 6 THEN poldstock WHEN 7 THEN pnewstock END AS x2"                 \
+    " FROM spbaselog"                                                                                        \
+    " WHERE ledger = ?16 AND substr(pdatetime, 1, 10) BETWEEN ?1 AND ?2"                                     \
+    "   AND (?13 = '' OR pspno LIKE ?13 ESCAPE '\\' OR pspname LIKE ?13 ESCAPE '\\'"                         \
+    "        OR pspxh LIKE ?13 ESCAPE '\\' OR pother LIKE ?13 ESCAPE '\\' OR fuser LIKE ?13 ESCAPE '\\')"
+
+const Sql LogTotal = "SELECT COUNT(*) FROM (" LOG_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
+const Sql LogPage = "SELECT pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock, pother, fuser"
+                    " FROM (" LOG_HITS ") WHERE" PAGEDQUERY_CONDITIONS "ORDER BY pdatetime DESC, id DESC"
+                    " LIMIT ?14 OFFSET ?15";
+
+const pagedquery::Column LogColumns[] = {{"pspno", false},   {"pspname", false}, {"pspxh", false},
+                                         {"pother", false},  {"fuser", false},   {"poldstock", true},
+                                         {"pnewstock", true}};
+
+// The ledger's log, newest first, a page at a time: the date range counts whole days, the
+// keyword is a plain substring of the number, name, model, reason and account.
+Json getlist(Request &request)
+{
+    if (!mayCorrect(request.caller))
+        return reply::failed(text::NoRight);
+    std::string refusal;
+    const std::optional<pagedquery::Filter> filter = pagedquery::readFilter(request, LogColumns, refusal);
+    if (!filter)
+        return reply::failed(refusal);
+    const std::int64_t ledger = request.caller.ledger;
+    Statement hits = pagedquery::prepare(request.db, LogTotal, *filter, pagedquery::Paging{}, ledger);
+    hits.next();
+    const pagedquery::Paging paging = pagedquery::settle(request, hits.integer(0));
+    Statement rows = pagedquery::prepare(request.db, LogPage, *filter, paging, ledger);
+    static const char *const texts[] = {"pdatetime", "pspno", "pspname", "pspxh", "pspdw"};
+    Json items = Json::array();
+    while (rows.next()) {
+        Json item = Json::object();
+        for (int i = 0; i < int(std::size(texts)); ++i)
+            item[texts[i]] = rows.text(i);
+        item["poldstock"] = pagedquery::number(rows, 5);
+        item["pnewstock"] = pagedquery::number(rows, 6);
+        item["pother"] = rows.text(7);
+        item["fuser"] = rows.text(8);
+        items.push_back(std::move(item));
+    }
+    Json data = pagedquery::listed(paging, 0, std::move(items));
+    data.erase("xsum");
+    return data;
+}
+
 } // namespace
 
 void logChange(Database &db, std::int64_t ledger, const Change &change, const std::string &reason,
@@ -106,6 +162,7 @@ const Module &module()
         },
         {
             {"Wspbaselog.insert", Access::Token, insert},
+            {"Wspbaselog.getlist", Access::Token, getlist},
         },
     };
     return wspbaselog;

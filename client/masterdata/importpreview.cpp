@@ -5,13 +5,68 @@
 #include "platform/widgets/datagrid.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
-const QColor MisfitColor(0xF8, 0xD7, 0xDA);
+const QColor MisfitColor(0xE0, 0x3C, 0x3C);
+
+// Paints the grid's own cells, then a mark over the cells that do not fit; editing
+// stays the grid's own delegate's.
+class MisfitDelegate : public QStyledItemDelegate
+{
+public:
+    MisfitDelegate(QAbstractItemDelegate *inner, std::function<bool(const QModelIndex &)> misfit,
+                   QObject *parent)
+        : QStyledItemDelegate(parent), m_inner(inner), m_misfit(std::move(misfit))
+    {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_inner->paint(painter, option, index);
+        if (!m_misfit(index))
+            return;
+        painter->save();
+        QColor fill = MisfitColor;
+        fill.setAlpha(60);
+        painter->fillRect(option.rect, fill);
+        painter->setPen(QPen(MisfitColor, 2));
+        painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return m_inner->sizeHint(option, index);
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        return m_inner->createEditor(parent, option, index);
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        m_inner->setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        m_inner->setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override
+    {
+        m_inner->updateEditorGeometry(editor, option, index);
+    }
+
+private:
+    QPointer<QAbstractItemDelegate> m_inner;
+    std::function<bool(const QModelIndex &)> m_misfit;
+};
 
 } // namespace
 
@@ -22,10 +77,13 @@ ImportPreview::ImportPreview(Dataset *dataset, DataGrid *grid, QLabel *status,
     for (const NumberField &number : m_numbers)
         m_numberIndexes.push_back(m_dataset->field(QLatin1String(number.name)).index());
     m_grid->setReadOnly(false);
-    m_grid->setCellColor([this](int row, int column) {
-        const Field *field = m_dataset->findField(m_grid->column(column).fieldName());
-        return field && !cellFits(row, field->index()) ? MisfitColor : QColor();
-    });
+    m_grid->setItemDelegate(new MisfitDelegate(
+        m_grid->itemDelegate(),
+        [this](const QModelIndex &index) {
+            const Field *field = m_dataset->findField(m_grid->column(index.column()).fieldName());
+            return field && index.row() < m_dataset->recordCount() && !cellFits(index.row(), field->index());
+        },
+        this));
     for (auto signal : {&Dataset::rowsInserted, &Dataset::rowsRemoved})
         connect(m_dataset, signal, this, &ImportPreview::refreshStatus);
     connect(m_dataset, &Dataset::rowChanged, this, &ImportPreview::refreshStatus);

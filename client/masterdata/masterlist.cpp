@@ -4,10 +4,23 @@
 #include "platform/widgets/messagebox.h"
 #include "u_data.h"
 
+#include <QDialog>
 #include <QListWidget>
 #include <QSignalBlocker>
 
 namespace masterlist {
+
+void useSystemFrame(QDialog *dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+}
+
+QSize mainLess(const QWidget *form, int margin)
+{
+    return MainWidth > margin && MainHeight > margin ? QSize(MainWidth - margin, MainHeight - margin)
+                                                     : form->size();
+}
 
 QStringList names(const Json &categories)
 {

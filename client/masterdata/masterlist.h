@@ -7,16 +7,25 @@
 #include "platform/core/dataset.h"
 #include "platform/core/json.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class DataGrid;
+class QDialog;
 class QListWidget;
 class QWidget;
 
 namespace masterlist {
+
+// The window system's frame and title bar for a management or import window (the
+// other dialogs draw their own); call before the dialog is shown.
+void useSystemFrame(QDialog *dialog);
+// The main window's size less `margin` pixels each way; the design size while there
+// is no main window.
+QSize mainLess(const QWidget *form, int margin);
 
 // The "fname" of every element of a category array, in order.
 QStringList names(const Json &categories);

@@ -2,6 +2,7 @@
 #include "ui_u_people_imp.h"
 
 #include "masterdata/importpreview.h"
+#include "masterdata/masterlist.h"
 #include "platform/core/blanks.h"
 #include "platform/core/fieldcolumn.h"
 #include "platform/widgets/datagrid.h"
@@ -35,7 +36,7 @@ TF_people_imp::TF_people_imp(QWidget *parent)
     : FormDialog(parent, DesignFonts), ui(std::make_unique<Ui::TF_people_imp>())
 {
     ui->setupUi(this);
-    useSystemFrame();
+    masterlist::useSystemFrame(this);
     DBG_people = ui->DBG_people;
     cds_people = new Dataset(this);
     cds_people->setObjectName(QStringLiteral("cds_people"));

@@ -57,7 +57,7 @@ TF_people_sys::TF_people_sys(QWidget *parent)
     : FormDialog(parent, SmallScaledFonts), ui(std::make_unique<Ui::TF_people_sys>())
 {
     ui->setupUi(this);
-    useSystemFrame();
+    masterlist::useSystemFrame(this);
     DBG_people = ui->DBG_people;
 
     cds_people = new Dataset(this);

@@ -51,7 +51,7 @@ TF_spbase_imp::TF_spbase_imp(QWidget *parent)
     : FormDialog(parent, ScaledFonts, FormShowRule::FirstShow), ui(std::make_unique<Ui::TF_spbase_imp>())
 {
     ui->setupUi(this);
-    useSystemFrame();
+    masterlist::useSystemFrame(this);
     DBG_spbasesys = ui->DBG_spbasesys;
     cds_spbase = new Dataset(this);
     cds_spbase->setObjectName(QStringLiteral("cds_spbase"));
@@ -78,7 +78,7 @@ TF_spbase_imp::~TF_spbase_imp() = default;
 void TF_spbase_imp::FormCreate()
 {
     applySessionFont();
-    scaleForm(formsize::mainLess(this, 100));
+    scaleForm(masterlist::mainLess(this, 100));
 }
 
 void TF_spbase_imp::FormShow()

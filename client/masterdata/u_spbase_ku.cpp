@@ -110,7 +110,7 @@ void TF_spbase_ku::FormCreate()
 {
     applySessionFont();
     GridLayout(DBG_ku, LayoutName, true);
-    scaleForm(formsize::mainLess(this, 100));
+    scaleForm(masterlist::mainLess(this, 100));
 }
 
 void TF_spbase_ku::FormShow()

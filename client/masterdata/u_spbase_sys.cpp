@@ -79,7 +79,7 @@ TF_spbase_sys::TF_spbase_sys(QWidget *parent)
     : FormDialog(parent, ScaledFonts), ui(std::make_unique<Ui::TF_spbase_sys>())
 {
     ui->setupUi(this);
-    useSystemFrame();
+    masterlist::useSystemFrame(this);
     DBG_spbasesys = ui->DBG_spbasesys;
 
     cds_spbase = new Dataset(this);

@@ -661,6 +661,7 @@ void mainWindow(ServiceFixture &service)
     main.Lab_hideClick();
 
     lists(main);
+    stockAndManagement(main);
     outbound(main);
     inbound(main);
     stockAndManagement(main);

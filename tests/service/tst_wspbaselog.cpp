@@ -77,6 +77,7 @@ private slots:
     void manualChangeRefused_data();
     void manualChangeRefused();
     void logAddsUpToTheStock();
+    void listIsPagedNewestFirst();
 
 private:
     QJsonObject post(const QStringList &fields, const QString &token = QString()) const;
@@ -236,6 +237,36 @@ void TestWspbaselog::logAddsUpToTheStock()
     QCOMPARE(stockOf(spno), 20.0);
     QCOMPARE(log.at(1).at(2), "出库单" + fno + "保存");
     QCOMPARE(log.at(3).at(2), "出库单" + fno + "修改前");
+}
+
+void TestWspbaselog::listIsPagedNewestFirst()
+{
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const auto list = [&](const QStringList &fields) {
+        return data(post(
+            QStringList{"s=Wspbaselog.getlist", "perpage=2", "sdate=" + today, "edate=" + today} + fields));
+    };
+    const QJsonObject first = list({"page=1", "xlike=log-sum"}); // LOG-SUM's seven rows
+    QCOMPARE(first.value("total").toInt(), 4);
+    QCOMPARE(first.value("page").toInt(), 1);
+    const QJsonArray rows = first.value("items").toArray();
+    QCOMPARE(rows.size(), 2);
+    const QString newest = rows.at(0).toObject().value("pother").toString();
+    QVERIFY2(newest.startsWith("出库单") && newest.endsWith("保存"), qPrintable(newest));
+    QCOMPARE(rows.at(1).toObject().value("pother").toString(), QString("盘亏"));
+    QCOMPARE(rows.at(1).toObject().value("pnewstock").toDouble(), 21.0);
+    QVERIFY(rows.at(0).toObject().value("pdatetime").toString().startsWith(today));
+    // Past the last page the last one comes; page 0 (尾页 before any reply) the first.
+    QCOMPARE(list({"page=9", "xlike=LOG-SUM"}).value("page").toInt(), 4);
+    QCOMPARE(list({"page=0", "xlike=LOG-SUM"}).value("page").toInt(), 1);
+    QCOMPARE(list({"page=4", "xlike=LOG-SUM"}).value("items").toArray().size(), 1);
+    // The whole end day counts; a range before today holds nothing; "%" is no wildcard.
+    const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    const QJsonObject before = data(
+        post({"s=Wspbaselog.getlist", "page=1", "perpage=20", "sdate=" + yesterday, "edate=" + yesterday}));
+    QCOMPARE(before.value("total").toInt(), 1);
+    QCOMPARE(before.value("items").toArray().size(), 0);
+    QCOMPARE(list({"page=1", "xlike=%"}).value("items").toArray().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWspbaselog)

@@ -50,12 +50,6 @@ BorderlessDialog::BorderlessDialog(QWidget *parent) : QDialog(parent, Qt::Dialog
     m_frame = new FrameOverlay(this);
 }
 
-void BorderlessDialog::useSystemFrame()
-{
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    m_frame->hide();
-}
-
 void BorderlessDialog::addDragHandle(QWidget *handle)
 {
     m_mover->addHandle(handle);

@@ -28,10 +28,6 @@ class BorderlessDialog : public QDialog
 public:
     explicit BorderlessDialog(QWidget *parent = nullptr);
 
-    // The window system's frame and title bar in place of the drawn frame (the
-    // management and import windows); call before the dialog is shown.
-    void useSystemFrame();
-
     // A press on `handle` moves the dialog.
     void addDragHandle(QWidget *handle);
 

@@ -63,8 +63,6 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (markCell(option, index))
-            return;
         const QColor color = m_grid->currentRowColor();
         if (!color.isValid() || index.row() != m_grid->currentRow())
             return;
@@ -76,20 +74,6 @@ protected:
     }
 
 private:
-    // A marked cell keeps its mark on the current and the selected row too.
-    bool markCell(QStyleOptionViewItem *option, const QModelIndex &index) const
-    {
-        if (!m_grid->cellColor())
-            return false;
-        const QColor color = m_grid->cellColor()(index.row(), index.column());
-        if (!color.isValid())
-            return false;
-        option->backgroundBrush = color;
-        option->palette.setColor(QPalette::Text, QColor(0x8B, 0x1A, 0x1A));
-        option->state &= ~QStyle::State_Selected;
-        return true;
-    }
-
     DataGrid *m_grid;
 };
 
@@ -401,12 +385,6 @@ bool DataGrid::columnsMovable() const
 void DataGrid::setColumnsMovable(bool movable)
 {
     horizontalHeader()->setSectionsMovable(movable);
-}
-
-void DataGrid::setCellColor(CellColor color)
-{
-    m_cellColor = std::move(color);
-    viewport()->update();
 }
 
 void DataGrid::setCurrentRowColor(const QColor &color)

@@ -145,13 +145,6 @@ public:
     QColor currentRowColor() const { return m_currentRowColor; }
     void setCurrentRowColor(const QColor &color);
 
-    // The background of single cells (an imported cell that does not fit its column):
-    // `row` a row of the view, `column` a grid column; an invalid colour leaves the cell
-    // as it is. Asked whenever a cell is painted.
-    using CellColor = std::function<QColor(int row, int column)>;
-    const CellColor &cellColor() const { return m_cellColor; }
-    void setCellColor(CellColor color);
-
     bool footerVisible() const { return m_footerVisible; }
     void setFooterVisible(bool visible);
     // What the footer shows under a column.
@@ -198,7 +191,6 @@ private:
     std::unique_ptr<SumList> m_sums;
     std::vector<int> m_sumItem; // by column: its SumList item, -1 for none
     KeyFilter m_keyFilter;
-    CellColor m_cellColor;
     QColor m_currentRowColor;
     bool m_rowSelect = true;
     bool m_readOnly = true;
