@@ -18,9 +18,9 @@ const std::vector<const Module *> &serviceModules()
 {
     // One line per module. Accounts comes first: the other modules' tables refer to its tables.
     static const std::vector<const Module *> modules = {
-        &accounts::module(),    &wkuser::module(),     &wspbase::module(),    &wfenlei::module(),
-        &wpeople::module(),     &wreport::module(),    &wfstock::module(),    &wfstocklist::module(),
-        &ledgerusers::module(), &wspbaselog::module(), &wspbasekh::module(),  &wmoney::module(),
+        &accounts::module(),    &wkuser::module(),     &wspbase::module(),   &wfenlei::module(),
+        &wpeople::module(),     &wreport::module(),    &wfstock::module(),   &wfstocklist::module(),
+        &ledgerusers::module(), &wspbaselog::module(), &wspbasekh::module(), &wmoney::module(),
         &wtjall::module(),
     };
     return modules;

@@ -421,8 +421,8 @@ Json remove(Request &request)
     // One transaction (the request's): the stock goes back, the lines go with the
     // header, and the receivable or payable with its receipts or payments.
     Database &db = request.db;
-    moveStock(db, caller.ledger, old->id, -stockFactor(old->side), stockReason(old->side, request.field("fno"), "删除"),
-              caller.login);
+    moveStock(db, caller.ledger, old->id, -stockFactor(old->side),
+              stockReason(old->side, request.field("fno"), "删除"), caller.login);
     db.run("DELETE FROM money WHERE ledger = ? AND fno = ?", caller.ledger, request.field("fno"));
     db.run("DELETE FROM fstock WHERE id = ?", old->id);
     return reply::done("del");
