@@ -11,6 +11,8 @@
 #include "masterdata/u_spbase_ku.h"
 #include "masterdata/u_spbase_log.h"
 #include "masterdata/u_spbase_sys.h"
+#include "money/u_ysyf_list.h"
+#include "money/u_ysyf_son.h"
 #include "platform/core/clock.h"
 #include "platform/core/productsettings.h"
 #include "platform/widgets/fonts.h"
@@ -96,13 +98,13 @@ Navigation NavigationTable[] = {
      "出库单管理"},
     {"Mchukuson", nullptr, nullptr, "ck", nullptr, false, R::Hidden, nullptr, makePage<TF_chuku_list_son>,
      "出库明细查询"},
-    {"Men_ys_list", nullptr, nullptr, "ck", "ys", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_list */,
+    {"Men_ys_list", nullptr, nullptr, "ck", "ys", false, R::Hidden, nullptr, makePage<TF_ysyf_list>,
      "应收款管理"},
-    {"Men_ys_son", nullptr, nullptr, "ck", "ys", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_son */,
+    {"Men_ys_son", nullptr, nullptr, "ck", "ys", false, R::Hidden, nullptr, makePage<TF_ysyf_son>,
      "收款单查询"},
-    {"Men_yf_list", nullptr, nullptr, "rk", "yf", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_list */,
+    {"Men_yf_list", nullptr, nullptr, "rk", "yf", false, R::Hidden, nullptr, makePage<TF_ysyf_list>,
      "应付款管理"},
-    {"MenuItem1", nullptr, nullptr, "rk", "yf", false, R::Hidden, nullptr, NotBuilt /* TF_ysyf_son */,
+    {"MenuItem1", nullptr, nullptr, "rk", "yf", false, R::Hidden, nullptr, makePage<TF_ysyf_son>,
      "付款单查询"},
     {"Men_ys_list1", nullptr, nullptr, nullptr, nullptr, false, R::Hidden, nullptr, makePage<TF_tj_now>,
      "日月年简表统计"},

@@ -1,5 +1,6 @@
 #include "wmoney.h"
 
+#include "pagedquery.h"
 #include "wfenlei.h"
 #include "wreport.h"
 
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -33,8 +33,6 @@ const char OverCeiling[] = "金额不能大于未结清的欠款，目前欠款�
 const char BelowSettled[] = "金额不能小于已收付的金额：";
 const char DocumentMade[] = "该条记录，由出入库单自动生成，不能在这里";
 const char DocumentMadeTail[] = "，需要在出入库单管理里面，";
-const char OwnRowsOnly[] = "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
-const char ThisMonthOnly[] = "子账号成员只能修改、删除本月记账，【只有管理员才能修改、删除非本月记账】";
 } // namespace text
 
 // Amounts are doubles that hold 15 significant digits: sums and comparisons are made
@@ -89,54 +87,9 @@ std::string sideOf(const std::string &origin)
     return origin == "ck" || origin == "ys" ? "ys" : "yf";
 }
 
-// Until the paged lists' shared helpers take these over.
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-bool isDate(const std::string &text)
-{
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    const int year = std::atoi(text.substr(0, 4).c_str());
-    const int month = std::atoi(text.substr(5, 2).c_str());
-    const int day = std::atoi(text.substr(8, 2).c_str());
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1)
-        return false;
-    return day <= days[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-}
-
-std::string currentMonth()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m", &local);
-    return text;
-}
-
 bool mayUse(const Caller &caller)
 {
     return caller.hasRight("99") || caller.hasRight("3");
-}
-
-// The own-row rule of the money lists: a sub-account changes only what it entered, and
-// only in the current month. Nothing when the change may go ahead.
-const char *ownRowRefusal(const Caller &caller, const std::string &user, const std::string &date)
-{
-    if (caller.hasRight("99"))
-        return nullptr;
-    if (user != caller.login)
-        return text::OwnRowsOnly;
-    if (date.substr(0, 7) != currentMonth())
-        return text::ThisMonthOnly;
-    return nullptr;
 }
 
 // A text field cleaned, with the longest text it takes.
@@ -254,7 +207,7 @@ std::optional<RecordInput> readRecord(const Request &request, std::string &refus
         problem = text::NoName;
     else if (wfenlei::trimBlanks(input.texts[2]).empty())
         problem = text::NoClass;
-    else if (!isDate(input.date))
+    else if (!pagedquery::isDate(input.date))
         problem = text::BadDate;
     else
         input.amount = readAmount(request.field("fmoney"), problem);
@@ -297,8 +250,9 @@ Json ysyfupdate(Request &request)
         return reply::failed(text::NotFound);
     if (isDocumentMade(*old))
         return reply::failed(documentMadeRefusal("修改"));
-    if (const char *refusal = ownRowRefusal(request.caller, old->user, old->date))
-        return reply::failed(refusal);
+    if (const std::optional<std::string> refusal =
+            pagedquery::ownRowRefusal(request.caller, old->user, old->date))
+        return reply::failed(*refusal);
     std::string refusal;
     const std::optional<RecordInput> in = readRecord(request, refusal);
     if (!in)
@@ -322,8 +276,9 @@ Json ysyfdelete(Request &request)
         return reply::failed(text::NotFound);
     if (isDocumentMade(*old))
         return reply::failed(documentMadeRefusal("删除"));
-    if (const char *refusal = ownRowRefusal(request.caller, old->user, old->date))
-        return reply::failed(refusal);
+    if (const std::optional<std::string> refusal =
+            pagedquery::ownRowRefusal(request.caller, old->user, old->date))
+        return reply::failed(*refusal);
     // Its receipts or payments go with it (ON DELETE CASCADE).
     request.db.run("DELETE FROM money WHERE id = ?", old->id);
     return changed("del", old->id);
@@ -360,7 +315,7 @@ std::optional<ReceiptInput> readReceipt(const Request &request, std::string &ref
         problem = text::NotPositive;
     if (!problem && wfenlei::trimBlanks(input.texts[1]).empty())
         problem = text::NoParty;
-    if (!problem && !isDate(input.date))
+    if (!problem && !pagedquery::isDate(input.date))
         problem = text::BadDate;
     if (problem) {
         refusal = problem;
@@ -452,8 +407,9 @@ Json subupdate(Request &request)
     const std::optional<Receipt> old = findReceipt(request);
     if (!old || old->side != request.field("mtype"))
         return reply::failed(text::NotFound);
-    if (const char *refusal = ownRowRefusal(request.caller, old->user, old->date))
-        return reply::failed(refusal);
+    if (const std::optional<std::string> refusal =
+            pagedquery::ownRowRefusal(request.caller, old->user, old->date))
+        return reply::failed(*refusal);
     std::string refusal;
     const std::optional<ReceiptInput> in = readReceipt(request, refusal);
     if (!in)
@@ -482,13 +438,147 @@ Json subdelete(Request &request)
     const std::optional<Receipt> old = findReceipt(request);
     if (!old)
         return reply::failed(text::NotFound);
-    if (const char *refusal = ownRowRefusal(request.caller, old->user, old->date))
-        return reply::failed(refusal);
+    if (const std::optional<std::string> refusal =
+            pagedquery::ownRowRefusal(request.caller, old->user, old->date))
+        return reply::failed(*refusal);
     // The stored amount and parent, not the "mmoney" and "mfno" the client sends.
     if (const std::optional<Record> parent = findRecord(request, old->parent))
         setSettled(request, *parent, parent->settled - old->amount);
     request.db.run("DELETE FROM moneyson WHERE id = ?", old->id);
     return changed("del", old->id);
+}
+
+// ---------------------------------------------------------------- the lists
+
+using pagedquery::Column;
+using pagedquery::Filter;
+using pagedquery::Paging;
+
+// The records of one side (?17, ?18: the hand-made side and the documents' kind), by
+// the settled filter ?19 (0 all, 1 settled, 2 still owed). The CASE lists follow RecordColumns.
+#define RECORD_HITS                                                                                          \
+    "SELECT m.id, m.fno, m.fdh, m.fcom, m.fdate, m.fmoney, m.fskmoney, m.ysyftitle, m.ysyfclass, m.fname,"   \
+    "       m.fuser, m.ftype, m.fmoney - m.fskmoney AS owed,"                                                \
+    "       CASE ?3 WHEN 1 THEN m.fcom WHEN 2 THEN m.fmoney WHEN 3 THEN m.fskmoney WHEN 4 THEN m.ysyfclass"  \
+    "               WHEN 5 THEN m.ysyftitle WHEN 6 THEN m.fname END AS x1,"                                  \
+    "       CASE ?8 WHEN 1 THEN m.fcom WHEN 2 THEN m.fmoney WHEN 3 THEN m.fskmoney WHEN 4 THEN m.ysyfclass"  \
+    "               WHEN 5 THEN m.ysyftitle WHEN 6 THEN m.fname END AS x2"                                   \
+    " FROM money m"                                                                                          \
+    " WHERE m.ledger = ?16 AND m.ftype IN (?17, ?18) AND m.fdate BETWEEN ?1 AND ?2"                          \
+    "   AND (?19 = 0 OR (?19 = 1) = (ROUND(m.fmoney - m.fskmoney, 6) <= 0))"                                 \
+    "   AND (?13 = '' OR m.fcom LIKE ?13 ESCAPE '\\' OR m.fdh LIKE ?13 ESCAPE '\\'"                          \
+    "        OR m.ysyftitle LIKE ?13 ESCAPE '\\' OR m.ysyfclass LIKE ?13 ESCAPE '\\' OR m.fname LIKE ?13 "   \
+    "ESCAPE '\\')"
+
+const Sql RecordTotal = "SELECT COUNT(*), TOTAL(owed) FROM (" RECORD_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
+const Sql RecordPage =
+    "SELECT fno, fdh, fcom, fdate, fmoney, fskmoney, id, ysyftitle, ysyfclass, fname, fuser,"
+    "       ftype FROM (" RECORD_HITS ")"
+    " WHERE" PAGEDQUERY_CONDITIONS "ORDER BY fdate DESC, id DESC LIMIT ?14 OFFSET ?15";
+
+const Column RecordColumns[] = {
+    {"fcom", false},      {"fmoney", true},     {"fskmoney", true},
+    {"ysyfclass", false}, {"ysyftitle", false}, {"fname", false},
+};
+
+// The members of a listed row in the order the page reads them; true for numbers.
+struct Member
+{
+    const char *name;
+    bool number;
+};
+const Member RecordMembers[] = {
+    {"fno", false},       {"fdh", false},     {"fcom", false},  {"fdate", false},
+    {"fmoney", true},     {"fskmoney", true}, {"id", false},    {"ysyftitle", false},
+    {"ysyfclass", false}, {"fname", false},   {"fuser", false}, {"ftype", false},
+};
+
+// The receipts or payments of one side (?17). The CASE lists follow ReceiptColumns.
+#define RECEIPT_HITS                                                                                         \
+    "SELECT s.id, s.mcom, s.mdate, s.mmoney, s.mother1, s.mother2, s.mother3, s.mother4, s.mno, s.fuser,"    \
+    "       s.fname, s.mfno, s.mysyf,"                                                                       \
+    "       CASE ?3 WHEN 1 THEN s.mcom WHEN 2 THEN s.mmoney WHEN 3 THEN s.mother1 WHEN 4 THEN s.mother2"     \
+    "               WHEN 5 THEN s.mother3 WHEN 6 THEN s.mother4 WHEN 7 THEN s.fname END AS x1,"              \
+    "       CASE ?8 WHEN 1 THEN s.mcom WHEN 2 THEN s.mmoney WHEN 3 THEN s.mother1 WHEN 4 THEN s.mother2"     \
+    "               WHEN 5 THEN s.mother3 WHEN 6 THEN s.mother4 WHEN 7 THEN s.fname END AS x2"               \
+    " FROM moneyson s"                                                                                       \
+    " WHERE s.ledger = ?16 AND s.mtype = ?17 AND s.mdate BETWEEN ?1 AND ?2"                                  \
+    "   AND (?13 = '' OR s.mcom LIKE ?13 ESCAPE '\\' OR s.mno LIKE ?13 ESCAPE '\\'"                          \
+    "        OR s.mother1 LIKE ?13 ESCAPE '\\' OR s.mother2 LIKE ?13 ESCAPE '\\' OR s.mother3 LIKE ?13 "     \
+    "ESCAPE '\\'"                                                                                            \
+    "        OR s.mother4 LIKE ?13 ESCAPE '\\' OR s.fname LIKE ?13 ESCAPE '\\')"
+
+const Sql ReceiptTotal = "SELECT COUNT(*), TOTAL(mmoney) FROM (" RECEIPT_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
+const Sql ReceiptPage =
+    "SELECT mcom, mdate, mmoney, id, mother4, mother1, mother2, mother3, mno, fuser, fname,"
+    "       mfno, mysyf FROM (" RECEIPT_HITS ")"
+    " WHERE" PAGEDQUERY_CONDITIONS "ORDER BY mdate DESC, id DESC LIMIT ?14 OFFSET ?15";
+
+const Column ReceiptColumns[] = {
+    {"mcom", false},    {"mmoney", true},   {"mother1", false}, {"mother2", false},
+    {"mother3", false}, {"mother4", false}, {"fname", false},
+};
+
+const Member ReceiptMembers[] = {
+    {"mcom", false},    {"mdate", false},   {"mmoney", true},   {"id", false},  {"mother4", false},
+    {"mother1", false}, {"mother2", false}, {"mother3", false}, {"mno", false}, {"fuser", false},
+    {"fname", false},   {"mfno", false},    {"mysyf", true},
+};
+
+// One page of a list: the hits counted and summed, the page settled, its rows read by `members`.
+template <std::size_t N, std::size_t M, typename... Own>
+Json pagedList(Request &request, Sql total, Sql page, const Column (&columns)[N], const Member (&members)[M],
+               const char *sumMember, const Own &...own)
+{
+    std::string refusal;
+    const std::optional<Filter> filter = pagedquery::readFilter(request, columns, refusal);
+    if (!filter)
+        return reply::failed(refusal);
+    Statement hits = pagedquery::prepare(request.db, total, *filter, Paging{}, request.caller.ledger, own...);
+    hits.next();
+    const Paging paging = pagedquery::settle(request, hits.integer(0));
+    const double sum = pagedquery::number(hits, 1);
+    Statement rows = pagedquery::prepare(request.db, page, *filter, paging, request.caller.ledger, own...);
+    Json items = Json::array();
+    while (rows.next()) {
+        Json item = Json::object();
+        for (std::size_t i = 0; i < M; ++i) {
+            if (members[i].number)
+                item[members[i].name] = pagedquery::number(rows, int(i));
+            else
+                item[members[i].name] = rows.text(int(i));
+        }
+        items.push_back(std::move(item));
+    }
+    Json data = pagedquery::listed(paging, sum, std::move(items));
+    if (std::string_view(sumMember) != "xsum") {
+        data[sumMember] = data["xsum"];
+        data.erase("xsum");
+    }
+    return data;
+}
+
+Json getListpagemain(Request &request)
+{
+    if (!mayUse(request.caller))
+        return reply::failed(text::NoRight);
+    const std::string &side = request.field("ftype");
+    if (!isSide(side))
+        return reply::failed(text::BadSide);
+    const std::string &settled = request.field("ftiaojian");
+    const std::int64_t filter = settled == "1" ? 1 : settled == "2" ? 2 : 0;
+    return pagedList(request, RecordTotal, RecordPage, RecordColumns, RecordMembers, "qkmoney", side,
+                     std::string(documentKind(side)), filter);
+}
+
+Json getListpagesub(Request &request)
+{
+    if (!mayUse(request.caller))
+        return reply::failed(text::NoRight);
+    const std::string &side = request.field("ftype");
+    if (!isSide(side))
+        return reply::failed(text::BadSide);
+    return pagedList(request, ReceiptTotal, ReceiptPage, ReceiptColumns, ReceiptMembers, "xsum", side);
 }
 
 } // namespace
@@ -586,6 +676,8 @@ const Module &module()
             R"(CREATE INDEX IF NOT EXISTS moneyson_parent ON moneyson(parent))",
         },
         {
+            {"Wmoney.getListpagemain", Access::Token, getListpagemain},
+            {"Wmoney.getListpagesub", Access::Token, getListpagesub},
             {"wmoney.subinsert", Access::Token, subinsert},
             {"wmoney.subupdate", Access::Token, subupdate},
             {"Wmoney.subdelete", Access::Token, subdelete},

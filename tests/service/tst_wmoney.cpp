@@ -53,6 +53,7 @@ private slots:
     void cleanupTestCase();
 
     void twoReceiptsSettleAReceivable();
+    void listsShowWhatIsOwed();
     void documentReceivableIsSettled();
     void ceiling_data();
     void ceiling();
@@ -206,6 +207,37 @@ QString TestWmoney::addDocument(const QString &amount)
     if (codeOf(doc) != 200)
         qWarning() << "document refused:" << msgOf(doc);
     return dataOf(doc).value("id").toString();
+}
+
+void TestWmoney::listsShowWhatIsOwed()
+{
+    // A ledger of its own, so that the totals hold only what this test puts in.
+    QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("收款账套"), "lists01", "lists123") > 0);
+    const QString owner = token("lists01", "lists123");
+    const QString first = addRecord(owner, "100");
+    const QString second = addRecord(owner, "50");
+    QVERIFY(!addReceipt(owner, first, "30").isEmpty());
+    QVERIFY(!addReceipt(owner, first, "20").isEmpty());
+    QVERIFY(!addReceipt(owner, second, "50").isEmpty());
+    const auto list = [&](const QString &method, const QStringList &extra) {
+        return dataOf(post(owner, QStringList{"s=" + method, "page=1", "perpage=20", "ftype=ys",
+                                              "sdate=2000-01-01", "edate=2999-12-31"} +
+                                      extra));
+    };
+    const QJsonObject owed = list("Wmoney.getListpagemain", {"ftiaojian=2"});
+    QCOMPARE(owed.value("qkmoney").toDouble(), 50.0);
+    const QJsonArray rows = owed.value("items").toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).toObject().value("fskmoney").toDouble(), 50.0);
+    QCOMPARE(rows.at(0).toObject().value("fno").toString(), fnoOf(first));
+    QCOMPARE(list("Wmoney.getListpagemain", {"ftiaojian=1"}).value("items").toArray().size(), 1);
+    QCOMPARE(list("Wmoney.getListpagemain", {"ftiaojian=0"}).value("items").toArray().size(), 2);
+    const QJsonObject receipts = list("Wmoney.getListpagesub", {"xlike=华联"});
+    QCOMPARE(receipts.value("xsum").toDouble(), 100.0);
+    QCOMPARE(receipts.value("items").toArray().size(), 3);
+    // A condition on a field the list does not offer is refused, not spliced into SQL.
+    QVERIFY(codeOf(post(owner, {"s=Wmoney.getListpagesub", "page=1", "perpage=20", "ftype=ys",
+                                "sdate=2000-01-01", "edate=2999-12-31", "xkey1=mysyf = !* 1"})) != 200);
 }
 
 void TestWmoney::documentReceivableIsSettled()
