@@ -8,6 +8,7 @@
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/messagebox.h"
+#include "session/Easysize.h"
 #include "u_data.h"
 #include "u_data_handover.h"
 
