@@ -50,25 +50,25 @@ BarChart::BarChart(QWidget *parent) : QChartView(parent)
     c->legend()->setAlignment(Qt::AlignTop);
 }
 
-void BarChart::setSeries(const std::vector<BarSeriesSpec> &series)
+void BarChart::setSeries(const std::vector<BarSeriesSetup> &series)
 {
     QChart *c = chart();
     c->removeAllSeries();
-    m_specs = series;
+    m_setups = series;
     m_sources.clear();
     m_sets.clear();
     m_series = new QBarSeries;
     int width = 0;
-    for (const BarSeriesSpec &spec : m_specs) {
-        m_sources.push_back({QLatin1String(spec.source), {}});
-        auto *set = new QBarSet(QString::fromUtf8(spec.caption));
-        set->setColor(QColor::fromRgb(spec.colour));
+    for (const BarSeriesSetup &setup : m_setups) {
+        m_sources.push_back({QLatin1String(setup.source), {}});
+        auto *set = new QBarSet(QString::fromUtf8(setup.caption));
+        set->setColor(QColor::fromRgb(setup.colour));
         set->setBorderColor(Qt::transparent);
         // Only the first series shows its values.
         set->setLabelColor(m_sets.isEmpty() ? QColor(Qt::black) : QColor(Qt::transparent));
         m_sets << set;
         m_series->append(set);
-        width += spec.widthPercent;
+        width += setup.widthPercent;
     }
     m_series->setBarWidth(width / 100.0);
     m_series->setLabelsVisible(true);
@@ -96,12 +96,12 @@ void BarChart::setSeries(const std::vector<BarSeriesSpec> &series)
     m_values->setLabelFormat(QStringLiteral("%.9g"));
     c->addAxis(m_values, Qt::AlignLeft);
     m_series->attachAxis(m_values);
-    c->legend()->setVisible(m_specs.size() > 1);
+    c->legend()->setVisible(m_setups.size() > 1);
     c->legend()->setFont(valueFont);
 
-    for (size_t i = 0; i < m_specs.size(); ++i)
-        m_sources[i].points << ChartPoint{1, 0, QString::fromUtf8(m_specs[i].placeholder),
-                                          QColor::fromRgb(m_specs[i].colour)};
+    for (size_t i = 0; i < m_setups.size(); ++i)
+        m_sources[i].points << ChartPoint{1, 0, QString::fromUtf8(m_setups[i].placeholder),
+                                          QColor::fromRgb(m_setups[i].colour)};
     redraw();
 }
 
@@ -115,7 +115,7 @@ void BarChart::addPoint(int source, double y, const QString &label)
 {
     ListSource &s = m_sources.at(size_t(source));
     s.points << ChartPoint{double(s.points.size() + 1), y, label,
-                           QColor::fromRgb(m_specs.at(size_t(source)).colour)};
+                           QColor::fromRgb(m_setups.at(size_t(source)).colour)};
 }
 
 void BarChart::redraw()

@@ -34,7 +34,7 @@ struct ListSource
 };
 
 // One series of the chart as a page sets it up.
-struct BarSeriesSpec
+struct BarSeriesSetup
 {
     const char *source;      // the list source's name
     const char *caption;     // the legend's text
@@ -51,7 +51,7 @@ public:
     explicit BarChart(QWidget *parent = nullptr);
 
     // Builds the series; each source then holds its placeholder point (x 1, y 0).
-    void setSeries(const std::vector<BarSeriesSpec> &series);
+    void setSeries(const std::vector<BarSeriesSetup> &series);
 
     int sourceCount() const { return int(m_sources.size()); }
     const ListSource &source(int index) const { return m_sources.at(size_t(index)); }
@@ -74,7 +74,7 @@ protected:
 private:
     void slantLabelsWhenCrowded();
 
-    std::vector<BarSeriesSpec> m_specs;
+    std::vector<BarSeriesSetup> m_setups;
     std::vector<ListSource> m_sources;
     QBarSeries *m_series = nullptr;
     QList<QBarSet *> m_sets;

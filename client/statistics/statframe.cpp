@@ -211,7 +211,7 @@ void StatFrame::createGrid()
     grid->setColumnsMovable(true);
     grid->setFooterVisible(true);
 
-    std::vector<BarSeriesSpec> series;
+    std::vector<BarSeriesSetup> series;
     for (const StatSeries &s : m_view.series)
         series.push_back(s.chart);
     Chart_tjchu->setSeries(series);

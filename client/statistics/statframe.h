@@ -54,7 +54,7 @@ struct StatColumn
 
 struct StatSeries
 {
-    BarSeriesSpec chart;
+    BarSeriesSetup chart;
     const char *member; // the reply member that gives the bars' heights
 };
 
