@@ -20,9 +20,6 @@ namespace wfstock {
 
 const Module &module();
 
-// A real calendar date written yyyy-mm-dd.
-bool isDate(const std::string &text);
-
 // The handlers, for the benchmark that runs the same transaction without HTTP.
 Json kucuninsert(Request &request);
 Json kucunupdate(Request &request);

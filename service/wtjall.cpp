@@ -1,7 +1,6 @@
 #include "wtjall.h"
 
 #include "pagedquery.h"
-#include "wfstock.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +85,7 @@ std::optional<Json> refusal(const Request &request, ChoiceList groups, ChoiceLis
 {
     if (!mayRead(request.caller))
         return reply::failed(text::NoRight);
-    if (!wfstock::isDate(request.field("sdate")) || !wfstock::isDate(request.field("edate")))
+    if (!pagedquery::isDate(request.field("sdate")) || !pagedquery::isDate(request.field("edate")))
         return reply::failed(text::BadDate);
     if (groups.count > 0) {
         const std::optional<std::string> group = groups.codeOf(request.field("xgroup"));
@@ -321,9 +320,9 @@ bool digits(std::string_view text)
 // "day" yyyy-mm-dd, "month" yyyy-mm, "year" yyyy; nothing for anything else.
 std::optional<Period> periodOf(const std::string &type, const std::string &key)
 {
-    if (type == "day" && wfstock::isDate(key))
+    if (type == "day" && pagedquery::isDate(key))
         return Period{key, key};
-    if (type == "month" && key.size() == 7 && wfstock::isDate(key + "-01"))
+    if (type == "month" && key.size() == 7 && pagedquery::isDate(key + "-01"))
         return Period{key + "-01", key + "-31"};
     if (type == "year" && key.size() == 4 && digits(key) && key != "0000")
         return Period{key + "-01-01", key + "-12-31"};
