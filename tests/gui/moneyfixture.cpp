@@ -54,10 +54,11 @@ void MoneyFixture::prepare(const QString &moneyType)
 QString MoneyFixture::addRecord(const QString &party, double amount, double paid)
 {
     Database db(m_base.service().dbFile().toStdString());
-    db.run("INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, ysyfclass, fuser, fname)"
-           " SELECT ledger, '', ?, 'T', ?, ?, ?, ?, '测试', login, '演示账号' FROM users WHERE login = ?",
-           m_side.toStdString(), party.toStdString(), today(), number(amount), number(paid),
-           MasterdataFixture::Demo.toStdString());
+    db.run(
+        "INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, ysyfclass, fuser, fname)"
+        " SELECT ledger, '', ?, 'T', ?, ?, ?, ?, '测试', login, '演示账号' FROM users WHERE login = ?",
+        m_side.toStdString(), party.toStdString(), today(), number(amount), number(paid),
+        MasterdataFixture::Demo.toStdString());
     const std::int64_t id = db.lastInsertId();
     db.run("UPDATE money SET fno = ftype || id, fdh = 'T' || id WHERE id = ?", id);
     return QString::number(id);
@@ -83,7 +84,8 @@ double MoneyFixture::paidOn(const QString &recordId)
 int MoneyFixture::receiptsOf(const QString &recordId)
 {
     Database db(m_base.service().dbFile().toStdString());
-    Statement row = db.query("SELECT COUNT(*) FROM moneyson WHERE parent = ?", std::int64_t(recordId.toLongLong()));
+    Statement row =
+        db.query("SELECT COUNT(*) FROM moneyson WHERE parent = ?", std::int64_t(recordId.toLongLong()));
     return row.next() ? int(row.integer(0)) : -1;
 }
 

@@ -217,9 +217,11 @@ void TestYsyfList::documentRowsStayWithTheirDocuments()
     QVERIFY2(!rows->eof(), "the demo ledger has receivables of outbound documents");
     const int count = rows->recordCount();
     m_page->MenuItem3Click();
-    QCOMPARE(MessageBox::lastText(), QStringLiteral("该条记录，由出入库单自动生成，不能在这里修改，需要在出入库单管理里面，修改"));
+    QCOMPARE(MessageBox::lastText(),
+             QStringLiteral("该条记录，由出入库单自动生成，不能在这里修改，需要在出入库单管理里面，修改"));
     m_page->MenuItem4Click();
-    QCOMPARE(MessageBox::lastText(), QStringLiteral("该条记录，由出入库单自动生成，不能在这里删除，需要在出入库单管理里面，删除"));
+    QCOMPARE(MessageBox::lastText(),
+             QStringLiteral("该条记录，由出入库单自动生成，不能在这里删除，需要在出入库单管理里面，删除"));
     // Neither asked nor sent anything.
     QCOMPARE(MessageBox::shownTexts().size(), 2);
     QVERIFY(MasterdataFixture::waitForRequests());

@@ -163,7 +163,8 @@ void TestYsyfSon::deleteRestoresWhatIsOwed()
     QVERIFY(selectRow(first));
     MessageBox::queueAnswer(QMessageBox::Ok);
     m_page->MenuItem2Click();
-    QCOMPARE(MessageBox::shownTexts().value(0), QStringLiteral("是否确认删除所选记录？\n删除后会恢复应收应付款欠款"));
+    QCOMPARE(MessageBox::shownTexts().value(0),
+             QStringLiteral("是否确认删除所选记录？\n删除后会恢复应收应付款欠款"));
     QVERIFY(selectRow(second));
     QVERIFY(MasterdataFixture::waitForRequests());
     QCOMPARE(MessageBox::lastText(), QStringLiteral("删除成功"));
