@@ -50,6 +50,12 @@ public:
     {
         return row == 0 ? m_titles.at(column) : m_dataset.text(row - 1, m_fields[size_t(column)]);
     }
+    std::string_view utf8(int row, int column, std::string &buffer) const override
+    {
+        if (row == 0)
+            return SheetCells::utf8(row, column, buffer);
+        return m_dataset.utf8(row - 1, m_fields[size_t(column)], buffer);
+    }
 
 private:
     const Dataset &m_dataset;

@@ -68,6 +68,7 @@ private slots:
     void typedSetters();
     void displayAndEditText();
     void nullAndEmptyText();
+    void utf8IsTheText();
     void cutToSize_data();
     void cutToSize();
     void appendInsertDeleteAndCursor();
@@ -261,6 +262,36 @@ void TestDataset::nullAndEmptyText()
     name.clear();
     ds.post();
     QVERIFY(name.isNull());
+}
+
+// utf8() reads every kind of cell as text() does: stored, Null, and the row being edited.
+void TestDataset::utf8IsTheText()
+{
+    Dataset ds;
+    ds.addTextField(QStringLiteral("name"), 20);
+    ds.addField(QStringLiteral("price"), Field::Type::Float);
+    ds.addField(QStringLiteral("count"), Field::Type::Integer);
+    ds.addField(QStringLiteral("done"), Field::Type::Boolean);
+    ds.open();
+    const QStringList rows[] = {
+        {"矿泉水", "1.5", "12", "True"}, {"", "", "", ""}, {"面包", "0.1", "-3", "False"}};
+    for (const QStringList &row : rows) {
+        ds.append();
+        for (int f = 0; f < ds.fieldCount(); ++f) {
+            if (!row.at(f).isEmpty())
+                ds.field(f).setText(row.at(f));
+        }
+        ds.post();
+    }
+    ds.setRow(2);
+    ds.edit();
+    ds.field(0).setText(QStringLiteral("改过的面包"));
+    std::string buffer;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            QCOMPARE(std::string(ds.utf8(r, f, buffer)), ds.text(r, f).toStdString());
+    }
+    QCOMPARE(std::string(ds.utf8(2, 0, buffer)), std::string("改过的面包"));
 }
 
 void TestDataset::cutToSize_data()

@@ -262,6 +262,32 @@ private slots:
         QVERIFY(!notes.controlsDisabled());
     }
 
+    // The limit counts characters as spreadsheet programs do (UTF-16 units), not bytes:
+    // the longest Chinese text and the longest text beyond the basic plane fit whole.
+    void exportKeepsTheLongestTexts()
+    {
+        Dataset notes;
+        notes.addTextField(QStringLiteral("note"), 0);
+        notes.open();
+        DataGrid grid;
+        grid.addColumn(QStringLiteral("note"), QStringLiteral("备注"));
+        grid.setDataset(&notes);
+        const QString chinese(sheetfile::kMaxCellText, u'长');
+        const QString beyond = QString::fromUtf8("𠀀").repeated(sheetfile::kMaxCellText / 2) + u'x';
+        for (const QString &note : {chinese, beyond}) {
+            notes.append();
+            notes.field(0).setText(note);
+            notes.post();
+        }
+        const QString file = path(QStringLiteral("longest.xlsx"));
+        FileDialog::queueFileName(file);
+
+        GridToExcel(grid, QStringLiteral("备注"));
+
+        QCOMPARE(MessageBox::shownTexts(), {});
+        QCOMPARE(sheetfile::read(file), (SheetRows{{"备注"}, {chinese}, {beyond}}));
+    }
+
     // A row still being edited is exported as the user sees it.
     void exportPostsThePendingEdit()
     {

@@ -1148,6 +1148,22 @@ QString Dataset::text(int row, int field) const
     return cellText(slotAt(row), field);
 }
 
+std::string_view Dataset::utf8(int row, int field, std::string &buffer) const
+{
+    if (row != m_row || !isEditing()) {
+        const quint32 slot = slotAt(row);
+        const Column &c = m_columns[size_t(field)];
+        if (c.nulls[slot])
+            return {};
+        if (m_fields[size_t(field)]->m_type == Field::Type::Text) {
+            const TextRef &t = c.cells[slot].text;
+            return std::string_view(c.texts.data() + t.offset, t.size);
+        }
+    }
+    buffer = text(row, field).toStdString();
+    return buffer;
+}
+
 QString Dataset::displayText(int row, int field) const
 {
     return displayText(row, field, QString());

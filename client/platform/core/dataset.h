@@ -239,6 +239,9 @@ public:
     // Values of any row, without moving the cursor.
     bool isNull(int row, int field) const;
     QString text(int row, int field) const;
+    // The UTF-8 of text(row, field): a text field's stored bytes, not copied (good until
+    // the dataset changes), any other value's text made in `buffer`.
+    std::string_view utf8(int row, int field, std::string &buffer) const;
     QString displayText(int row, int field) const;
     // With another display format than the field's (a grid column's own); an
     // empty format gives the field's display text.

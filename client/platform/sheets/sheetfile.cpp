@@ -74,6 +74,19 @@ void checkShape(const SheetCells &cells, const Limits &limits)
             throw Refusal{SheetError::tooManyColumns(limits.maxColumns, limits.formatName, r)};
 }
 
+// UTF-16 units of a UTF-8 text: one for each byte that starts a character, two for a
+// character beyond the basic plane.
+qsizetype utf16Length(std::string_view utf8)
+{
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units;
+}
+
 // Checks each text's length as the writer takes it: one pass over the cells, not two.
 class CheckedCells : public SheetCells
 {
@@ -85,6 +98,14 @@ public:
     {
         QString text = m_cells.text(row, column);
         if (text.size() > sheetfile::kMaxCellText)
+            throw Refusal{SheetError::textTooLong(row, column)};
+        return text;
+    }
+    std::string_view utf8(int row, int column, std::string &buffer) const override
+    {
+        const std::string_view text = m_cells.utf8(row, column, buffer);
+        // No text of fewer bytes can have more UTF-16 units than the limit.
+        if (text.size() > size_t(sheetfile::kMaxCellText) && utf16Length(text) > sheetfile::kMaxCellText)
             throw Refusal{SheetError::textTooLong(row, column)};
         return text;
     }
@@ -116,6 +137,12 @@ void trimEnds(SheetRows &rows)
 }
 
 } // namespace
+
+std::string_view SheetCells::utf8(int row, int column, std::string &buffer) const
+{
+    buffer = text(row, column).toStdString();
+    return buffer;
+}
 
 SheetError::SheetError(const QString &text) : std::runtime_error(text.toStdString()) {}
 

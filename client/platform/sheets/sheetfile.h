@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 using SheetRows = QList<QStringList>;
 
@@ -23,6 +25,9 @@ public:
     // The cells of `row` that may hold text; the rest of the row is empty.
     virtual int columnCount(int row) const = 0;
     virtual QString text(int row, int column) const = 0;
+    // The same text in UTF-8, for the writers that take UTF-8: a view of cells kept as
+    // UTF-8, or the text made in `buffer`.
+    virtual std::string_view utf8(int row, int column, std::string &buffer) const;
 };
 
 // A spreadsheet could not be written or read. The text is meant for the user.

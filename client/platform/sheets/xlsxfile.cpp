@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QStringEncoder>
 
 #include <unzip.h>
 #include <xlsxwriter.h>
@@ -86,20 +85,22 @@ void write(const QString &path, const QString &sheetName, const SheetCells &cell
         throw SheetError::cannotWrite(path);
     lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetName.toUtf8().constData());
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_SHEETNAME_ALREADY_USED;
-    // One buffer for every cell's UTF-8: no allocation per cell.
-    QStringEncoder toUtf8(QStringEncoder::Utf8);
-    std::string utf8;
+    // Two buffers for every cell's UTF-8: no allocation per cell. The writer wants the
+    // text ended by a zero, which a view of the cells lacks.
+    std::string made;
+    std::string cell;
     for (int r = 0; r < cells.rowCount() && error == LXW_NO_ERROR; ++r) {
         const int columns = cells.columnCount(r);
         for (int c = 0; c < columns && error == LXW_NO_ERROR; ++c) {
-            QString text = cells.text(r, c);
-            if (text.isEmpty())
+            const std::string_view text = cells.utf8(r, c, made);
+            if (text.empty())
                 continue;
-            if (text.contains(u"_x"))
-                text = escapeUnderscores(text);
-            utf8.resize(size_t(toUtf8.requiredSpace(text.size())));
-            utf8.resize(size_t(toUtf8.appendToBuffer(utf8.data(), text) - utf8.data()));
-            error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8.c_str(), nullptr);
+            if (text.find("_x") == std::string_view::npos)
+                cell.assign(text);
+            else
+                cell =
+                    escapeUnderscores(QString::fromUtf8(text.data(), qsizetype(text.size()))).toStdString();
+            error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.c_str(), nullptr);
         }
     }
     const lxw_error closed = workbook_close(workbook.release());
