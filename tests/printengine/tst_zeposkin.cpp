@@ -104,6 +104,19 @@ void whenModal(const std::function<void(Window *)> &action, int settleMs = 300)
     poll->start();
 }
 
+// Opens the designer on the system delivery note over `owner`, filled with the sample grids.
+bool designDeliveryNote(const QWidget &owner)
+{
+    Engine engine;
+    if (!engine.isComplete())
+        return false;
+    engine.start(QStringLiteral("模板设计"), systemTemplate("ck"), designSaved, owner.winId());
+    engine.send(deliveryNoteMaster());
+    engine.send(deliveryNoteDetail());
+    engine.showDesign();
+    return engine.unload();
+}
+
 // The offscreen screen is small; shots are taken at a desktop size.
 void saveScreenshot(QWidget *window, const QString &name)
 {
@@ -354,13 +367,7 @@ void tst_zeposkin::designerSavesAndLeavesNoWindow()
         close->click();
     });
 
-    Engine engine;
-    QVERIFY(engine.isComplete());
-    engine.start(QStringLiteral("模板设计"), systemTemplate("ck"), designSaved, owner.winId());
-    engine.send(deliveryNoteMaster());
-    engine.send(deliveryNoteDetail());
-    engine.showDesign();
-    QVERIFY(engine.unload());
+    QVERIFY(designDeliveryNote(owner));
 
     QCOMPARE(parentSeen, &owner);
     QCOMPARE(g_designed, QList<QByteArray>{edited.toUtf8()});
@@ -389,13 +396,7 @@ void tst_zeposkin::designerPageFitsItsPaneFromTheStart()
         },
         0);
 
-    Engine engine;
-    QVERIFY(engine.isComplete());
-    engine.start(QStringLiteral("模板设计"), systemTemplate("ck"), designSaved, owner.winId());
-    engine.send(deliveryNoteMaster());
-    engine.send(deliveryNoteDetail());
-    engine.showDesign();
-    QVERIFY(engine.unload());
+    QVERIFY(designDeliveryNote(owner));
 
     QVERIFY(pageWidth > 0);
     QVERIFY2(pageWidth <= paneWidth,
