@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QSyntaxHighlighter>
@@ -172,8 +173,15 @@ DesignerDialog::DesignerDialog(QWidget *parent, const QString &title, const QStr
     splitter->setSizes({230, width() * 2 / 5, width() * 2 / 5});
 
     updateTitle(false);
-    refreshPreview();
     m_editor->setFocus();
+}
+
+void DesignerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The first pages are drawn once the pane has its width, so that they fit it from the start.
+    if (!event->spontaneous())
+        refreshPreview();
 }
 
 QWidget *DesignerDialog::createFieldPanel()

@@ -34,6 +34,9 @@ public:
     // Closing with unsaved changes asks first.
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *createFieldPanel();
     QWidget *createEditorPanel(const QString &templateText);

@@ -14,6 +14,7 @@
 #include "u_data.h"
 
 #include <QCursor>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -72,7 +73,6 @@ TF_people_sel::TF_people_sel(QWidget *parent)
     grid->setRowSelect(true);
     grid->setRowHeight(32);
     addColumns(*grid, PeopleFields);
-    grid->horizontalHeader()->setStretchLastSection(true);
 
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     ui->Image1->setPicture(QStringLiteral(":/zepo/title_strip.svg"));
@@ -96,6 +96,8 @@ TF_people_sel::TF_people_sel(QWidget *parent)
     connect(ui->btn_set, &QWidget::customContextMenuRequested, this,
             [this] { Pop_fenlei->popup(QCursor::pos()); });
     FormCreate();
+    // Stretched only once scaled: the resizer would fix the last column at its stretched width.
+    grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 TF_people_sel::~TF_people_sel() = default;

@@ -14,6 +14,7 @@
 #include "u_data.h"
 #include "u_data_ui.h"
 
+#include <QHeaderView>
 #include <QMenu>
 
 QString SpbaseSelCustomer;
@@ -118,6 +119,9 @@ TF_spbase_sel::TF_spbase_sel(QWidget *popupParent)
     connect(DBG_spsel, &DataGrid::rowDoubleClicked, this, &TF_spbase_sel::btn_okClick);
     connect(ui->btn_set, &QPushButton::clicked, this, &TF_spbase_sel::btn_setClick);
     FormCreate();
+    // The last shown column takes up the grid's width; stretched only once scaled, since the
+    // resizer would fix it at its stretched width.
+    DBG_spsel->horizontalHeader()->setStretchLastSection(true);
 }
 
 TF_spbase_sel::~TF_spbase_sel() = default;

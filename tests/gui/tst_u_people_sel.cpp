@@ -13,6 +13,7 @@
 #include "xhttp.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -440,6 +441,8 @@ void TestPeopleSel::rendersFinished()
 {
     open("ck");
     selectParty("华联超市");
+    DataGrid *grid = m_dialog->findChild<DataGrid *>(QStringLiteral("DBG_peoplesel"));
+    QCOMPARE(grid->horizontalHeader()->length(), grid->viewport()->width());
     QVERIFY(MasterdataFixture::shoot(m_dialog.get(), "u_people_sel"));
 
     // The "更多" menu: items of 66 × 36 at scale 1.

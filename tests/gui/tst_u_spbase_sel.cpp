@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -439,6 +440,9 @@ void TestSpbaseSel::looksFinished()
 {
     SpbaseSelCustomer = QStringLiteral("张记便利店");
     open();
+    // The columns take up the grid's width: no empty strip, no sideways scrolling.
+    DataGrid *grid = m_picker->DBG_spsel;
+    QCOMPARE(grid->horizontalHeader()->length(), grid->viewport()->width());
     QVERIFY(MasterdataFixture::shoot(m_picker.get(), "u_spbase_sel"));
     m_picker->Pop_gridset->popup(m_picker->mapToGlobal(QPoint(900, 600)));
     QVERIFY(QTest::qWaitForWindowExposed(m_picker->Pop_gridset));

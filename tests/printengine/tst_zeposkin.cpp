@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLibrary>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,20 +87,34 @@ void designSaved(const char *utf8)
 
 // Runs `action` on the engine's modal window once it is up (the innermost one, when `Window` says
 // which kind); the Show export blocks until the window closes, so the action must close it.
-template <typename Window = QWidget> void whenModal(const std::function<void(Window *)> &action)
+template <typename Window = QWidget>
+void whenModal(const std::function<void(Window *)> &action, int settleMs = 300)
 {
     auto *poll = new QTimer;
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+    QObject::connect(poll, &QTimer::timeout, [poll, action, settleMs] {
         auto *modal = qobject_cast<Window *>(QApplication::activeModalWidget());
         if (!modal)
             return;
         poll->stop();
         poll->deleteLater();
-        QTest::qWait(300); // let the window lay out and paint its pages
+        QTest::qWait(settleMs); // let the window lay out and paint its pages
         action(modal);
     });
     poll->start();
+}
+
+// Opens the designer on the system delivery note over `owner`, filled with the sample grids.
+bool designDeliveryNote(const QWidget &owner)
+{
+    Engine engine;
+    if (!engine.isComplete())
+        return false;
+    engine.start(QStringLiteral("模板设计"), systemTemplate("ck"), designSaved, owner.winId());
+    engine.send(deliveryNoteMaster());
+    engine.send(deliveryNoteDetail());
+    engine.showDesign();
+    return engine.unload();
 }
 
 // The offscreen screen is small; shots are taken at a desktop size.
@@ -145,6 +162,7 @@ private slots:
     void designerSavesAndLeavesNoWindow();
     void designerAsksBeforeDroppingChanges_data();
     void designerAsksBeforeDroppingChanges();
+    void designerPageFitsItsPaneFromTheStart();
     void previewWindowLeavesNoWindow();
 
 private:
@@ -349,17 +367,40 @@ void tst_zeposkin::designerSavesAndLeavesNoWindow()
         close->click();
     });
 
-    Engine engine;
-    QVERIFY(engine.isComplete());
-    engine.start(QStringLiteral("模板设计"), systemTemplate("ck"), designSaved, owner.winId());
-    engine.send(deliveryNoteMaster());
-    engine.send(deliveryNoteDetail());
-    engine.showDesign();
-    QVERIFY(engine.unload());
+    QVERIFY(designDeliveryNote(owner));
 
     QCOMPARE(parentSeen, &owner);
     QCOMPARE(g_designed, QList<QByteArray>{edited.toUtf8()});
     QCOMPARE(topLevels(), before);
+}
+
+void tst_zeposkin::designerPageFitsItsPaneFromTheStart()
+{
+    qunsetenv("ZEPOSKIN_NOWINDOW");
+    QWidget owner;
+    owner.resize(1280, 800);
+    owner.show();
+    int pageWidth = -1;
+    int paneWidth = -1;
+    // Looked at as soon as it is up, before any resize could draw the pages again.
+    whenModal<QDialog>(
+        [&](QDialog *designer) {
+            auto *pane = designer->findChild<QScrollArea *>(QStringLiteral("pageView"));
+            const QList<QLabel *> pages = pane ? pane->widget()->findChildren<QLabel *>() : QList<QLabel *>();
+            if (!pages.isEmpty()) {
+                const QPixmap page = pages.first()->pixmap();
+                pageWidth = qRound(page.width() / page.devicePixelRatio());
+                paneWidth = pane->viewport()->width();
+            }
+            designer->reject();
+        },
+        0);
+
+    QVERIFY(designDeliveryNote(owner));
+
+    QVERIFY(pageWidth > 0);
+    QVERIFY2(pageWidth <= paneWidth,
+             qPrintable(QStringLiteral("page %1 px, pane %2 px").arg(pageWidth).arg(paneWidth)));
 }
 
 void tst_zeposkin::designerAsksBeforeDroppingChanges_data()
