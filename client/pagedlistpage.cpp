@@ -252,6 +252,23 @@ void PagedListPage::setLeftPanel(QWidget *panel, int width)
     m_grid->setGeometry(width, TopHeight, DesignWidth - width, m_grid->height());
 }
 
+void PagedListPage::addColumns(std::initializer_list<PagedListColumn> columns)
+{
+    for (const PagedListColumn &c : columns)
+        m_grid->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title)).setWidth(c.width);
+}
+
+void PagedListPage::addFooterSums(std::initializer_list<const char *> fields)
+{
+    for (const char *name : fields) {
+        GridColumn *column = m_grid->findColumn(QLatin1String(name));
+        column->setDisplayFormat(QStringLiteral("#0.00"));
+        column->setFooterSum();
+        column->setFooterFormat(QStringLiteral("#0.00"));
+    }
+    m_grid->setFooterVisible(true);
+}
+
 void PagedListPage::placeTopControls()
 {
     int x = m_topButtonsEnd + (m_topButtonsEnd > 8 ? 12 : 0);
@@ -478,6 +495,49 @@ void PagedListPage::ListDone(const CheckedReply &reply)
 }
 
 void PagedListPage::rowsLoaded(const CheckedReply &) {}
+
+// ---------------------------------------------------------------- rows
+
+bool PagedListPage::hasRow() const
+{
+    return !m_rows->isEmpty() && m_rows->row() >= 0;
+}
+
+QString PagedListPage::current(const char *field) const
+{
+    return m_rows->field(QLatin1String(field)).text();
+}
+
+void PagedListPage::confirmDelete(const QString &detail, const QStringList &fields)
+{
+    if (MessageBox::confirm(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
+                            detail) != QMessageBox::Ok)
+        return;
+    QObject *context = PageHost::requestContext(this);
+    if (!context)
+        return;
+    const RowHandle row = m_rows->currentHandle();
+    sendRequest(context, fields, [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
+}
+
+void PagedListPage::DeleteDone(const CheckedReply &reply, RowHandle row)
+{
+    if (reply.text("msg") != QLatin1String("del"))
+        return;
+    const RowHandle current = m_rows->currentHandle();
+    // The user may have moved on meanwhile: the row that goes is the one the delete was for.
+    if (m_rows->locate(row)) {
+        m_rows->remove();
+        if (current != row)
+            m_rows->locate(current);
+    }
+    // An empty page starts afresh, footers and all.
+    if (m_rows->isEmpty()) {
+        m_rows->close();
+        m_rows->open();
+    }
+    MessageBox::show(QStringLiteral("删除成功"), this);
+}
 
 // ---------------------------------------------------------------- 更多
 

@@ -14,7 +14,7 @@
 //     TF_chuku_list::TF_chuku_list(QWidget *parent) : PagedListPage(Options, parent)
 //     {
 //         dataset()->addTextField("fno", 60);             // fields in reply order
-//         grid()->addColumn("fdate", "日期");              // columns in design order
+//         addColumns({{"fdate", "日期", 90}});           // columns in design order
 //         btn_add = addTopButton("btn_add", "增加");       // left of the frame's controls
 //         FormCreate();
 //     }
@@ -23,9 +23,12 @@
 // filter box, say), applyColumnSettings() for the settings tree's column titles,
 // rowsLoaded() after a reply replaced the rows. The frame drops a list reply when a
 // newer query was sent after it, and its paging buttons never ask for page 0 or for a
-// page after the last.
+// page after the last. A page that deletes rows asks through confirmDelete(), which
+// takes away the row the delete was sent for, wherever the user has moved meanwhile.
 
 #include "formscaffold.h"
+
+#include "platform/core/dataset.h"
 
 #include <QPair>
 #include <QSize>
@@ -34,11 +37,11 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 
 class ButtonEdit;
 class CheckedReply;
 class DataGrid;
-class Dataset;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -47,6 +50,14 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+
+// One grid column of a page, as its constructor lists them.
+struct PagedListColumn
+{
+    const char *field;
+    const char *title; // UTF-8
+    int width;         // at design size
+};
 
 struct PagedListOptions
 {
@@ -120,6 +131,8 @@ public:
     void MgridsetClick();
     void MenuItem1Click();
     void ListDone(const CheckedReply &reply);
+    // `row` is the row whose deletion was sent.
+    void DeleteDone(const CheckedReply &reply, RowHandle row);
 
     QDateEdit *date_s;
     QDateEdit *date_e;
@@ -155,6 +168,17 @@ protected:
     // A panel of the page's own at the left of the grid, `width` wide at design size.
     void setLeftPanel(QWidget *panel, int width);
     QWidget *topBar() const { return m_top; }
+    // The grid's columns, in design order.
+    void addColumns(std::initializer_list<PagedListColumn> columns);
+    // Amount columns shown "#0.00" with their sums in the grid's footer row.
+    void addFooterSums(std::initializer_list<const char *> fields);
+
+    // Whether there is a current row, and its `field` as text.
+    bool hasRow() const;
+    QString current(const char *field) const;
+    // Asks with the deletion dialog (`detail` under the title, none when empty); when
+    // confirmed sends `fields`; on "del" DeleteDone removes the row that was current here.
+    void confirmDelete(const QString &detail, const QStringList &fields);
 
     // Settings, field map, layout, size; the first query when the timer does not send it.
     void FormCreate();

@@ -48,20 +48,22 @@ DocumentLines::DocumentLines(const DocumentLinesSide &side, QWidget *parent)
         rows->addTextField(QLatin1String(name), 120);
     rows->addTextField(QStringLiteral("fname"), 80);
 
-    const struct
-    {
-        const char *field;
-        const char *title;
-        int width;
-    } columns[] = {
-        {"d_date", "日期", 90},    {"d_fdh", side.numberTitle, 130}, {"d_com", side.partyTitle, 130},
-        {"d_spno", "货号", 80},    {"d_spname", "商品名称", 130},    {"d_spxh", "商品型号", 90},
-        {"d_other1", "备用1", 70}, {"d_spdw", "单位", 50},           {"d_spprice", "单价", 60},
-        {"d_spnum", "数量", 60},   {"d_spmoney", "金额", 70},        {"d_other2", "备用2", 70},
-        {"d_other3", "备用3", 70}, {"fname", "制单人", 70},
-    };
-    for (const auto &c : columns)
-        grid()->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title)).setWidth(c.width);
+    addColumns({
+        {"d_date", "日期", 90},
+        {"d_fdh", side.numberTitle, 130},
+        {"d_com", side.partyTitle, 130},
+        {"d_spno", "货号", 80},
+        {"d_spname", "商品名称", 130},
+        {"d_spxh", "商品型号", 90},
+        {"d_other1", "备用1", 70},
+        {"d_spdw", "单位", 50},
+        {"d_spprice", "单价", 60},
+        {"d_spnum", "数量", 60},
+        {"d_spmoney", "金额", 70},
+        {"d_other2", "备用2", 70},
+        {"d_other3", "备用3", 70},
+        {"fname", "制单人", 70},
+    });
     FormCreate();
 }
 

@@ -2,9 +2,6 @@
 
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/findbyname.h"
-#include "platform/widgets/messagebox.h"
-#include "platform/widgets/pagehost.h"
-#include "servicerequest.h"
 #include "u_data.h"
 
 #include <QPushButton>
@@ -46,19 +43,19 @@ DocumentList::DocumentList(const DocumentListSide &side, QWidget *parent)
     rows->addTextField(QStringLiteral("fname"), side.makerSize);
     rows->addTextField(QStringLiteral("fuser"), side.userSize);
 
-    const struct
-    {
-        const char *field;
-        const char *title;
-        int width;
-    } columns[] = {
-        {"fdate", "日期", 90},     {"fdh", "单号", 140},           {"fcom", side.partyTitle, 150},
-        {"fpeople", "联系人", 80}, {"ftel", "电话", 110},          {"faddress", "地址", 170},
-        {"fother1", "备注1", 80},  {"fmoney", "金额", 90},         {"fother2", "备注2", 80},
-        {"fother3", "备注3", 80},  {"fname", side.makerTitle, 80},
-    };
-    for (const auto &c : columns)
-        grid()->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title)).setWidth(c.width);
+    addColumns({
+        {"fdate", "日期", 90},
+        {"fdh", "单号", 140},
+        {"fcom", side.partyTitle, 150},
+        {"fpeople", "联系人", 80},
+        {"ftel", "电话", 110},
+        {"faddress", "地址", 170},
+        {"fother1", "备注1", 80},
+        {"fmoney", "金额", 90},
+        {"fother2", "备注2", 80},
+        {"fother3", "备注3", 80},
+        {"fname", side.makerTitle, 80},
+    });
     grid()->findColumn(QStringLiteral("fmoney"))->setDisplayFormat(QStringLiteral("#0.00"));
 
     btn_add = addTopButton("btn_add", QStringLiteral("增加"));
@@ -85,16 +82,9 @@ void DocumentList::applyColumnSettings()
     }
 }
 
-QString DocumentList::current(const char *field) const
-{
-    return dataset()->field(QLatin1String(field)).text();
-}
-
 bool DocumentList::currentRowMayChange()
 {
-    if (dataset()->isEmpty() || dataset()->row() < 0)
-        return false;
-    return RowMayChange(current("fuser"), current("fdate"));
+    return hasRow() && RowMayChange(current("fuser"), current("fdate"));
 }
 
 void DocumentList::btn_addClick()
@@ -117,34 +107,6 @@ void DocumentList::btn_delClick()
     if (!currentRowMayChange())
         return;
     const QString detail = m_side.deleteText ? QString::fromUtf8(m_side.deleteText) : QString();
-    if (MessageBox::confirm(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
-                            detail) != QMessageBox::Ok)
-        return;
-    QObject *context = PageHost::requestContext(this);
-    if (!context)
-        return;
-    const RowHandle row = dataset()->currentHandle();
-    sendRequest(context,
-                {QStringLiteral("s=Wfstock.delete"), QStringLiteral("fno=") + current("fno"),
-                 QStringLiteral("ftype=") + QLatin1String(m_side.kind)},
-                [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
-}
-
-void DocumentList::DeleteDone(const CheckedReply &reply, RowHandle row)
-{
-    if (reply.text("msg") != QLatin1String("del"))
-        return;
-    Dataset *rows = dataset();
-    const RowHandle current = rows->currentHandle();
-    // The user may have moved on meanwhile: the row that goes is the one the delete was for.
-    if (rows->locate(row)) {
-        rows->remove();
-        if (current != row)
-            rows->locate(current);
-    }
-    if (rows->isEmpty()) {
-        rows->close();
-        rows->open();
-    }
-    MessageBox::show(QStringLiteral("删除成功"), this);
+    confirmDelete(detail, {QStringLiteral("s=Wfstock.delete"), QStringLiteral("fno=") + current("fno"),
+                           QStringLiteral("ftype=") + QLatin1String(m_side.kind)});
 }

@@ -8,8 +8,6 @@
 
 #include "pagedlistpage.h"
 
-#include "platform/core/dataset.h"
-
 class QPushButton;
 
 struct DocumentListSide
@@ -37,8 +35,6 @@ public:
     void btn_addClick();
     void btn_editClick();
     void btn_delClick();
-    // `row` is the row whose deletion was sent.
-    void DeleteDone(const CheckedReply &reply, RowHandle row);
 
     QPushButton *btn_add;
     QPushButton *btn_edit;
@@ -52,7 +48,6 @@ protected:
 private:
     // Whether the current row may be changed: there is one, and the own-row rule allows it.
     bool currentRowMayChange();
-    QString current(const char *field) const;
 
     const DocumentListSide &m_side;
 };

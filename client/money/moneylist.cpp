@@ -2,9 +2,7 @@
 
 #include "pagednameslist.h"
 #include "platform/widgets/datagrid.h"
-#include "platform/widgets/messagebox.h"
-#include "platform/widgets/pagehost.h"
-#include "servicerequest.h"
+#include "session/Easysize.h"
 #include "u_data_handover.h"
 
 #include <QLabel>
@@ -40,14 +38,21 @@ MoneyList::MoneyList(PagedListOptions options, QWidget *parent)
 
 MoneyList::~MoneyList() = default;
 
-QString MoneyList::current(const char *field) const
+PagedListOptions MoneyList::moneyOptions(const char *method, const char *gridName, const char *receivables,
+                                         const char *payables, int menuWidth)
 {
-    return dataset()->field(QLatin1String(field)).text();
-}
-
-bool MoneyList::hasRow() const
-{
-    return !dataset()->isEmpty() && dataset()->row() >= 0;
+    PagedListOptions options;
+    options.queryMethod = method;
+    options.advancedMethod = method;
+    options.gridName = gridName;
+    options.exportName = MoneyType == QLatin1String("ys") ? receivables : payables;
+    options.fieldMapOnShow = true;
+    // These pages show the page count and the total of every page, not only of the first.
+    options.labelsFromEveryReply = true;
+    options.menuItemSize = [menuWidth] {
+        return QSize(RoundHalfEven(menuWidth * ScaleRate), RoundHalfEven(38 * ScaleRate));
+    };
+    return options;
 }
 
 void MoneyList::createWithNames()
@@ -55,35 +60,4 @@ void MoneyList::createWithNames()
     FormCreate();
     Names->start();
     Names->setItemLook(Label2->font(), Label2->height());
-}
-
-void MoneyList::confirmDelete(const QString &detail, const QStringList &fields)
-{
-    if (MessageBox::confirm(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
-                            detail) != QMessageBox::Ok)
-        return;
-    QObject *context = PageHost::requestContext(this);
-    if (!context)
-        return;
-    const RowHandle row = dataset()->currentHandle();
-    sendRequest(context, fields, [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
-}
-
-void MoneyList::DeleteDone(const CheckedReply &reply, RowHandle row)
-{
-    if (reply.text("msg") != QLatin1String("del"))
-        return;
-    Dataset *rows = dataset();
-    const RowHandle current = rows->currentHandle();
-    // The user may have moved on meanwhile: the row that goes is the one the delete was for.
-    if (rows->locate(row)) {
-        rows->remove();
-        if (current != row)
-            rows->locate(current);
-    }
-    if (rows->isEmpty()) {
-        rows->close();
-        rows->open();
-    }
-    MessageBox::show(QStringLiteral("删除成功"), this);
 }

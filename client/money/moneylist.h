@@ -1,12 +1,10 @@
 #pragma once
 
 // What the two money lists share (receivables and payables, receipts and payments):
-// the side they were opened for (MoneyType, DocType), the customer or supplier names on
-// the left, and a deletion that asks first and takes away the row it was sent for.
+// the side they were opened for (MoneyType, DocType), the frame's options they have in
+// common, and the customer or supplier names on the left.
 
 #include "pagedlistpage.h"
-
-#include "platform/core/dataset.h"
 
 class PagedNamesList;
 class QLabel;
@@ -20,6 +18,12 @@ class MoneyList : public PagedListPage
 public:
     ~MoneyList() override;
 
+    // The options of a money list of the current side: `method` both queries it, the
+    // export is named after `receivables` or `payables`, and a "更多" item is
+    // `menuWidth` by 38 times ScaleRate.
+    static PagedListOptions moneyOptions(const char *method, const char *gridName, const char *receivables,
+                                         const char *payables, int menuWidth);
+
     QLabel *Label2;
     QLineEdit *Edit_kh;
     QListWidget *List_fenlei;
@@ -31,18 +35,10 @@ protected:
     bool isPayment() const { return m_moneyType == QLatin1String("yf"); }
     const QString &moneyType() const { return m_moneyType; }
     const QString &docType() const { return m_docType; }
-    QString current(const char *field) const;
-    // Whether there is a current row.
-    bool hasRow() const;
 
     // FormCreate, then the first page of names, drawn in the font and height of Label2
     // as the resizer left it.
     void createWithNames();
-
-    // Asks with the deletion dialog (`detail` under the title); when confirmed sends
-    // `fields` and, when the reply says "del", removes the row they were for.
-    void confirmDelete(const QString &detail, const QStringList &fields);
-    void DeleteDone(const CheckedReply &reply, RowHandle row);
 
 private:
     const QString m_moneyType;

@@ -8,7 +8,7 @@
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/messagebox.h"
-#include "session/Easysize.h"
+#include "platform/widgets/popupmenu.h"
 #include "u_data.h"
 #include "u_data_handover.h"
 
@@ -29,19 +29,12 @@ const char DeleteDetail[] = "删除会关联删除相关联的收付款记录";
 
 PagedListOptions listOptions()
 {
-    PagedListOptions options;
-    options.queryMethod = "Wmoney.getListpagemain";
-    options.advancedMethod = "Wmoney.getListpagemain";
-    options.gridName = "DBG_ysyf";
-    options.exportName = MoneyType == QLatin1String("ys") ? "应收款单" : "应付款单";
+    PagedListOptions options =
+        MoneyList::moneyOptions("Wmoney.getListpagemain", "DBG_ysyf", "应收款单", "应付款单", 155);
     options.excludedFields = {QStringLiteral("fdate"), QStringLiteral("btn"), QStringLiteral("fdh"),
                               QStringLiteral("fqkmoney")};
-    options.fieldMapOnShow = true;
     options.sumMember = "qkmoney";
-    options.labelsFromEveryReply = true;
-    options.menuItemSize = [] {
-        return QSize(RoundHalfEven(155 * ScaleRate), RoundHalfEven(38 * ScaleRate));
-    };
+    options.sumTitle = "欠款：";
     return options;
 }
 
@@ -71,12 +64,7 @@ TF_ysyf_list::TF_ysyf_list(QWidget *parent) : MoneyList(listOptions(), parent)
     rows->setCalculation([this](Dataset &r) { cds_ysyfCalcFields(r); });
 
     DataGrid *g = grid();
-    const struct
-    {
-        const char *field;
-        const char *title;
-        int width;
-    } columns[] = {
+    addColumns({
         {"fdate", "日期", 90},
         {"fcom", "往来单位", 160},
         {"fmoney", "金额", 90},
@@ -88,19 +76,11 @@ TF_ysyf_list::TF_ysyf_list(QWidget *parent) : MoneyList(listOptions(), parent)
         {"ysyftitle", "备注", 150},
         {"fname", "制单人", 80},
         {"id", "", 50},
-    };
-    for (const auto &c : columns)
-        g->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title)).setWidth(c.width);
+    });
     g->findColumn(QStringLiteral("id"))->setVisible(false);
     g->findColumn(QStringLiteral("fdate"))->setFooterText(QStringLiteral("合计"));
-    for (const char *name : {"fmoney", "fskmoney", "fqkmoney"}) {
-        GridColumn *column = g->findColumn(QLatin1String(name));
-        column->setDisplayFormat(QStringLiteral("#0.00"));
-        column->setFooterSum();
-        column->setFooterFormat(QStringLiteral("#0.00"));
-    }
+    addFooterSums({"fmoney", "fskmoney", "fqkmoney"});
     g->findColumn(QStringLiteral("btn"))->setLink(true);
-    g->setFooterVisible(true);
     connect(g, &DataGrid::linkClicked, this, [this](int column) {
         if (grid()->column(column).fieldName() == QLatin1String("btn"))
             DBG_ysyfColumns9CellDataLinkClick();
@@ -114,25 +94,18 @@ TF_ysyf_list::TF_ysyf_list(QWidget *parent) : MoneyList(listOptions(), parent)
 
     Names->setFilterBox(Edit_kh);
     connect(Names, &PagedNamesList::nameChosen, this, &TF_ysyf_list::List_fenleiSelectionChange);
-    if (auto *sumTitle = findChild<QLabel *>(QStringLiteral("Lab_sumtitle")))
-        sumTitle->setText(QStringLiteral("欠款："));
 
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        void (TF_ysyf_list::*click)();
-    } hidden[] = {{"MenuItem2", "增加", &TF_ysyf_list::MenuItem2Click},
-                  {"MenuItem3", "修改", &TF_ysyf_list::MenuItem3Click},
-                  {"MenuItem4", "删除", &TF_ysyf_list::MenuItem4Click}};
-    for (const auto &item : hidden) {
-        QAction *action = Pop_gridset->addAction(QString::fromUtf8(item.caption));
-        action->setObjectName(QLatin1String(item.name));
-        action->setVisible(false);
-        connect(action, &QAction::triggered, this, item.click);
-    }
+    addPopupItems(Pop_gridset, {{"MenuItem2", "增加", [this] { MenuItem2Click(); }},
+                                {"MenuItem3", "修改", [this] { MenuItem3Click(); }},
+                                {"MenuItem4", "删除", [this] { MenuItem4Click(); }}});
+    for (const char *name : {"MenuItem2", "MenuItem3", "MenuItem4"})
+        Pop_gridset->findChild<QAction *>(QLatin1String(name))->setVisible(false);
 
     createWithNames();
+    // The link follows the resizer's scaling, as the names do.
+    QFont linkFont = g->font();
+    linkFont.setPointSizeF(Label2->font().pointSizeF());
+    g->findColumn(QStringLiteral("btn"))->setFont(linkFont);
 }
 
 TF_ysyf_list::~TF_ysyf_list() = default;

@@ -7,7 +7,7 @@
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/floatedit.h"
-#include "session/Easysize.h"
+#include "platform/widgets/popupmenu.h"
 #include "u_data_handover.h"
 #include "u_data_jsonset.h"
 
@@ -22,18 +22,12 @@ const char *const CustomFields[] = {"mother1", "mother2", "mother3", "mother4"};
 
 PagedListOptions listOptions()
 {
-    PagedListOptions options;
-    options.queryMethod = "Wmoney.getListpagesub";
-    options.advancedMethod = "Wmoney.getListpagesub";
-    options.gridName = "DBG_ysyfson";
-    options.exportName = MoneyType == QLatin1String("ys") ? "收款单" : "付款单";
+    PagedListOptions options =
+        MoneyList::moneyOptions("Wmoney.getListpagesub", "DBG_ysyfson", "收款单", "付款单", 150);
     options.extraFields = {QStringLiteral("ftype=") + MoneyType};
     options.excludedFields = {QStringLiteral("mdate"), QStringLiteral("mno")};
-    options.fieldMapOnShow = true;
-    options.labelsFromEveryReply = true;
-    options.menuItemSize = [] {
-        return QSize(RoundHalfEven(150 * ScaleRate), RoundHalfEven(38 * ScaleRate));
-    };
+    // The figure is what was received or paid, so it is not called "欠款：" as owed money would be.
+    options.sumTitle = "合计金额：";
     return options;
 }
 
@@ -58,12 +52,7 @@ TF_ysyf_son::TF_ysyf_son(QWidget *parent) : MoneyList(listOptions(), parent)
     rows->addField(QStringLiteral("mysyf"), Field::Type::Float);
 
     DataGrid *g = grid();
-    const struct
-    {
-        const char *field;
-        const char *title;
-        int width;
-    } columns[] = {
+    addColumns({
         {"id", "", 50},
         {"mdate", "付款日期", 90},
         {"mno", "单号", 140},
@@ -74,16 +63,9 @@ TF_ysyf_son::TF_ysyf_son(QWidget *parent) : MoneyList(listOptions(), parent)
         {"mother3", "备用3", 100},
         {"mother4", "备用4", 100},
         {"fname", "制单人", 80},
-    };
-    for (const auto &c : columns)
-        g->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title)).setWidth(c.width);
+    });
     g->findColumn(QStringLiteral("id"))->setVisible(false);
-    GridColumn *amount = g->findColumn(QStringLiteral("mmoney"));
-    amount->setDisplayFormat(QStringLiteral("#0.00"));
-    amount->setFooterSum();
-    amount->setFooterFormat(QStringLiteral("#0.00"));
-    g->setFooterVisible(true);
-    connect(g, &DataGrid::rowDoubleClicked, this, &TF_ysyf_son::MenuItem3Click);
+    addFooterSums({"mmoney"});
 
     // The frame's export item is this page's MenuItem4; the settings item comes before it.
     QAction *exportItem = Pop_gridset->findChild<QAction *>(QStringLiteral("MenuItem1"));
@@ -92,19 +74,9 @@ TF_ysyf_son::TF_ysyf_son(QWidget *parent) : MoneyList(listOptions(), parent)
     settingsItem->setObjectName(QStringLiteral("MenuItem1"));
     Pop_gridset->insertAction(exportItem, settingsItem);
     connect(settingsItem, &QAction::triggered, this, &TF_ysyf_son::MenuItem1Click);
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        void (TF_ysyf_son::*click)();
-    } items[] = {{"Menu_qt", "增加", &TF_ysyf_son::Menu_qtClick},
-                 {"MenuItem3", "修改", &TF_ysyf_son::MenuItem3Click},
-                 {"MenuItem2", "删除", &TF_ysyf_son::MenuItem2Click}};
-    for (const auto &item : items) {
-        QAction *action = Pop_gridset->addAction(QString::fromUtf8(item.caption));
-        action->setObjectName(QLatin1String(item.name));
-        connect(action, &QAction::triggered, this, item.click);
-    }
+    addPopupItems(Pop_gridset, {{"Menu_qt", "增加", [this] { Menu_qtClick(); }},
+                                {"MenuItem3", "修改", [this] { MenuItem3Click(); }},
+                                {"MenuItem2", "删除", [this] { MenuItem2Click(); }}});
     Menu_qt = Pop_gridset->findChild<QAction *>(QStringLiteral("Menu_qt"));
     Menu_qt->setVisible(false);
 

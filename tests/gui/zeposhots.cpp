@@ -22,11 +22,17 @@
 #include "masterdata/u_spbase_ku.h"
 #include "masterdata/u_spbase_sel.h"
 #include "masterdata/u_spbase_sys.h"
+#include "money/u_ysyf_fadd.h"
+#include "money/u_ysyf_list.h"
+#include "money/u_ysyf_son.h"
+#include "money/u_ysyf_sonadd.h"
 #include "pagedlistpage.h"
 #include "platform/core/dataset.h"
+#include "platform/widgets/buttonedit.h"
 #include "platform/widgets/chinese.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/filedialog.h"
+#include "platform/widgets/floatedit.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "session/u_jsonset.h"
@@ -627,6 +633,67 @@ void settings(Tf_main &main, ServiceFixture &service)
     hub->ButtonClick(QStringLiteral("SpeedButton3"));
 }
 
+// The receipt and payment entry, new from a receivable's link and changed from the
+// receipts, with its menu and its refusal of more than is owed; the manual receivable
+// and payable, new and changed; the menu and delete question of the receipts.
+void money(Tf_main &main)
+{
+    main.Navigate(QStringLiteral("Men_ys_list"));
+    if (auto *receivables = qobject_cast<TF_ysyf_list *>(listed(main))) {
+        receivables->dataset()->first();
+        onNextModal(QStringLiteral("the receipt"), [](QWidget *modal) {
+            auto *dialog = static_cast<TF_ysyf_sonadd *>(modal);
+            dialog->edt_fkmoney()->setText(QStringLiteral("200"));
+            dialog->edt_mother(1)->setText(QStringLiteral("现金"));
+            dialog->edt_mother(4)->setText(QStringLiteral("王经理"));
+            save(dialog, QStringLiteral("ysyf_sonadd_receipt"));
+            dialog->btn_setClick();
+            save(dialog->Pop_gridset, QStringLiteral("ysyf_sonadd_menu"));
+            dialog->Pop_gridset->close();
+            dialog->edt_fkmoney()->setText(QStringLiteral("99999"));
+            shootMessage(QStringLiteral("message_ysyf_over_ceiling"),
+                         [dialog] { dialog->SpeedButton1Click(); });
+        });
+        receivables->DBG_ysyfColumns9CellDataLinkClick();
+    }
+    main.Navigate(QStringLiteral("Men_yf_list"));
+    if (auto *payables = qobject_cast<TF_ysyf_list *>(listed(main))) {
+        payables->dataset()->first();
+        onNextModal(QStringLiteral("the payment"), [](QWidget *modal) {
+            static_cast<TF_ysyf_sonadd *>(modal)->edt_fkmoney()->setText(QStringLiteral("150"));
+            save(modal, QStringLiteral("ysyf_sonadd_payment"));
+        });
+        payables->DBG_ysyfColumns9CellDataLinkClick();
+        const struct
+        {
+            const char *id, *shot;
+        } records[] = {{"0", "ysyf_fadd_new"}, {"1", "ysyf_fadd_change"}};
+        for (const auto &record : records) {
+            CurId = QLatin1String(record.id);
+            TF_ysyf_fadd dialog(payables);
+            if (CurId != QLatin1String("0")) {
+                dialog.edt_fcom()->setText(QStringLiteral("鑫源商贸"));
+                dialog.edt_ysyfclass()->setText(QStringLiteral("运费"));
+                dialog.edt_fmoney()->setText(QStringLiteral("350"));
+                dialog.edt_ysyftitle()->setText(QStringLiteral("十月运费"));
+            }
+            dialog.show();
+            save(&dialog, QLatin1String(record.shot));
+        }
+    }
+    main.Navigate(QStringLiteral("Men_ys_son"));
+    if (auto *receipts = qobject_cast<TF_ysyf_son *>(listed(main))) {
+        receipts->dataset()->first();
+        onNextModal(QStringLiteral("the receipt change"),
+                    [](QWidget *modal) { save(modal, QStringLiteral("ysyf_sonadd_change")); });
+        receipts->MenuItem3Click();
+        receipts->btn_setClick();
+        save(receipts->Pop_gridset, QStringLiteral("menu_ysyf_son_gridset"));
+        receipts->Pop_gridset->close();
+        shootMessage(QStringLiteral("message_delete_receipt"), [receipts] { receipts->MenuItem2Click(); });
+    }
+}
+
 void mainWindow(ServiceFixture &service)
 {
     Tf_main main;
@@ -668,6 +735,7 @@ void mainWindow(ServiceFixture &service)
     settings(main, service);
     storeDocuments(service);
     statistics(main);
+    money(main);
     main.Navigate(QStringLiteral("Image2"));
 
     main.Timer_up->stop(); // the prompt is taken here, not from the main window's timer

@@ -23,3 +23,5 @@ struct PopupMenuItem
 // `itemSize` is asked whenever the menu is measured, so a changed scale applies.
 QMenu *createPopupMenu(QWidget *owner, const QString &name, std::initializer_list<PopupMenuItem> items,
                        std::function<QSize()> itemSize, const QWidget *fontSource);
+// Items after those `menu` has, in the look it was made with.
+void addPopupItems(QMenu *menu, std::initializer_list<PopupMenuItem> items);
