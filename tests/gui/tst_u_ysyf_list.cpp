@@ -1,11 +1,14 @@
 // The receivables and payables list against the stand-in service: the side texts, a
 // receivable settled in two receipts from its link with the row and the footers
 // following, a delete that takes the row it was sent for though the user moved on, the
-// rows of stock documents left to their documents, and a chosen name queried.
+// rows of stock documents left to their documents, a manual record changed and copied
+// back, and a chosen name queried.
 
+#include "database.h"
 #include "dialogdriver.h"
 #include "moneyfixture.h"
 
+#include "money/u_ysyf_fadd.h"
 #include "money/u_ysyf_list.h"
 #include "money/u_ysyf_sonadd.h"
 #include "pagednameslist.h"
@@ -40,6 +43,7 @@ private slots:
     void settleInTwoReceipts();
     void deleteTakesTheRowItWasSentFor();
     void documentRowsStayWithTheirDocuments();
+    void changedRecordIsCopiedBack();
     void chosenNameIsQueried();
 
 private:
@@ -226,6 +230,36 @@ void TestYsyfList::documentRowsStayWithTheirDocuments()
     QCOMPARE(MessageBox::shownTexts().size(), 2);
     QVERIFY(MasterdataFixture::waitForRequests());
     QCOMPARE(rows->recordCount(), count);
+}
+
+void TestYsyfList::changedRecordIsCopiedBack()
+{
+    const QString id = m_money.addRecord(QStringLiteral("改应收客户"), 100, 20);
+    QVERIFY(open());
+    QVERIFY(search(QStringLiteral("改应收客户")));
+    DialogDriver driver;
+    driver.expect<TF_ysyf_fadd>([](TF_ysyf_fadd &dialog) {
+        QCOMPARE(dialog.edt_fcom()->text(), QStringLiteral("改应收客户"));
+        QCOMPARE(dialog.edt_fmoney()->text(), QStringLiteral("100"));
+        dialog.edt_fmoney()->setText(QStringLiteral("150.50"));
+        dialog.edt_ysyftitle()->setText(QStringLiteral("补差价"));
+        dialog.btn_okClick();
+    });
+    m_page->MenuItem3Click();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(CurId, id);
+    QCOMPARE(field("fmoney"), QStringLiteral("150.50"));
+    QCOMPARE(field("fqkmoney"), QStringLiteral("130.50"));
+    QCOMPARE(field("ysyftitle"), QStringLiteral("补差价"));
+    QCOMPARE(footer("fmoney"), QStringLiteral("150.50"));
+    // The service keeps what was received.
+    Database db(m_money.base().service().dbFile().toStdString());
+    Statement row =
+        db.query("SELECT fmoney, ysyftitle FROM money WHERE id = ?", std::int64_t(id.toLongLong()));
+    QVERIFY(row.next());
+    QCOMPARE(row.text(0), std::string("150.5"));
+    QCOMPARE(row.text(1), std::string("补差价"));
+    QCOMPARE(m_money.paidOn(id), 20.0);
 }
 
 void TestYsyfList::chosenNameIsQueried()
