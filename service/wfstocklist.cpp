@@ -1,8 +1,10 @@
 #include "wfstocklist.h"
 
 #include "pagedquery.h"
+#include "wspbaselog.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <string>
@@ -177,6 +179,19 @@ const DemoProduct DemoProducts[] = {
     {"100005", "抽纸", "3层 120抽", "提", 15.8, 9.8, 10},
     {"100006", "洗洁精", "1.29kg", "瓶", 12.9, 7.5, 7.8},
 };
+// Moves a demo product's stock as a save would, with its line in the stock log dated `when`.
+void moveDemoStock(Database &db, std::int64_t ledger, const DemoProduct &product, double delta,
+                   const std::string &reason, const std::string &login, const std::string &when)
+{
+    Statement stock =
+        db.query("SELECT b_kunum FROM spbase WHERE ledger = ? AND b_spno = ?", ledger, product.spno);
+    const std::string old = stock.next() ? stock.text(0) : "0";
+    const std::string now = std::to_string(std::strtod(old.c_str(), nullptr) + delta);
+    wspbaselog::logChange(db, ledger, {product.spno, product.name, product.spxh, product.spdw, old, now},
+                          reason, login, when);
+    db.run("UPDATE spbase SET b_kunum = ? WHERE ledger = ? AND b_spno = ?", now, ledger, product.spno);
+}
+
 const char *const DemoCustomers[] = {"华联超市", "张记便利店", "李四"};
 const char *const DemoSuppliers[] = {"宏达食品厂", "鑫源商贸"};
 const char *const DemoDelivery[] = {"自提", "送货上门"};
@@ -192,6 +207,7 @@ void seedDocument(Database &db, std::int64_t ledger, const std::string &login, c
     const std::string date = dayText(daysAgo, "%Y-%m-%d");
     const std::string fdh =
         dayText(daysAgo, "%Y%m%d-%H%M", -serial * 97) + "r" + std::to_string(10 + serial % 29);
+    const std::string when = dayText(daysAgo, "%Y-%m-%d %H:%M:%S", -serial * 97);
     const int lineCount = 1 + serial % 4;
     double total = 0;
     double cost = 0;
@@ -227,8 +243,8 @@ void seedDocument(Database &db, std::int64_t ledger, const std::string &login, c
             std::to_string(l.quantity), std::to_string(l.price), std::to_string(l.quantity * l.price),
             std::to_string(outbound ? l.product->cost : 0),
             std::to_string(outbound ? l.quantity * l.product->cost : 0));
-        db.run("UPDATE spbase SET b_kunum = b_kunum + ? WHERE ledger = ? AND b_spno = ?",
-               std::to_string(outbound ? -l.quantity : l.quantity), ledger, l.product->spno);
+        moveDemoStock(db, ledger, *l.product, outbound ? -l.quantity : l.quantity,
+                      (outbound ? "出库单" : "入库单") + fno + "保存", login, when);
     }
     db.run(R"(INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, fuser, fname)
               VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?))",
@@ -241,6 +257,14 @@ void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const
 {
     // Four months of trade, oldest first: a delivery note most days, goods received twice a week.
     constexpr int Days = 120;
+    // The products' initial stock opens their stock log, so that the log adds up.
+    for (const DemoProduct &p : DemoProducts) {
+        Statement stock =
+            db.query("SELECT b_kunum FROM spbase WHERE ledger = ? AND b_spno = ?", ledger, p.spno);
+        if (stock.next())
+            wspbaselog::logChange(db, ledger, {p.spno, p.name, p.spxh, p.spdw, "0", stock.text(0)},
+                                  "新增商品", login, dayText(Days + 1, "%Y-%m-%d %H:%M:%S"));
+    }
     int serial = 0;
     for (int daysAgo = Days; daysAgo >= 0; --daysAgo) {
         if (daysAgo % 4 == 0)

@@ -117,13 +117,14 @@ Json getlist(Request &request)
 } // namespace
 
 void logChange(Database &db, std::int64_t ledger, const Change &change, const std::string &reason,
-               const std::string &user)
+               const std::string &user, const std::string &when)
 {
     db.run(R"(INSERT INTO spbaselog (ledger, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock,
                                      pother, fuser)
-              VALUES (?, datetime('now', 'localtime'), ?, ?, ?, ?, CAST(? AS REAL), CAST(? AS REAL), ?, ?))",
-           ledger, change.spno, change.spname, change.spxh, change.spdw, change.oldStock, change.newStock,
-           reason, user);
+              VALUES (?, COALESCE(NULLIF(?, ''), datetime('now', 'localtime')), ?, ?, ?, ?, CAST(? AS REAL),
+                      CAST(? AS REAL), ?, ?))",
+           ledger, when, change.spno, change.spname, change.spxh, change.spdw, change.oldStock,
+           change.newStock, reason, user);
 }
 
 void logDocumentMove(Database &db, std::int64_t ledger, std::int64_t doc, int factor,

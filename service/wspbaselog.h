@@ -20,8 +20,9 @@ struct Change
     std::string spno, spname, spxh, spdw;
     std::string oldStock, newStock;
 };
+// `when` ("yyyy-mm-dd hh:mm:ss") dates the row; empty means now.
 void logChange(Database &db, std::int64_t ledger, const Change &change, const std::string &reason,
-               const std::string &user);
+               const std::string &user, const std::string &when = {});
 
 // Logs, before they are applied, the changes that adding `factor` times the quantities of
 // document `doc`'s lines makes to the stock of the ledger's products.

@@ -77,6 +77,8 @@ private slots:
     void manualChangeRefused_data();
     void manualChangeRefused();
     void logAddsUpToTheStock();
+    void deletedDocumentGivesItsStockBack();
+    void demoLedgerLogAddsUp();
     void listIsPagedNewestFirst();
 
 private:
@@ -86,6 +88,9 @@ private:
     double stockOf(const QString &spno) const;
     // poldstock, pnewstock, pother and fuser of the product's log rows, oldest first.
     QList<QStringList> logOf(const QString &spno) const;
+    // Empty when each of the product's log rows starts where the one before ended and
+    // the last ends at its stock; else what does not add up.
+    QString logMismatch(const QString &spno) const;
 
     ServiceFixture m_service;
     QString m_token;
@@ -142,6 +147,19 @@ QList<QStringList> TestWspbaselog::logOf(const QString &spno) const
                     QString::fromStdString(rows.text(2)), QString::fromStdString(rows.text(3))});
     }
     return log;
+}
+
+QString TestWspbaselog::logMismatch(const QString &spno) const
+{
+    double previous = 0;
+    for (const QStringList &row : logOf(spno)) {
+        if (row.at(0).toDouble() != previous)
+            return QString("%1: a change from %2 follows one to %3").arg(spno, row.at(0)).arg(previous);
+        previous = row.at(1).toDouble();
+    }
+    if (previous != stockOf(spno))
+        return QString("%1: the log ends at %2, the stock is %3").arg(spno).arg(previous).arg(stockOf(spno));
+    return {};
 }
 
 void TestWspbaselog::manualChangeLogsTheServiceStock()
@@ -223,20 +241,37 @@ void TestWspbaselog::logAddsUpToTheStock()
         data(post(documentFields("Wfstock.kucuninsert", "", "ck", line(spno, "1")))).value("code").toInt(),
         200);
 
+    QVERIFY2(logMismatch(spno).isEmpty(), qPrintable(logMismatch(spno)));
     const QList<QStringList> log = logOf(spno);
-    double sum = 0;
-    double previous = 0;
-    for (const QStringList &row : log) {
-        // Each change starts where the one before ended.
-        QCOMPARE(row.at(0).toDouble(), previous);
-        previous = row.at(1).toDouble();
-        sum += row.at(1).toDouble() - row.at(0).toDouble();
-    }
     QCOMPARE(log.size(), 7); // initial, out, in, change back and forth, manual, out
-    QCOMPARE(sum, stockOf(spno));
     QCOMPARE(stockOf(spno), 20.0);
     QCOMPARE(log.at(1).at(2), "出库单" + fno + "保存");
     QCOMPARE(log.at(3).at(2), "出库单" + fno + "修改前");
+}
+
+void TestWspbaselog::deletedDocumentGivesItsStockBack()
+{
+    const QString spno = "LOG-DEL";
+    addProduct(spno, "10");
+    const QJsonObject out = post(documentFields("Wfstock.kucuninsert", "", "ck", line(spno, "4")));
+    const QString fno = data(out).value("id").toString();
+    QCOMPARE(stockOf(spno), 6.0);
+    const QJsonObject removed = post({"s=Wfstock.delete", "fno=" + fno, "ftype=ck"});
+    QCOMPARE(data(removed).value("msg").toString(), QString("del"));
+    QCOMPARE(stockOf(spno), 10.0);
+    const QList<QStringList> log = logOf(spno);
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log.at(2), (QStringList{"6", "10", "出库单" + fno + "删除", Demo}));
+    QVERIFY2(logMismatch(spno).isEmpty(), qPrintable(logMismatch(spno)));
+}
+
+// The demo ledger's sample trade leaves its stock log as saves would.
+void TestWspbaselog::demoLedgerLogAddsUp()
+{
+    for (const char *spno : {"100001", "100002", "100003", "100004", "100005", "100006"}) {
+        QVERIFY2(logOf(spno).size() > 1, spno);
+        QVERIFY2(logMismatch(spno).isEmpty(), qPrintable(logMismatch(spno)));
+    }
 }
 
 void TestWspbaselog::listIsPagedNewestFirst()
