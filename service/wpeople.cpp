@@ -215,7 +215,7 @@ Json update(Request &request)
     return changed("edit", party->id);
 }
 
-// Whether a document, a receivable or payable, or a customer price names the party.
+// Whether a document or a receivable or payable names the party.
 bool inUse(Request &request, const Party &party)
 {
     const std::int64_t ledger = request.caller.ledger;
@@ -273,6 +273,10 @@ Json remove(Request &request)
     if (inUse(request, *party))
         return reply::failed(party->type == "ck" ? text::CustomerInUse : text::SupplierInUse);
     request.db.run("DELETE FROM people WHERE ledger = ? AND id = ?", request.caller.ledger, party->id);
+    // A customer's own prices go with it, as a product's do.
+    if (party->type == "ck")
+        request.db.run("DELETE FROM spbasekh WHERE ledger = ? AND kcom = ?", request.caller.ledger,
+                       party->name);
     return changed("del", party->id);
 }
 

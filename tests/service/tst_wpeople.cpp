@@ -530,8 +530,14 @@ void TestWpeople::partyInUseIsKept()
     QVERIFY(codeOf(refused) != 200);
     QCOMPARE(dataOf(refused).value("msg").toString(), QString("该客户已有单据或往来账使用，不能删除"));
     QCOMPARE(list(m_demo, {"isload=false", "pkey=有单客户"}).size(), 1);
+    // A customer's own prices are not a use: they go with the customer, so that a later
+    // customer of the same name does not find them.
+    QCOMPARE(codeOf(post(m_demo, {"s=Wspbasekh.insert", "kprice=1.5", "kspno=100001", "kcom=无单客户"})),
+             200);
     QCOMPARE(dataOf(post(m_demo, {"s=Wpeople.delete", "id=" + unused})).value("msg").toString(),
              QString("del"));
+    Database db(m_service.dbFile().toStdString());
+    QVERIFY(!db.query("SELECT 1 FROM spbasekh WHERE kcom = '无单客户'").next());
 }
 
 // ---------------------------------------------------------------- name pages
