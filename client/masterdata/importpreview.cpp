@@ -93,7 +93,7 @@ ImportPreview::ImportPreview(Dataset *dataset, DataGrid *grid, QLabel *status,
 
 bool ImportPreview::isNumberText(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    static const QRegularExpression number(QStringLiteral("^\\s*-?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
     return number.match(text).hasMatch();
 }
 

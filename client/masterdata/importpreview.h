@@ -39,7 +39,7 @@ public:
     void dropCurrentRow();
     void refreshStatus();
 
-    // A number as the import takes it: an optional sign, digits and at most one point,
+    // A number as the import takes it: an optional minus, digits and at most one point,
     // blanks around it allowed (the C locale, no thousands separators).
     static bool isNumberText(const QString &text);
 

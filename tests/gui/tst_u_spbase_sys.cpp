@@ -2,6 +2,7 @@
 
 #include "masterdatafixture.h"
 
+#include "masterdata/importpreview.h"
 #include "masterdata/u_spbase_add.h"
 #include "masterdata/u_spbase_imp.h"
 #include "masterdata/u_spbase_sys.h"
@@ -95,6 +96,8 @@ private slots:
     void deleteOfAProductInUseIsRefused();
     void importPreviewAndSend_data();
     void importPreviewAndSend();
+    void previewReadsNumbersAsTheServiceDoes_data();
+    void previewReadsNumbersAsTheServiceDoes();
     void templateHoldsTheTitles();
 
 private:
@@ -270,6 +273,30 @@ void TestSpbaseSys::deleteOfAProductInUseIsRefused()
     QVERIFY(MasterdataFixture::waitForRequests());
     QCOMPARE(MessageBox::lastText(), QString("该商品已有出入库单据使用，不能删除"));
     QCOMPARE(m_form->cds_spbase->recordCount(), before);
+}
+
+// A number cell the preview lets through must be one the service stores; else the
+// whole import is refused after the user was told it fits.
+void TestSpbaseSys::previewReadsNumbersAsTheServiceDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("number");
+    QTest::newRow("whole") << "12" << true;
+    QTest::newRow("negative") << "-1.5" << true;
+    QTest::newRow("blanks around") << " 3 " << true;
+    QTest::newRow("point first") << ".5" << true;
+    QTest::newRow("point last") << "5." << true;
+    QTest::newRow("plus sign") << "+5" << false;
+    QTest::newRow("thousands comma") << "1,000" << false;
+    QTest::newRow("exponent") << "1e3" << false;
+    QTest::newRow("word") << "十元" << false;
+}
+
+void TestSpbaseSys::previewReadsNumbersAsTheServiceDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, number);
+    QCOMPARE(ImportPreview::isNumberText(text), number);
 }
 
 void TestSpbaseSys::importPreviewAndSend_data()
