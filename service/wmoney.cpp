@@ -639,9 +639,9 @@ void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const
             db.run(
                 R"(INSERT INTO moneyson (ledger, parent, mno, mfno, mtype, mcom, mdate, mmoney, mysyf, mother1,
                                             mother2, mother3, mother4, fuser, fname)
-                      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?))",
+                      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?))",
                 ledger, r.id, std::string(mno), r.fno, r.side, r.party, r.date, amountText(paid),
-                amountText(r.amount - settled), number % 2 ? "现金" : "银行转账", name, r.party, login, name);
+                amountText(r.amount - settled), number % 2 ? "现金" : "银行转账", name, login, name);
             settled = rounded(settled + paid);
         }
         db.run("UPDATE money SET fskmoney = ? WHERE id = ?", amountText(settled), r.id);
