@@ -179,6 +179,7 @@ const DemoProduct DemoProducts[] = {
     {"100005", "抽纸", "3层 120抽", "提", 15.8, 9.8, 10},
     {"100006", "洗洁精", "1.29kg", "瓶", 12.9, 7.5, 7.8},
 };
+
 // Moves a demo product's stock as a save would, with its line in the stock log dated `when`.
 void moveDemoStock(Database &db, std::int64_t ledger, const DemoProduct &product, double delta,
                    const std::string &reason, const std::string &login, const std::string &when)
@@ -243,8 +244,15 @@ void seedDocument(Database &db, std::int64_t ledger, const std::string &login, c
             std::to_string(l.quantity), std::to_string(l.price), std::to_string(l.quantity * l.price),
             std::to_string(outbound ? l.product->cost : 0),
             std::to_string(outbound ? l.quantity * l.product->cost : 0));
-        moveDemoStock(db, ledger, *l.product, outbound ? -l.quantity : l.quantity,
-                      (outbound ? "出库单" : "入库单") + fno + "保存", login, when);
+    }
+    // One log row a product, as a save writes them, though a product may fill two lines.
+    for (const DemoProduct &p : DemoProducts) {
+        double quantity = 0;
+        for (const Line &l : lines)
+            quantity += l.product == &p ? l.quantity : 0;
+        if (quantity != 0)
+            moveDemoStock(db, ledger, p, outbound ? -quantity : quantity,
+                          (outbound ? "出库单" : "入库单") + fno + "保存", login, when);
     }
     db.run(R"(INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, fuser, fname)
               VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?))",

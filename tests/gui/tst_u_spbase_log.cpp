@@ -165,7 +165,8 @@ void TestSpbaseLog::logTime_data()
 {
     QTest::addColumn<QString>("member");
     QTest::addColumn<QDateTime>("time"); // invalid: Null
-    QTest::newRow("date and time") << R"("2024-03-14 09:05:30")" << QDateTime(QDate(2024, 3, 14), QTime(9, 5, 30));
+    QTest::newRow("date and time") << R"("2024-03-14 09:05:30")"
+                                   << QDateTime(QDate(2024, 3, 14), QTime(9, 5, 30));
     QTest::newRow("not a time") << R"("昨天")" << QDateTime();
     QTest::newRow("empty") << R"("")" << QDateTime();
 }
