@@ -49,13 +49,14 @@ QByteArray namesPage(int count)
 // Two quote rows as the service lists them.
 QByteArray quotes(const QString &customerPrice = QStringLiteral("2.5"))
 {
-    return CannedReplies::success(QStringLiteral(R"("items":[)"
-                                                 R"({"id":"1","b_spno":"A1","b_spname":"矿泉水","b_spprice":2,)"
-                                                 R"("k_price":%1,"k":"1"},)"
-                                                 R"({"id":"2","b_spno":"A2","b_spname":"面包","b_spprice":5,)"
-                                                 R"("k_price":5,"k":"0"}])")
-                                      .arg(customerPrice)
-                                      .toUtf8());
+    return CannedReplies::success(
+        QStringLiteral(R"("items":[)"
+                       R"({"id":"1","b_spno":"A1","b_spname":"矿泉水","b_spprice":2,)"
+                       R"("k_price":%1,"k":"1"},)"
+                       R"({"id":"2","b_spno":"A2","b_spname":"面包","b_spprice":5,)"
+                       R"("k_price":5,"k":"0"}])")
+            .arg(customerPrice)
+            .toUtf8());
 }
 
 } // namespace
@@ -78,6 +79,7 @@ private slots:
     void priceReply_data();
     void priceReply();
     void earlierQuotesReplyIsDropped();
+    void replyAfterThePageIsGoneIsDropped();
     void storedPriceIsListedAndOffered();
     void replyUpdatesTheRowItWasSentFor();
     void newCustomerAndProductAreListed();
@@ -89,7 +91,10 @@ private:
     void touchNames();
     int rowOf(const QString &spno) const;
     QString priceOf(const QString &spno) const;
-    template <class T> T *child(const char *name) const { return m_page->findChild<T *>(QLatin1String(name)); }
+    template <class T> T *child(const char *name) const
+    {
+        return m_page->findChild<T *>(QLatin1String(name));
+    }
     QGroupBox *priceBox() const { return child<QGroupBox>("Group_price"); }
 
     MasterdataFixture m_fixture;
@@ -258,13 +263,17 @@ void TestSpbaseKh::missingInputSendsNothing_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("press");
     QTest::addColumn<QString>("message");
-    QTest::newRow("查询 without a name") << false << "" << "btn_search"
+    QTest::newRow("查询 without a name") << false << ""
+                                         << "btn_search"
                                          << "请选择左侧客户名称，再查询相关报价！";
-    QTest::newRow("row button without a name") << false << "" << "grid_btn"
+    QTest::newRow("row button without a name") << false << ""
+                                               << "grid_btn"
                                                << "请先选择左侧客户名称";
-    QTest::newRow("确定 without a name") << false << "3" << "btn_ok"
+    QTest::newRow("确定 without a name") << false << "3"
+                                         << "btn_ok"
                                          << "";
-    QTest::newRow("确定 with an empty price") << true << "" << "btn_ok"
+    QTest::newRow("确定 with an empty price") << true << ""
+                                              << "btn_ok"
                                               << "";
 }
 
@@ -305,14 +314,16 @@ void TestSpbaseKh::priceReply_data()
     QTest::addColumn<QString>("rowPrice");
     QTest::newRow("stored") << CannedReplies::success(R"("msg":"add")") << false << "设置成功"
                             << "3.125";
-    QTest::newRow("refused by the method") << QByteArray(R"({"ret":200,"data":{"code":500,"msg":"客户报价必须是数字"}})")
-                                           << false << "客户报价必须是数字"
-                                           << "2.5";
-    QTest::newRow("another change marker") << QByteArray(R"({"ret":200,"data":{"code":"200","msg":"edit"}})")
-                                           << false << ""
-                                           << "2.5";
-    QTest::newRow("refused by the service") << QByteArray(R"({"ret":500,"msg":"服务繁忙"})") << true << "服务繁忙"
-                                            << "2.5";
+    QTest::newRow("refused by the method")
+        << QByteArray(R"({"ret":200,"data":{"code":500,"msg":"客户报价必须是数字"}})") << false
+        << "客户报价必须是数字"
+        << "2.5";
+    QTest::newRow("another change marker")
+        << QByteArray(R"({"ret":200,"data":{"code":"200","msg":"edit"}})") << false << ""
+        << "2.5";
+    QTest::newRow("refused by the service")
+        << QByteArray(R"({"ret":500,"msg":"服务繁忙"})") << true << "服务繁忙"
+        << "2.5";
     QTest::newRow("network failure") << QByteArray() << true << "(network)"
                                      << "2.5";
 }
@@ -379,6 +390,21 @@ void TestSpbaseKh::earlierQuotesReplyIsDropped()
     QCOMPARE(child<QLineEdit>("edt_com")->text(), QString("客户03"));
 }
 
+void TestSpbaseKh::replyAfterThePageIsGoneIsDropped()
+{
+    CannedReplies canned;
+    openCanned(canned);
+    canned.answer("Wspbasekh.insert", CannedReplies::success(R"("msg":"add")"));
+    choose("客户02");
+    m_page->grid_btn->click();
+    child<QPushButton>("btn_ok")->click();
+    MessageBox::clearShown();
+    m_page.reset(); // the main window replaced the page
+    QVERIFY(CannedReplies::waitForRequests());
+    QCOMPARE(canned.lastFields("Wspbasekh.insert").value("kspno"), QString("A1"));
+    QCOMPARE(MessageBox::shownTexts(), QStringList());
+}
+
 void TestSpbaseKh::storedPriceIsListedAndOffered()
 {
     open();
@@ -399,8 +425,8 @@ void TestSpbaseKh::storedPriceIsListedAndOffered()
     QCOMPARE(priceOf("100003"), QString("6.125"));
 
     Database db(m_fixture.service().dbFile().toStdString());
-    Statement stored = db.query("SELECT price FROM spbasekh WHERE kcom = ? AND b_spno = '100003'",
-                                Customer.toStdString());
+    Statement stored =
+        db.query("SELECT price FROM spbasekh WHERE kcom = ? AND b_spno = '100003'", Customer.toStdString());
     QVERIFY(stored.next());
     QCOMPARE(stored.text(0), std::string("6.125"));
 
