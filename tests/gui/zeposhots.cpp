@@ -398,6 +398,9 @@ void customerPrices(Tf_main &main)
     page->grid_btnClick();
     save(&main, QStringLiteral("page_customer_prices"));
     page->btn_group_closeClick();
+    page->btn_setClick();
+    save(page->Pop_gridset, QStringLiteral("menu_customer_prices"));
+    page->Pop_gridset->close();
 }
 
 // Opens the page of menu item `item` and hands back the one on show.
