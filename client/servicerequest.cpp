@@ -65,6 +65,8 @@ void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, Req
             options.stepBeforeRule()();
         try {
             json::Reply reply = json::parseReply(text, {"data", "items"});
+            if (options.stepWhenAccepted() && json::text(reply.root(), "ret") == QLatin1String("200"))
+                options.stepWhenAccepted()();
             if (!passesRule(reply.root(), options.replyRule()))
                 return;
             handler(CheckedReply(std::move(reply)));

@@ -47,6 +47,14 @@ public:
         return *this;
     }
 
+    // Runs when "ret" says the service took the request, before "data"."code" is read: a
+    // form that closes a panel on every accepted request, refused by the method or not.
+    RequestOptions &whenAccepted(std::function<void()> step)
+    {
+        m_whenAccepted = std::move(step);
+        return *this;
+    }
+
     // A dialog that lives on after it closed (its opener frees it later) tells here
     // when it is closed: a reply that comes after that is dropped unread.
     RequestOptions &dropWhen(std::function<bool()> closed)
@@ -67,6 +75,7 @@ public:
     bool token() const { return m_token; }
     ReplyRule replyRule() const { return m_rule; }
     const std::function<void()> &stepBeforeRule() const { return m_beforeRule; }
+    const std::function<void()> &stepWhenAccepted() const { return m_whenAccepted; }
     bool dropped() const { return m_dropWhen && m_dropWhen(); }
     const std::function<void()> &stepWhenEnded() const { return m_whenEnded; }
 
@@ -74,6 +83,7 @@ private:
     bool m_token = true;
     ReplyRule m_rule = ReplyRule::Text;
     std::function<void()> m_beforeRule;
+    std::function<void()> m_whenAccepted;
     std::function<bool()> m_dropWhen;
     std::function<void()> m_whenEnded;
 };

@@ -8,6 +8,7 @@
 #include "documents/u_ruku_list.h"
 #include "documents/u_ruku_list_son.h"
 #include "masterdata/u_people_sys.h"
+#include "masterdata/u_spbase_kh.h"
 #include "masterdata/u_spbase_ku.h"
 #include "masterdata/u_spbase_log.h"
 #include "masterdata/u_spbase_sys.h"
@@ -83,7 +84,7 @@ Navigation NavigationTable[] = {
     {"Image9", "3", "您没有【应收应付权限】，请联系账本管理员。", nullptr, nullptr, false, R::Unchanged,
      "Pop_ysyf", NotBuilt, nullptr},
     {"Image10", "4", "您没有【客户报价权限】，请联系账本管理员。", nullptr, nullptr, false, R::Hidden,
-     nullptr, NotBuilt /* TF_spbase_kh */, "客户报价"},
+     nullptr, makePage<TF_spbase_kh>, "客户报价"},
     {"Image16", "5", "您没有【统计分析权限】，请联系账本管理员。", nullptr, nullptr, false, R::Unchanged,
      "Pop_tj", NotBuilt, nullptr},
     {"Image17", nullptr, nullptr, nullptr, nullptr, false, R::Shown, nullptr, makePage<TF_system>,

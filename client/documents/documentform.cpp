@@ -12,6 +12,7 @@
 #include "platform/core/numberformat.h"
 #include "platform/core/sumlist.h"
 #include "platform/widgets/buttonedit.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/findbyname.h"
 #include "platform/widgets/gridcolumns.h"
@@ -127,39 +128,32 @@ enum class Face
     Clock
 };
 
-// The floating button faces, drawn so that they need no picture files: the glyph lies on
-// a white chip, so that it shows on every row colour, the current row's too.
+// The floating button faces.
 QIcon drawnIcon(Face kind)
 {
-    QPixmap face(32, 32);
-    face.fill(Qt::transparent);
-    QPainter p(&face);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x9F, 0xB3, 0xC0), 1.5));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
-    const QColor blue(0x22, 0x7C, 0x9F);
-    switch (kind) {
-    case Face::Magnifier:
-        p.setPen(QPen(blue, 3));
-        p.drawEllipse(QRectF(6, 6, 14, 14));
-        p.setPen(QPen(blue, 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(19, 19), QPointF(26, 26));
-        break;
-    case Face::Cross:
-        p.setPen(QPen(QColor(0xD4, 0x3F, 0x3A), 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(9, 9), QPointF(23, 23));
-        p.drawLine(QPointF(23, 9), QPointF(9, 23));
-        break;
-    case Face::Clock:
-        p.setPen(QPen(QColor(0xE0, 0x8A, 0x1E), 3));
-        p.drawEllipse(QRectF(5, 5, 22, 22));
-        p.setPen(QPen(QColor(0xE0, 0x8A, 0x1E), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(16, 16), QPointF(16, 9));
-        p.drawLine(QPointF(16, 16), QPointF(21, 19));
-        break;
-    }
-    return QIcon(face);
+    return chipIcon([kind](QPainter &p) {
+        const QColor blue(0x22, 0x7C, 0x9F);
+        switch (kind) {
+        case Face::Magnifier:
+            p.setPen(QPen(blue, 3));
+            p.drawEllipse(QRectF(6, 6, 14, 14));
+            p.setPen(QPen(blue, 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(19, 19), QPointF(26, 26));
+            break;
+        case Face::Cross:
+            p.setPen(QPen(QColor(0xD4, 0x3F, 0x3A), 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(9, 9), QPointF(23, 23));
+            p.drawLine(QPointF(23, 9), QPointF(9, 23));
+            break;
+        case Face::Clock:
+            p.setPen(QPen(QColor(0xE0, 0x8A, 0x1E), 3));
+            p.drawEllipse(QRectF(5, 5, 22, 22));
+            p.setPen(QPen(QColor(0xE0, 0x8A, 0x1E), 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(16, 16), QPointF(16, 9));
+            p.drawLine(QPointF(16, 16), QPointF(21, 19));
+            break;
+        }
+    });
 }
 
 DocumentDialogs defaultDialogs()

@@ -43,8 +43,8 @@ private slots:
     void tokenAndTimeAreAdded();
     void replyRule_data();
     void replyRule();
-    void beforeRuleRunsOnEveryReply_data();
-    void beforeRuleRunsOnEveryReply();
+    void stepsBeforeTheHandler_data();
+    void stepsBeforeTheHandler();
     void missingMemberEndsQuietly();
     void handlerExceptionIsLoggedAndDropped();
     void replyAfterTheFormIsGoneIsDropped_data();
@@ -160,15 +160,18 @@ void TestServiceRequest::replyRule()
     QCOMPARE(m_events, events);
 }
 
-void TestServiceRequest::beforeRuleRunsOnEveryReply_data()
+void TestServiceRequest::stepsBeforeTheHandler_data()
 {
     QTest::addColumn<QString>("answer"); // "fail" for a transport failure, "none" for no reply set
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("events");
+    // "accepted" whenever "ret" is 200, the method's refusal too.
     QTest::newRow("accepted") << "" << CannedReplies::success()
-                              << QStringList{"state star", "before", "handler", "state end"};
+                              << QStringList{"state star", "before", "accepted", "handler", "state end"};
     QTest::newRow("refused") << "" << reply("200", R"({"code":500,"msg":"不行"})")
-                             << QStringList{"state star", "before", "message 不行", "state end"};
+                             << QStringList{"state star", "before", "accepted", "message 不行", "state end"};
+    QTest::newRow("refused by the service") << "" << QByteArray(R"({"ret":500,"msg":"忙"})")
+                                            << QStringList{"state star", "before", "message 忙", "state end"};
     QTest::newRow("malformed") << "" << QByteArray(R"({"ret":200,"data":})")
                                << QStringList{"state star", "before", "state end"};
     // The network-error reply: "end" first, then the form, then the network message.
@@ -181,7 +184,7 @@ void TestServiceRequest::beforeRuleRunsOnEveryReply_data()
     QTest::newRow("no canned reply") << "none" << QByteArray() << failed("no canned reply for s=X.test");
 }
 
-void TestServiceRequest::beforeRuleRunsOnEveryReply()
+void TestServiceRequest::stepsBeforeTheHandler()
 {
     QFETCH(QString, answer);
     QFETCH(QByteArray, body);
@@ -192,7 +195,9 @@ void TestServiceRequest::beforeRuleRunsOnEveryReply()
         m_canned->answer(QStringLiteral("X.test"), body);
     sendRequest(
         &m_form, {QStringLiteral("s=X.test")}, [this](const CheckedReply &) { m_events << "handler"; },
-        RequestOptions().beforeRule([this] { m_events << "before"; }));
+        RequestOptions().beforeRule([this] { m_events << "before"; }).whenAccepted([this] {
+            m_events << "accepted";
+        }));
     QVERIFY(CannedReplies::waitForRequests());
     QCOMPARE(m_events, events);
     QCOMPARE(m_canned->unanswered(), answer == "none" ? QStringList{"X.test"} : QStringList());

@@ -19,6 +19,7 @@
 #include "masterdata/u_people_sys.h"
 #include "masterdata/u_spbase_add.h"
 #include "masterdata/u_spbase_imp.h"
+#include "masterdata/u_spbase_kh.h"
 #include "masterdata/u_spbase_ku.h"
 #include "masterdata/u_spbase_sel.h"
 #include "masterdata/u_spbase_sys.h"
@@ -58,6 +59,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
@@ -373,6 +375,32 @@ void stockAndManagement(Tf_main &main)
     import.show();
     loadFixture(QStringLiteral("people.xlsx"), [&] { import.btn_addClick(); });
     save(&import, QStringLiteral("people_imp_preview"));
+}
+
+// The customer prices page: names in, a customer chosen, its quotes listed, the price box open.
+void customerPrices(Tf_main &main)
+{
+    main.Navigate(QStringLiteral("Image10"));
+    QTest::qWait(1200); // the names leave one second after showing
+    waitForRequests();
+    TF_spbase_kh *page = pageOnShow<TF_spbase_kh>(main);
+    auto *names = page ? page->findChild<QListWidget *>(QStringLiteral("List_fenlei")) : nullptr;
+    const QList<QListWidgetItem *> customer =
+        names ? names->findItems(QStringLiteral("张记便利店"), Qt::MatchExactly) : QList<QListWidgetItem *>();
+    if (customer.isEmpty()) {
+        std::fprintf(stderr, "zeposhots: the customer prices page listed no customer\n");
+        failed = true;
+        return;
+    }
+    names->setCurrentItem(customer.first());
+    waitForRequests();
+    page->cds_spbase->setRow(1);
+    page->grid_btnClick();
+    save(&main, QStringLiteral("page_customer_prices"));
+    page->btn_group_closeClick();
+    page->btn_setClick();
+    save(page->Pop_gridset, QStringLiteral("menu_customer_prices"));
+    page->Pop_gridset->close();
 }
 
 // Opens the page of menu item `item` and hands back the one on show.
@@ -729,6 +757,7 @@ void mainWindow(ServiceFixture &service)
 
     lists(main);
     stockAndManagement(main);
+    customerPrices(main);
     outbound(main);
     inbound(main);
     stockAndManagement(main);

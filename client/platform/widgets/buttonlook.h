@@ -5,6 +5,15 @@
 // Kept in one place so that every form draws them alike; the platform's grey face reads
 // as disabled on the forms' white.
 
+#include <functional>
+
 class QAbstractButton;
+class QIcon;
+class QPainter;
 
 void setOutlinedLook(QAbstractButton *button);
+
+// The face of a button that floats over a grid's current row, drawn so that it needs no
+// picture file: `glyph` paints into a 32-pixel square on a white chip, so that it shows on
+// every row colour, the current row's too.
+QIcon chipIcon(const std::function<void(QPainter &)> &glyph);
