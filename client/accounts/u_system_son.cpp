@@ -65,6 +65,7 @@ void TF_system_son::FormShow()
 
 void TF_system_son::ListDone(const CheckedReply &reply)
 {
+    checkRows(*cds_user, reply.rows());
     JsonToDataset(cds_user, reply.rows());
 }
 

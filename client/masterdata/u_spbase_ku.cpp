@@ -46,13 +46,6 @@ const FieldColumn StockFields[] = {
 const char *const StockColumns[] = {"id",     "b_spno",     "b_spname",   "b_spxh",    "b_spother1",
                                     "b_spdw", "b_spother2", "b_spother3", "b_spprice", "b_kunum"};
 
-void checkRows(const CheckedReply &reply)
-{
-    Dataset spare;
-    addFields(spare, StockFields);
-    JsonToDataset(&spare, reply.rows());
-}
-
 } // namespace
 
 TF_spbase_ku::TF_spbase_ku(QWidget *parent)
@@ -146,14 +139,14 @@ void TF_spbase_ku::send(const QStringList &fields, void (TF_spbase_ku::*handler)
 void TF_spbase_ku::LoadDone(const CheckedReply &reply)
 {
     const QStringList categories = masterlist::names(reply.array("fenlei"));
-    checkRows(reply);
+    checkRows(*cds_ku, reply.rows());
     masterlist::fill(ui->List_fenlei, AllProducts, categories, CategoryItemHeight);
     JsonToDataset(cds_ku, reply.rows());
 }
 
 void TF_spbase_ku::ListDone(const CheckedReply &reply)
 {
-    checkRows(reply);
+    checkRows(*cds_ku, reply.rows());
     JsonToDataset(cds_ku, reply.rows());
 }
 

@@ -142,29 +142,17 @@ void TF_spbase_sys::send(const QStringList &fields, void (TF_spbase_sys::*handle
     sendRequest(this, fields, handler);
 }
 
-namespace {
-
-// A malformed list is found on a spare dataset, so the one shown stays as it was.
-void checkRows(const CheckedReply &reply)
-{
-    Dataset spare;
-    addFields(spare, ProductFields);
-    JsonToDataset(&spare, reply.rows());
-}
-
-} // namespace
-
 void TF_spbase_sys::LoadDone(const CheckedReply &reply)
 {
     const QStringList categories = masterlist::names(reply.array("fenlei"));
-    checkRows(reply);
+    checkRows(*cds_spbase, reply.rows());
     masterlist::fill(ui->List_fenlei, AllProducts, categories, ui->Label3->height());
     JsonToDataset(cds_spbase, reply.rows());
 }
 
 void TF_spbase_sys::ListDone(const CheckedReply &reply)
 {
-    checkRows(reply);
+    checkRows(*cds_spbase, reply.rows());
     JsonToDataset(cds_spbase, reply.rows());
 }
 

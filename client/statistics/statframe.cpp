@@ -305,6 +305,7 @@ void StatFrame::btn_searchClick()
 
 void StatFrame::StatDone(const CheckedReply &reply)
 {
+    checkRows(*dataset, reply.rows());
     JsonToDataset(dataset, reply.rows());
     Chart_tjchu->clearSources();
     const int title = dataset->field(QStringLiteral("xtitle")).index();

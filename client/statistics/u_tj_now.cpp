@@ -258,6 +258,10 @@ void TF_tj_now::StatDone(const CheckedReply &reply)
 {
     const Json &items = reply.object("items");
     // Read every member first: a reply that lacks one changes nothing.
+    const Json &inbound = reply.array("rklist");
+    const Json &outbound = reply.array("cklist");
+    checkRows(inbound);
+    checkRows(outbound);
     QStringList amounts;
     QStringList counts;
     for (const SummaryLine &l : SummaryLines) {
@@ -268,8 +272,8 @@ void TF_tj_now::StatDone(const CheckedReply &reply)
         (this->*SummaryLines[i].amount)->setText(amounts[i]);
         (this->*SummaryLines[i].count)->setText(countText(counts[i]));
     }
-    JsonToDataset(cds_rukulist, reply.array("rklist"));
-    JsonToDataset(cds_cklist, reply.array("cklist"));
+    JsonToDataset(cds_rukulist, inbound);
+    JsonToDataset(cds_cklist, outbound);
 }
 
 void TF_tj_now::btn_daysearchClick()
