@@ -5,6 +5,7 @@
 #include "masterdata/u_people_add.h"
 #include "masterdata/u_people_imp.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
@@ -57,6 +58,7 @@ TF_people_sys::TF_people_sys(QWidget *parent)
     : FormDialog(parent, SmallScaledFonts), ui(std::make_unique<Ui::TF_people_sys>())
 {
     ui->setupUi(this);
+    setOutlinedLook(ui->btn_set);
     masterlist::useSystemFrame(this);
     DBG_people = ui->DBG_people;
 

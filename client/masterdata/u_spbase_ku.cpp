@@ -3,6 +3,7 @@
 
 #include "masterdata/masterlist.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/findbyname.h"
 #include "platform/widgets/gridcolumns.h"
@@ -52,6 +53,7 @@ TF_spbase_ku::TF_spbase_ku(QWidget *parent)
     : FormPage(parent, SmallScaledFonts), ui(std::make_unique<Ui::TF_spbase_ku>())
 {
     ui->setupUi(this);
+    setOutlinedLook({ui->btn_set, ui->btn_edit2});
     DBG_ku = ui->DBG_ku;
     cds_ku = new Dataset(this);
     cds_ku->setObjectName(QStringLiteral("cds_ku"));

@@ -6,6 +6,7 @@
 #include "masterdata/u_spbase_add.h"
 #include "masterdata/u_spbase_imp.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
@@ -79,6 +80,7 @@ TF_spbase_sys::TF_spbase_sys(QWidget *parent)
     : FormDialog(parent, ScaledFonts), ui(std::make_unique<Ui::TF_spbase_sys>())
 {
     ui->setupUi(this);
+    setOutlinedLook({ui->BitBtn1, ui->btn_sysset});
     masterlist::useSystemFrame(this);
     DBG_spbasesys = ui->DBG_spbasesys;
 

@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/dataset.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/pagehost.h"
@@ -175,6 +176,8 @@ void TF_tj_now::createTab(const char *name, const char *caption,
             connect(button, &QPushButton::clicked, this, b.click);
         else
             connect(button, &QPushButton::clicked, this, [this, button] { popUnder(button); });
+        if (!b.click)
+            setOutlinedLook(button);
     }
 }
 

@@ -9,3 +9,9 @@ void setOutlinedLook(QAbstractButton *button)
         "QPushButton:hover { background: #EAF4F8; }"
         "QPushButton:disabled { color: #9DB8C4; border-color: #9DB8C4; }"));
 }
+
+void setOutlinedLook(std::initializer_list<QAbstractButton *> buttons)
+{
+    for (QAbstractButton *button : buttons)
+        setOutlinedLook(button);
+}

@@ -5,6 +5,9 @@
 // Kept in one place so that every form draws them alike; the platform's grey face reads
 // as disabled on the forms' white.
 
+#include <initializer_list>
+
 class QAbstractButton;
 
 void setOutlinedLook(QAbstractButton *button);
+void setOutlinedLook(std::initializer_list<QAbstractButton *> buttons);
