@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/dataset.h"
 #include "platform/widgets/buttonedit.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/pagehost.h"
@@ -117,6 +118,7 @@ void PagedListPage::buildFrame()
     Edt_key->button()->setVisible(m_options.advancedMethod != nullptr);
     btn_search = button(m_top, "btn_search", QStringLiteral("查询"), QRect());
     btn_set = button(m_top, "btn_set", QStringLiteral("更多"), QRect());
+    setOutlinedLook(btn_set);
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QLatin1String(m_options.gridName));
@@ -484,6 +486,8 @@ void PagedListPage::ListDone(const CheckedReply &reply)
     const QString page = reply.page();
     const QString total = reply.total();
     const QString sum = m_options.sumMember ? reply.sum(m_options.sumMember) : QString();
+    // Everything is read before the form changes: a malformed reply leaves it as it was.
+    checkRows(*m_rows, reply.rows());
     lab_now->setText(page);
     if (m_options.labelsFromEveryReply || page == QLatin1String("1")) {
         if (Lab_sum)

@@ -3,6 +3,8 @@
 #include "platform/core/dataset.h"
 #include "platform/core/datasetjson.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- datasets and JSON
 
 namespace {
@@ -81,6 +83,29 @@ bool JsonToDataset(Dataset *dataset, const Json &items)
     DatasetLoader loader(*dataset, items.is_array() ? int(items.size()) : 0);
     datasetjson::load(loader, items);
     return true;
+}
+
+void checkRows(const Dataset &like, const json::RowList &items)
+{
+    Dataset spare;
+    for (int f = 0; f < like.fieldCount(); ++f) {
+        const Field &field = like.field(f);
+        if (field.isCalculated())
+            spare.addCalculatedField(field.name(), field.type(), field.size());
+        else
+            spare.addField(field.name(), field.type(), field.size());
+    }
+    JsonToDataset(&spare, items);
+    // A row list holds objects only: another element is a fault of the reply, not a row to skip.
+    if (items.size() != spare.recordCount())
+        throw ReplyError("an element of the list of rows is not an object");
+}
+
+void checkRows(const Json &items)
+{
+    if (!items.is_array() ||
+        !std::all_of(items.begin(), items.end(), [](const Json &row) { return row.is_object(); }))
+        throw ReplyError("the list of rows is not an array of objects");
 }
 
 QString DetailToJson(Dataset *dataset, const QString &)

@@ -21,6 +21,12 @@ class Dataset;
 bool JsonToDataset(Dataset *dataset, const json::RowList &items);
 // The same from a parsed array, for small lists; anything else than an array loads no row.
 bool JsonToDataset(Dataset *dataset, const Json &items);
+// Reads `items` into a spare dataset with the fields of `like`: ReplyError when the
+// list is malformed or holds an element that is not an object, before a handler has
+// changed its form. The handler then loads the dataset shown.
+void checkRows(const Dataset &like, const json::RowList &items);
+// The same for a parsed list: ReplyError unless it is an array of objects.
+void checkRows(const Json &items);
 
 // The document lines as a JSON array text: one object per row whose "d_spname" is
 // neither Null nor empty, with every field but "id", "x" and "d_cbmoney", each a JSON

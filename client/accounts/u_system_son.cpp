@@ -3,6 +3,7 @@
 
 #include "accounts/accountdialogs.h"
 #include "accounts/u_system_add.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
@@ -27,6 +28,7 @@ TF_system_son::TF_system_son(QWidget *popupParent)
     : FormDialog(popupParent, ScaledFonts), ui(std::make_unique<Ui::TF_system_son>())
 {
     ui->setupUi(this);
+    setOutlinedLook({ui->btn_edit, ui->btn_del});
     setupAccountTitle(this, ui->img_title, ui->Image1, ui->l_title, ui->cySkinButton1);
 
     cds_user = new Dataset(this);
@@ -65,6 +67,7 @@ void TF_system_son::FormShow()
 
 void TF_system_son::ListDone(const CheckedReply &reply)
 {
+    checkRows(*cds_user, reply.rows());
     JsonToDataset(cds_user, reply.rows());
 }
 

@@ -817,10 +817,13 @@ QStringList DocumentForm::saveFields(bool print) const
                                             Faddress, Fother1, Fother2, Fother3};
     for (const HeaderIndex i : sendOrder)
         fields << QLatin1String(HeaderKeys[i]) + QLatin1Char('=') + fieldText(i);
-    const qint64 profit = m_sums->fixedValue(0) - m_sums->fixedValue(1);
+    // Exact in fixed point when both sums are; beyond that range as near as doubles get.
+    qint64 fixedProfit = 0;
+    const bool exact = m_sums->isExact(0) && m_sums->isExact(1) &&
+                       !__builtin_sub_overflow(m_sums->fixedValue(0), m_sums->fixedValue(1), &fixedProfit);
+    const double profit = exact ? double(fixedProfit) / SumList::kScale : m_sums->value(0) - m_sums->value(1);
     fields << QStringLiteral("fname=") + sysmain.sname
-           << QStringLiteral("flirun=") +
-                  formatFloat(QStringLiteral("0.00"), double(profit) / SumList::kScale)
+           << QStringLiteral("flirun=") + formatFloat(QStringLiteral("0.00"), profit)
            << QStringLiteral("fmoney=") + m_parts.Edt_fmoney->text()
            << QStringLiteral("sinfo=") + DetailToJson(m_lines);
     return fields;

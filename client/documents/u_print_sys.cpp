@@ -147,9 +147,10 @@ void Tf_print_sys::FormCreate()
     scaleForm(formsize::scaled(this));
 }
 
-// A malformed list of rows leaves the list empty.
+// A malformed list of rows leaves the list as it was.
 void Tf_print_sys::ListDone(const CheckedReply &reply)
 {
+    checkRows(*cds_report, reply.rows());
     JsonToDataset(cds_report, reply.rows());
 }
 

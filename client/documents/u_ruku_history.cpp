@@ -120,6 +120,7 @@ void Tf_ruku_history::loadRows()
 
 void Tf_ruku_history::HistoryDone(const CheckedReply &reply)
 {
+    checkRows(*m_rows, reply.rows());
     JsonToDataset(m_rows, reply.rows());
     updateChoice();
 }

@@ -126,10 +126,7 @@ void TF_fenlei_sel::FormShow()
 
 void TF_fenlei_sel::ListDone(const CheckedReply &reply)
 {
-    // A malformed list is found on a spare dataset, so the one shown stays as it was.
-    Dataset spare;
-    addFields(spare, CategoryFields);
-    JsonToDataset(&spare, reply.rows());
+    checkRows(*cds_fenlei, reply.rows());
     JsonToDataset(cds_fenlei, reply.rows());
     // Rows loaded under a filter typed before the reply would all stay visible.
     Edt_keyChange();

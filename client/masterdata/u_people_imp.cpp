@@ -5,6 +5,7 @@
 #include "masterdata/masterlist.h"
 #include "platform/core/blanks.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
@@ -36,6 +37,7 @@ TF_people_imp::TF_people_imp(QWidget *parent)
     : FormDialog(parent, DesignFonts), ui(std::make_unique<Ui::TF_people_imp>())
 {
     ui->setupUi(this);
+    setOutlinedLook({ui->btn_add2, ui->btn_drop});
     masterlist::useSystemFrame(this);
     DBG_people = ui->DBG_people;
     cds_people = new Dataset(this);

@@ -139,9 +139,7 @@ void TF_people_sel::ListDone(const CheckedReply &reply)
         for (const Json &item : reply.array("fenlei"))
             classes << json::text(item, "fname");
     }
-    Dataset spare;
-    addFields(spare, PeopleFields);
-    JsonToDataset(&spare, reply.rows());
+    checkRows(*cds_people, reply.rows());
     if (reload) {
         const QSignalBlocker quiet(ui->List_fenlei);
         ui->List_fenlei->clear();

@@ -5,6 +5,7 @@
 #include "masterdata/u_people_add.h"
 #include "masterdata/u_people_imp.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
@@ -57,6 +58,7 @@ TF_people_sys::TF_people_sys(QWidget *parent)
     : FormDialog(parent, SmallScaledFonts), ui(std::make_unique<Ui::TF_people_sys>())
 {
     ui->setupUi(this);
+    setOutlinedLook(ui->btn_set);
     masterlist::useSystemFrame(this);
     DBG_people = ui->DBG_people;
 
@@ -113,9 +115,7 @@ void TF_people_sys::ListDone(const CheckedReply &reply)
     // Everything is read before the form changes: a malformed reply leaves it as it was.
     const bool reload = reply.text("isload") == QLatin1String("yes");
     const QStringList classes = reload ? masterlist::names(reply.array("fenlei")) : QStringList();
-    Dataset spare;
-    addFields(spare, PeopleFields);
-    JsonToDataset(&spare, reply.rows());
+    checkRows(*cds_people, reply.rows());
     if (reload)
         masterlist::fill(ui->List_fenlei, AllClasses, classes, ui->Label1->height());
     JsonToDataset(cds_people, reply.rows());

@@ -5,6 +5,7 @@
 #include "masterdata/masterlist.h"
 #include "platform/core/blanks.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
@@ -51,6 +52,7 @@ TF_spbase_imp::TF_spbase_imp(QWidget *parent)
     : FormDialog(parent, ScaledFonts, FormShowRule::FirstShow), ui(std::make_unique<Ui::TF_spbase_imp>())
 {
     ui->setupUi(this);
+    setOutlinedLook({ui->btn_add2, ui->btn_drop});
     masterlist::useSystemFrame(this);
     DBG_spbasesys = ui->DBG_spbasesys;
     cds_spbase = new Dataset(this);

@@ -3,6 +3,7 @@
 
 #include "masterdata/masterlist.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/findbyname.h"
 #include "platform/widgets/gridcolumns.h"
@@ -46,19 +47,13 @@ const FieldColumn StockFields[] = {
 const char *const StockColumns[] = {"id",     "b_spno",     "b_spname",   "b_spxh",    "b_spother1",
                                     "b_spdw", "b_spother2", "b_spother3", "b_spprice", "b_kunum"};
 
-void checkRows(const CheckedReply &reply)
-{
-    Dataset spare;
-    addFields(spare, StockFields);
-    JsonToDataset(&spare, reply.rows());
-}
-
 } // namespace
 
 TF_spbase_ku::TF_spbase_ku(QWidget *parent)
     : FormPage(parent, SmallScaledFonts), ui(std::make_unique<Ui::TF_spbase_ku>())
 {
     ui->setupUi(this);
+    setOutlinedLook({ui->btn_set, ui->btn_edit2});
     DBG_ku = ui->DBG_ku;
     cds_ku = new Dataset(this);
     cds_ku->setObjectName(QStringLiteral("cds_ku"));
@@ -146,14 +141,14 @@ void TF_spbase_ku::send(const QStringList &fields, void (TF_spbase_ku::*handler)
 void TF_spbase_ku::LoadDone(const CheckedReply &reply)
 {
     const QStringList categories = masterlist::names(reply.array("fenlei"));
-    checkRows(reply);
+    checkRows(*cds_ku, reply.rows());
     masterlist::fill(ui->List_fenlei, AllProducts, categories, CategoryItemHeight);
     JsonToDataset(cds_ku, reply.rows());
 }
 
 void TF_spbase_ku::ListDone(const CheckedReply &reply)
 {
-    checkRows(reply);
+    checkRows(*cds_ku, reply.rows());
     JsonToDataset(cds_ku, reply.rows());
 }
 

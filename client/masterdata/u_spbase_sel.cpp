@@ -190,14 +190,6 @@ void TF_spbase_sel::ApplyFieldSettings()
     DBG_spsel->findColumn(QStringLiteral("k_price"))->setVisible(!inbound);
 }
 
-void TF_spbase_sel::checkItems(const CheckedReply &reply)
-{
-    // A malformed list is found on a spare dataset, so the one shown stays as it was.
-    Dataset spare;
-    addFields(spare, ProductFields);
-    JsonToDataset(&spare, reply.rows());
-}
-
 void TF_spbase_sel::loadItems(const CheckedReply &reply)
 {
     const json::RowList &items = reply.rows();
@@ -211,7 +203,7 @@ void TF_spbase_sel::LoadDone(const CheckedReply &reply)
     QStringList categories{AllProducts};
     for (const Json &category : reply.array("fenlei"))
         categories << json::text(category, "fname");
-    checkItems(reply);
+    checkRows(*cds_spbasesel, reply.rows());
     {
         // Filling the list is no choice of the user's: it sends nothing.
         const QSignalBlocker quiet(ui->List_fenlei);
@@ -225,7 +217,7 @@ void TF_spbase_sel::LoadDone(const CheckedReply &reply)
 
 void TF_spbase_sel::ListDone(const CheckedReply &reply)
 {
-    checkItems(reply);
+    checkRows(*cds_spbasesel, reply.rows());
     loadItems(reply);
 }
 

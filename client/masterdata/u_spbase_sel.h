@@ -79,8 +79,6 @@ private:
     void buildGrid();
     void buildMenu();
     void send(QStringList fields, void (TF_spbase_sel::*handler)(const CheckedReply &));
-    // Throws on a malformed list without touching the form.
-    void checkItems(const CheckedReply &reply);
     // "data"."items" into the list, with the note at exactly 100 rows.
     void loadItems(const CheckedReply &reply);
 

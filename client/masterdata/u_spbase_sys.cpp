@@ -6,6 +6,7 @@
 #include "masterdata/u_spbase_add.h"
 #include "masterdata/u_spbase_imp.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
@@ -79,6 +80,7 @@ TF_spbase_sys::TF_spbase_sys(QWidget *parent)
     : FormDialog(parent, ScaledFonts), ui(std::make_unique<Ui::TF_spbase_sys>())
 {
     ui->setupUi(this);
+    setOutlinedLook({ui->BitBtn1, ui->btn_sysset});
     masterlist::useSystemFrame(this);
     DBG_spbasesys = ui->DBG_spbasesys;
 
@@ -142,29 +144,17 @@ void TF_spbase_sys::send(const QStringList &fields, void (TF_spbase_sys::*handle
     sendRequest(this, fields, handler);
 }
 
-namespace {
-
-// A malformed list is found on a spare dataset, so the one shown stays as it was.
-void checkRows(const CheckedReply &reply)
-{
-    Dataset spare;
-    addFields(spare, ProductFields);
-    JsonToDataset(&spare, reply.rows());
-}
-
-} // namespace
-
 void TF_spbase_sys::LoadDone(const CheckedReply &reply)
 {
     const QStringList categories = masterlist::names(reply.array("fenlei"));
-    checkRows(reply);
+    checkRows(*cds_spbase, reply.rows());
     masterlist::fill(ui->List_fenlei, AllProducts, categories, ui->Label3->height());
     JsonToDataset(cds_spbase, reply.rows());
 }
 
 void TF_spbase_sys::ListDone(const CheckedReply &reply)
 {
-    checkRows(reply);
+    checkRows(*cds_spbase, reply.rows());
     JsonToDataset(cds_spbase, reply.rows());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/numberformat.h"
 #include "platform/widgets/buttonedit.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
@@ -65,6 +66,7 @@ TF_ysyf_sonadd::TF_ysyf_sonadd(QWidget *parent)
       ui(std::make_unique<Ui::TF_ysyf_sonadd>())
 {
     ui->setupUi(this);
+    setOutlinedLook({ui->SpeedButton3, ui->btn_set});
     setupTitleStrip(ui->img_title, ui->l_title, ui->cySkinButton1);
     ui->Image1->setPicture(QStringLiteral(":/zepo/title_strip.svg"));
     addDragHandle(ui->Image1);

@@ -4,6 +4,7 @@
 #include "platform/core/checkedreply.h"
 #include "platform/core/clock.h"
 #include "platform/core/dataset.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/filedialog.h"
 #include "platform/widgets/messagebox.h"
@@ -137,6 +138,7 @@ void StatFrame::createControls()
     btn_search->setObjectName(QStringLiteral("btn_search"));
     btn_set = new QPushButton(QStringLiteral("更多"), this);
     btn_set->setObjectName(QStringLiteral("btn_set"));
+    setOutlinedLook(btn_set);
 
     std::vector<BarPlace> bar;
     if (Com_group)
@@ -305,6 +307,7 @@ void StatFrame::btn_searchClick()
 
 void StatFrame::StatDone(const CheckedReply &reply)
 {
+    checkRows(*dataset, reply.rows());
     JsonToDataset(dataset, reply.rows());
     Chart_tjchu->clearSources();
     const int title = dataset->field(QStringLiteral("xtitle")).index();

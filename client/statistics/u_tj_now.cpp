@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/dataset.h"
 #include "platform/core/fieldcolumn.h"
+#include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/pagehost.h"
@@ -175,6 +176,8 @@ void TF_tj_now::createTab(const char *name, const char *caption,
             connect(button, &QPushButton::clicked, this, b.click);
         else
             connect(button, &QPushButton::clicked, this, [this, button] { popUnder(button); });
+        if (!b.click)
+            setOutlinedLook(button);
     }
 }
 
@@ -258,6 +261,10 @@ void TF_tj_now::StatDone(const CheckedReply &reply)
 {
     const Json &items = reply.object("items");
     // Read every member first: a reply that lacks one changes nothing.
+    const Json &inbound = reply.array("rklist");
+    const Json &outbound = reply.array("cklist");
+    checkRows(inbound);
+    checkRows(outbound);
     QStringList amounts;
     QStringList counts;
     for (const SummaryLine &l : SummaryLines) {
@@ -268,8 +275,8 @@ void TF_tj_now::StatDone(const CheckedReply &reply)
         (this->*SummaryLines[i].amount)->setText(amounts[i]);
         (this->*SummaryLines[i].count)->setText(countText(counts[i]));
     }
-    JsonToDataset(cds_rukulist, reply.array("rklist"));
-    JsonToDataset(cds_cklist, reply.array("cklist"));
+    JsonToDataset(cds_rukulist, inbound);
+    JsonToDataset(cds_cklist, outbound);
 }
 
 void TF_tj_now::btn_daysearchClick()

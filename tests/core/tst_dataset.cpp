@@ -82,6 +82,8 @@ private slots:
     void sumsFollowEachChange_data();
     void sumsFollowEachChange();
     void sumsDoNotDrift();
+    void sumsBeyondTheFixedRange_data();
+    void sumsBeyondTheFixedRange();
     void fixedRoundsHalfAwayFromZero_data();
     void fixedRoundsHalfAwayFromZero();
     void filter();
@@ -666,6 +668,55 @@ void TestDataset::sumsDoNotDrift()
     ds.enableControls();
     QCOMPARE(sums.fixedValue(0), 10000000); // 1000.0000 exactly; a double sum gives 1000.0000000001588
     QCOMPARE(SumList::toFixed(-2.00005), -20001);
+}
+
+void TestDataset::sumsBeyondTheFixedRange_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("sum");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("largest held values")
+        << QList<double>{899999999999999.9, 0.1} << 900000000000000.0 << true;
+    QTest::newRow("10^20") << QList<double>{1e20, 2} << 1e20 << false;
+    QTest::newRow("-10^20") << QList<double>{-1e20, 2} << -1e20 << false;
+    QTest::newRow("held values, a sum beyond") << QList<double>{8e14, 8e14, 8e14} << 2.4e15 << false;
+    QTest::newRow("beyond, then back") << QList<double>{8e14, 8e14, -8e14} << 8e14 << true;
+}
+
+// A sum the fixed point cannot hold is shown rounded, in its sign, never wrapped; once
+// the rows that were beyond the range go, it is exact again.
+void TestDataset::sumsBeyondTheFixedRange()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(double, sum);
+    QFETCH(bool, exact);
+    Dataset ds;
+    Field &money = ds.addField(QStringLiteral("m"), Field::Type::Float);
+    ds.open();
+    SumList sums(&ds);
+    sums.addItem(QStringLiteral("m"));
+    for (const double v : values) {
+        ds.append();
+        money.setDouble(v);
+        ds.post();
+    }
+    QCOMPARE(sums.isExact(0), exact);
+    QCOMPARE(sums.value(0), sum);
+    SumList fresh(&ds);
+    fresh.addItem(QStringLiteral("m"));
+    QCOMPARE(fresh.isExact(0), exact);
+    QCOMPARE(fresh.value(0), sum);
+    // Only the first row is left, changed to 3.
+    while (ds.recordCount() > 1) {
+        ds.last();
+        ds.remove();
+    }
+    ds.first();
+    ds.edit();
+    money.setDouble(3);
+    ds.post();
+    QVERIFY(sums.isExact(0));
+    QCOMPARE(sums.fixedValue(0), 30000);
 }
 
 void TestDataset::fixedRoundsHalfAwayFromZero_data()

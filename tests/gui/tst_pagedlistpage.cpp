@@ -84,6 +84,8 @@ private slots:
     void pagingGuards_data();
     void pagingGuards();
     void replyLabels();
+    void malformedReplyChangesNothing_data();
+    void malformedReplyChangesNothing();
     void supersededReplyDropped();
     void fieldMapDefaults();
     void fieldMapFollowsSettings();
@@ -430,6 +432,34 @@ void TestPagedListPage::replyLabels()
     loadRows(R"({"ret":200,"data":{"code":400,"msg":"不行"},"msg":""})");
     QCOMPARE(m_page->Lab_count->text(), QString("1"));
     QCOMPARE(MessageBox::lastText(), QStringLiteral("不行"));
+}
+
+void TestPagedListPage::malformedReplyChangesNothing_data()
+{
+    CannedReplies::addMalformedLists();
+    QTest::newRow("page an object") << QByteArray(R"("page":{},"items":[{"fno":"ck21"}])");
+}
+
+// Page 1 of a good reply sets every label; a malformed one must set none and keep the rows.
+void TestPagedListPage::malformedReplyChangesNothing()
+{
+    QFETCH(QByteArray, members);
+    auto *page = new CountingList;
+    open(page);
+    loadRows();
+    MessageBox::clearShown();
+    QByteArray body = members;
+    if (!body.contains("\"page\""))
+        body.prepend(R"("page":1,)");
+    loadRows(CannedReplies::success(R"("total":9,"xsum":99,)" + body));
+    QCOMPARE(m_canned->requests().size(), 2);
+    QCOMPARE(m_page->lab_now->text(), QString("1"));
+    QCOMPARE(m_page->Lab_count->text(), QString("5"));
+    QCOMPARE(m_page->Lab_sum->text(), QString("1234.5"));
+    QCOMPARE(m_page->dataset()->recordCount(), 3);
+    QCOMPARE(m_page->dataset()->field(QStringLiteral("fno")).text(), QString("ck11"));
+    QCOMPARE(page->loads, 1);
+    QCOMPARE(MessageBox::shownTexts(), QStringList());
 }
 
 void TestPagedListPage::supersededReplyDropped()

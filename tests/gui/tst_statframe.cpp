@@ -114,6 +114,8 @@ private slots:
     void itemLackingAMemberEndsTheChart();
     void emptyReplyEmptiesTheChart();
     void refusalKeepsTheFigures();
+    void malformedReplyKeepsTheFigures_data();
+    void malformedReplyKeepsTheFigures();
     void onlyTheLatestQueryFills();
     void chartSavedAsPicture();
     void cancelledPictureWritesNothing();
@@ -452,6 +454,25 @@ void TestStatFrame::refusalKeepsTheFigures()
     QCOMPARE(MessageBox::lastText(), QString("统计方式不正确"));
     QCOMPARE(m_page->dataset->recordCount(), 12);
     QCOMPARE(m_page->Chart_tjchu->barValues(0).size(), 12);
+}
+
+void TestStatFrame::malformedReplyKeepsTheFigures_data()
+{
+    CannedReplies::addMalformedLists();
+}
+
+void TestStatFrame::malformedReplyKeepsTheFigures()
+{
+    QFETCH(QByteArray, members);
+    CannedReplies canned;
+    open(pageOf("chuku"));
+    query(canned, itemsReply(twelveMonths()));
+    const QStringList rows = rowsOf(m_page->dataset);
+    query(canned, CannedReplies::success(members));
+    QCOMPARE(canned.requests().size(), 2);
+    QCOMPARE(rowsOf(m_page->dataset), rows);
+    QCOMPARE(m_page->Chart_tjchu->barValues(0).size(), 12);
+    QCOMPARE(MessageBox::shownTexts(), QStringList());
 }
 
 void TestStatFrame::onlyTheLatestQueryFills()

@@ -67,6 +67,8 @@ private slots:
     void clearedFactorClearsAmount_data();
     void clearedFactorClearsAmount();
     void keyFilter();
+    void typedQuantityKeepsToFifteenDigits_data();
+    void typedQuantityKeepsToFifteenDigits();
     void controlTextDoesNotStartTyping();
     void rowsTakeTheDraggedHeight();
     void pageFollowsItsArea();
@@ -392,6 +394,48 @@ void TestChuku::keyFilter()
     QCOMPARE(MessageBox::shownTexts().size(), 1);
     QVERIFY(MessageBox::lastText().startsWith("请点击放大镜按钮"));
     QCOMPARE(pickedFor, QStringList{"华联超市"});
+}
+
+void TestChuku::typedQuantityKeepsToFifteenDigits_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<double>("total");
+    // The 16th digit is refused as it is typed: 10^20 never gets into the line.
+    QTest::newRow("10^20") << "2" << QByteArray("100000000000000000000") << "100000000000000"
+                           << 200000000000002.0;
+    // The total leaves the range of the exact sums; it is rounded, never wrapped.
+    QTest::newRow("15 digits by 15 digits") << "999999999999999" << QByteArray("999999999999999")
+                                            << "999999999999999" << 999999999999998000000000000003.0;
+}
+
+void TestChuku::typedQuantityKeepsToFifteenDigits()
+{
+    QFETCH(QString, price);
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, quantity);
+    QFETCH(double, total);
+    showForm(QString());
+    setLine(0, "矿泉水", "", price);
+    setLine(1, "绿茶", "1", "2");
+    DataGrid *grid = form().grid();
+    form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form()));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, grid->findColumn("d_spnum")->index()));
+    for (const char c : typed)
+        QTest::keyClick(QApplication::focusWidget(), c);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), quantity);
+    QTest::keyClick(editor, Qt::Key_Return);
+    Dataset *ds = form().cds_list();
+    QTRY_COMPARE(ds->field("d_spnum").toDouble(), quantity.toDouble());
+    const QString shown = child<QLineEdit>("Edt_fmoney")->text();
+    QVERIFY2(!shown.startsWith('-'), qPrintable(shown));
+    QCOMPARE(shown.toDouble(), total);
+    QVERIFY(MessageBox::shownTexts().isEmpty());
 }
 
 // On X11 Delete and Backspace carry control characters as their text.

@@ -2,6 +2,7 @@
 // copy, rename, defaults and delete with replies that change the row they were sent
 // for, and design and preview through the real print engine without a window.
 
+#include "cannedreplies.h"
 #include "dialogdriver.h"
 #include "masterdatafixture.h"
 
@@ -54,6 +55,8 @@ private slots:
     void init();
     void cleanup();
     void listShowsTheModulesTemplates();
+    void malformedListKeepsTheRows_data();
+    void malformedListKeepsTheRows();
     void systemTemplateIsRefused_data();
     void systemTemplateIsRefused();
     void defaultButtonsDoNothingWhenAlreadySo();
@@ -164,6 +167,26 @@ void TestPrintSys::listShowsTheModulesTemplates()
     QCOMPARE(titles, (QStringList{"模板名称", "所属模块", "类型", "备注", "默认模板", "所属人"}));
 
     QVERIFY(MasterdataFixture::shoot(m_dialog.get(), "print_sys"));
+}
+
+void TestPrintSys::malformedListKeepsTheRows_data()
+{
+    CannedReplies::addMalformedLists();
+}
+
+void TestPrintSys::malformedListKeepsTheRows()
+{
+    QFETCH(QByteArray, members);
+    open(QStringLiteral("rk"));
+    QCOMPARE(m_dialog->cds_report->recordCount(), 1);
+    CannedReplies canned;
+    canned.answer("Wreport.getlist", CannedReplies::success(members));
+    m_dialog->FormCreate();
+    QVERIFY(requestsDone());
+    QCOMPARE(canned.requests().size(), 1);
+    QCOMPARE(m_dialog->cds_report->recordCount(), 1);
+    QCOMPARE(cell(0, "rtitle"), QStringLiteral("入库单"));
+    QCOMPARE(MessageBox::shownTexts(), QStringList());
 }
 
 void TestPrintSys::systemTemplateIsRefused_data()

@@ -2,6 +2,7 @@
 // prices of a product, all of them visible; the supplier box; an empty history that
 // offers nothing to take; a failed fetch that leaves the dialog usable.
 
+#include "cannedreplies.h"
 #include "documentfixture.h"
 
 #include "documents/u_ruku_history.h"
@@ -34,6 +35,8 @@ private slots:
     void thirteenNewestAllShown();
     void emptyHistoryOffersNothing();
     void failedFetchLeavesItUsable();
+    void malformedListLeavesItUsable_data();
+    void malformedListLeavesItUsable();
 
 private:
     void open(const QString &spno, const QString &supplier);
@@ -161,6 +164,37 @@ void TestRukuHistory::failedFetchLeavesItUsable()
     QVERIFY(waitForRequests());
     QCOMPARE(m_dialog->sql_his()->recordCount(), 13);
     QVERIFY(m_dialog->findChild<QAbstractButton *>("BitBtn1")->isEnabled());
+}
+
+void TestRukuHistory::malformedListLeavesItUsable_data()
+{
+    CannedReplies::addMalformedLists();
+}
+
+// The rows go when the box is toggled; a malformed reply must not leave half a list or an
+// enabled button behind, and the next toggle loads again.
+void TestRukuHistory::malformedListLeavesItUsable()
+{
+    QFETCH(QByteArray, members);
+    open("H-15", "");
+    QVERIFY(waitForRequests());
+    QCOMPARE(m_dialog->sql_his()->recordCount(), 13);
+    auto *box = m_dialog->findChild<QCheckBox *>("ck_his");
+    auto *take = m_dialog->findChild<QAbstractButton *>("BitBtn1");
+    {
+        CannedReplies canned;
+        canned.answer("Wstock.gethistory", CannedReplies::success(members));
+        box->setChecked(true);
+        QVERIFY(CannedReplies::waitForRequests());
+        QCOMPARE(canned.requests().size(), 1);
+    }
+    QVERIFY(m_dialog->sql_his()->isEmpty());
+    QVERIFY(!take->isEnabled());
+    QCOMPARE(MessageBox::shownTexts(), QStringList());
+    box->setChecked(false);
+    QVERIFY(waitForRequests());
+    QCOMPARE(m_dialog->sql_his()->recordCount(), 13);
+    QVERIFY(take->isEnabled());
 }
 
 QTEST_MAIN(TestRukuHistory)

@@ -2,6 +2,7 @@
 // the editor, the delete that removes the row it was sent for, and the rights a
 // changed account meets at its next login.
 
+#include "cannedreplies.h"
 #include "dialogdriver.h"
 #include "masterdatafixture.h"
 
@@ -31,6 +32,8 @@ private slots:
     void cleanup();
 
     void listsTheSubAccounts();
+    void malformedListKeepsTheRows_data();
+    void malformedListKeepsTheRows();
     void addThenChangeThenDelete();
     void deleteRemovesTheRowItWasSentFor();
     void deleteCancelledKeepsTheRow();
@@ -108,6 +111,28 @@ void TestSystemSon::listsTheSubAccounts()
         if (grid->column(i).isVisible())
             titles << grid->column(i).title();
     QCOMPARE(titles, (QStringList{"姓名", "用户名", "用户权限"}));
+}
+
+void TestSystemSon::malformedListKeepsTheRows_data()
+{
+    CannedReplies::addMalformedLists();
+}
+
+void TestSystemSon::malformedListKeepsTheRows()
+{
+    QFETCH(QByteArray, members);
+    open();
+    const int before = m_list->cds_user->recordCount();
+    const int clerk = rowOf(MasterdataFixture::Clerk);
+    QVERIFY(clerk >= 0);
+    CannedReplies canned;
+    canned.answer("wkuser.getusers", CannedReplies::success(members));
+    m_list->FormShow();
+    QVERIFY(CannedReplies::waitForRequests());
+    QCOMPARE(canned.requests().size(), 1);
+    QCOMPARE(m_list->cds_user->recordCount(), before);
+    QCOMPARE(rowOf(MasterdataFixture::Clerk), clerk);
+    QCOMPARE(MessageBox::shownTexts(), QStringList());
 }
 
 void TestSystemSon::addThenChangeThenDelete()

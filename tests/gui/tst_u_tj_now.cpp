@@ -25,12 +25,15 @@
 
 namespace {
 
-const QByteArray Figures =
+const QByteArray Summary =
     R"("items":{"rkmoney":"1234.50","rknum":3,"ckmoney":1234.5,"cknum":"7","ysmoney":"0.00","ysnum":0,)"
-    R"("yfmoney":"88.1","yfnum":1,"skmoney":"20.00","sknum":2,"fkmoney":"0.00","fknum":0},)"
-    R"("rklist":[{"d_spxh":"550ml","d_spname":"矿泉水","spmoney":400,"spnum":100,"d_spdw":"瓶"}],)"
+    R"("yfmoney":"88.1","yfnum":1,"skmoney":"20.00","sknum":2,"fkmoney":"0.00","fknum":0})";
+const QByteArray InboundList =
+    R"("rklist":[{"d_spxh":"550ml","d_spname":"矿泉水","spmoney":400,"spnum":100,"d_spdw":"瓶"}])";
+const QByteArray OutboundList =
     R"("cklist":[{"d_spxh":"330ml","d_spname":"可乐","spmoney":80,"spnum":16,"d_spdw":"罐"},)"
     R"({"d_spxh":"550ml","d_spname":"矿泉水","spmoney":180.5,"spnum":30,"d_spdw":"瓶"}])";
+const QByteArray Figures = Summary + ',' + InboundList + ',' + OutboundList;
 
 } // namespace
 
@@ -48,6 +51,7 @@ private slots:
     void stepsPastTheSpinBoxesAreRefused_data();
     void stepsPastTheSpinBoxesAreRefused();
     void figuresShownAsSent();
+    void failedReplyLeavesItCleared_data();
     void failedReplyLeavesItCleared();
     void tabSwitchClearsAndDropsTheLateReply();
     void onlyTheLatestQueryFills();
@@ -245,17 +249,42 @@ void TestTjNow::figuresShownAsSent()
     QCOMPARE(products(m_page->cds_cklist), (QStringList{"可乐|16", "矿泉水|30"}));
 }
 
+void TestTjNow::failedReplyLeavesItCleared_data()
+{
+    const QByteArray lists = InboundList + ',' + OutboundList;
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused by the service")
+        << QByteArray(R"({"ret":200,"msg":"","data":{"code":400,"msg":"统计周期不正确"}})")
+        << "统计周期不正确";
+    QTest::newRow("summary not an object") << CannedReplies::success(R"("items":[],)" + lists) << "";
+    QTest::newRow("a figure the reader refuses")
+        << CannedReplies::success(QByteArray(Figures).replace(R"("rknum":3)", R"("rknum":{})")) << "";
+    QTest::newRow("inbound list not an array")
+        << CannedReplies::success(Summary + R"(,"rklist":{},)" + OutboundList) << "";
+    QTest::newRow("outbound list not an array")
+        << CannedReplies::success(Summary + ',' + InboundList + R"(,"cklist":"none")") << "";
+    QTest::newRow("a row not an object")
+        << CannedReplies::success(Summary + ',' + InboundList + R"(,"cklist":[{"d_spname":"可乐"},5])") << "";
+}
+
+// Each query clears the page first; a reply that is refused or cannot be read leaves it so.
 void TestTjNow::failedReplyLeavesItCleared()
 {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
     CannedReplies canned;
     canned.answer("Wtjall.getevery", CannedReplies::success(Figures));
     m_page->btn_daysearchClick();
     QVERIFY(CannedReplies::waitForRequests(15000));
-    canned.answer("Wtjall.getevery", R"({"ret":200,"msg":"","data":{"code":400,"msg":"统计周期不正确"}})");
+    MessageBox::clearShown();
+    canned.answer("Wtjall.getevery", body);
     m_page->btn_daysearchClick();
     QVERIFY(CannedReplies::waitForRequests(15000));
-    QCOMPARE(MessageBox::lastText(), QString("统计周期不正确"));
-    QCOMPARE(summary().first(), QString("0.00"));
+    QCOMPARE(MessageBox::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(summary(), (QStringList{"0.00", "(0)笔", "0.00", "(0)笔", "0.00", "(0)笔", "0.00", "(0)笔",
+                                     "0.00", "(0)笔", "0.00", "(0)笔"}));
+    QVERIFY(!m_page->cds_rukulist->isOpen());
     QVERIFY(!m_page->cds_cklist->isOpen());
 }
 

@@ -93,6 +93,23 @@ void TestWidgetKit::floatEditTakesDigitsAndOnePoint_data()
                                    << "5";
     QTest::newRow("leading point") << ".5"
                                    << ".5";
+    QTest::newRow("plus refused") << "+5"
+                                  << "5";
+    // A double holds 15 significant digits exactly: the keystroke for a 16th is refused.
+    QTest::newRow("15 significant digits") << "123456789012345"
+                                           << "123456789012345";
+    QTest::newRow("16th digit refused") << "1234567890123456"
+                                        << "123456789012345";
+    QTest::newRow("10^20 refused") << "100000000000000000000"
+                                   << "100000000000000";
+    QTest::newRow("decimals counted") << "1234567890.123456"
+                                      << "1234567890.12345";
+    QTest::newRow("leading zeros not counted") << "000123456789012345"
+                                               << "000123456789012345";
+    QTest::newRow("zeros after the point not counted") << "0.0001234567890123456"
+                                                       << "0.000123456789012345";
+    QTest::newRow("point after 15 digits") << "123456789012345.0"
+                                           << "123456789012345.";
 }
 
 void TestWidgetKit::floatEditTakesDigitsAndOnePoint()
@@ -110,6 +127,9 @@ void TestWidgetKit::floatEditRefusesPastedText()
     edit.setText(QStringLiteral("10"));
     edit.end(false);
     QApplication::clipboard()->setText(QStringLiteral("x.5"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("10"));
+    QApplication::clipboard()->setText(QStringLiteral("1234567890123456"));
     edit.paste();
     QCOMPARE(edit.text(), QStringLiteral("10"));
     QApplication::clipboard()->setText(QStringLiteral(".75"));

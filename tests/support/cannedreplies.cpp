@@ -36,6 +36,16 @@ QByteArray CannedReplies::success(const QByteArray &members)
     return R"({"ret":200,"msg":"","data":{)" + data + "}}";
 }
 
+void CannedReplies::addMalformedLists(const char *member)
+{
+    const QByteArray name = '"' + QByteArray(member) + "\":";
+    QTest::addColumn<QByteArray>("members");
+    QTest::newRow("not an array") << name + R"({"id":"9"})";
+    QTest::newRow("a row not an object") << name + R"([{"id":"9"},7])";
+    QTest::newRow("a number the reader refuses") << name + R"([{"id":"9","x":01}])";
+    QTest::newRow("a broken literal") << name + R"([{"id":"9"},{"id":tru}])";
+}
+
 QMap<QString, QString> CannedReplies::lastFields(const QString &method) const
 {
     for (auto it = m_requests.crbegin(); it != m_requests.crend(); ++it) {

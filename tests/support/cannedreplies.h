@@ -43,6 +43,10 @@ public:
     // An accepted reply whose "data" holds code 200, an empty "msg" and `members`
     // (JSON member text without braces, may be empty).
     static QByteArray success(const QByteArray &members = QByteArray());
+    // For a test's _data function: the column "members" (QByteArray, text for success())
+    // and one row per way in which the list of rows `member` is malformed (not an array,
+    // a row not an object, a number the reader refuses, a broken literal).
+    static void addMalformedLists(const char *member = "items");
 
     const QList<Request> &requests() const { return m_requests; }
     // The fields of the last request for `method`; empty when there was none.

@@ -3,6 +3,7 @@
 #include "platform/core/dataset.h"
 
 #include <cmath>
+#include <limits>
 
 SumList::SumList(Dataset *dataset, QObject *parent) : QObject(parent), m_dataset(dataset)
 {
@@ -60,9 +61,43 @@ void SumList::sumAll(Item &item)
     const int f = fieldOf(item);
     if (f < 0)
         return;
-    qint64 sum = 0;
-    m_dataset->forEachPostedDouble(f, [&sum](double value) { sum += toFixed(value); });
-    item.sum = sum;
+    item.unheld = 0;
+    m_dataset->forEachPostedDouble(f, [this, &item](double value) { add(item, value, 1); });
+}
+
+void SumList::add(Item &item, double value, int sign)
+{
+    if (isHeld(value))
+        item.sum += sign * toFixed(value);
+    else
+        item.unheld += sign;
+}
+
+bool SumList::isExact(int item) const
+{
+    const Item &i = m_items.at(size_t(item));
+    return i.unheld == 0 && i.sum >= std::numeric_limits<qint64>::min() &&
+           i.sum <= std::numeric_limits<qint64>::max();
+}
+
+qint64 SumList::fixedValue(int item) const
+{
+    return isExact(item) ? qint64(m_items.at(size_t(item)).sum) : 0;
+}
+
+double SumList::value(int item) const
+{
+    if (isExact(item))
+        return double(fixedValue(item)) / kScale;
+    // Beyond the fixed range a wrapped figure would be wrong in sign and size; a double is only rounded.
+    double sum = 0;
+    const int f = fieldOf(m_items.at(size_t(item)));
+    if (f >= 0)
+        m_dataset->forEachPostedDouble(f, [&sum](double value) {
+            if (std::isfinite(value))
+                sum += value;
+        });
+    return sum;
 }
 
 void SumList::addRows(int row, int count, int sign)
@@ -72,7 +107,7 @@ void SumList::addRows(int row, int count, int sign)
         if (f < 0)
             continue;
         for (int r = row; r < row + count; ++r)
-            item.sum += sign * toFixed(m_dataset->postedDouble(r, f));
+            add(item, m_dataset->postedDouble(r, f), sign);
     }
 }
 

@@ -25,14 +25,23 @@ public:
     int count() const { return int(m_items.size()); }
     QString fieldName(int item) const { return m_items.at(size_t(item)).fieldName; }
 
-    // The sum in units of 1/10000.
-    qint64 fixedValue(int item) const { return m_items.at(size_t(item)).sum; }
-    double value(int item) const { return double(fixedValue(item)) / kScale; }
+    // Whether the sum is held exactly: every value and the sum within the fixed range.
+    bool isExact(int item) const;
+    // The sum in units of 1/10000; 0 when it is not exact.
+    qint64 fixedValue(int item) const;
+    // The sum; when it is not exact, the plain sum of the values, as near as a double gets.
+    double value(int item) const;
 
     // Sums every row again now; the dataset's changes keep the sums by themselves.
     void recalc();
 
     static constexpr qint64 kScale = 10000;
+    // Whether toFixed holds the value: a finite one beyond about 9e14 is outside its range
+    // (one that is not finite counts 0).
+    static bool isHeld(double value)
+    {
+        return !std::isfinite(value) || std::fabs(value * double(kScale)) < 9.0e18;
+    }
     // A value in units of 1/10000, rounded half away from zero (as llround).
     static qint64 toFixed(double value)
     {
@@ -52,11 +61,15 @@ signals:
     void sumListChanged();
 
 private:
+    // Wide enough that no number of held values overflows it.
+    using Wide = __int128;
     struct Item
     {
         QString fieldName;
-        qint64 sum = 0;
+        Wide sum = 0;         // of the held values
+        qsizetype unheld = 0; // values that are not held
     };
+    void add(Item &item, double value, int sign);
     // The item's field in the open dataset, -1 for none.
     int fieldOf(const Item &item) const;
     void sumAll(Item &item);

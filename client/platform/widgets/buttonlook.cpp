@@ -13,6 +13,12 @@ void setOutlinedLook(QAbstractButton *button)
         "QPushButton:disabled { color: #9DB8C4; border-color: #9DB8C4; }"));
 }
 
+void setOutlinedLook(std::initializer_list<QAbstractButton *> buttons)
+{
+    for (QAbstractButton *button : buttons)
+        setOutlinedLook(button);
+}
+
 QIcon chipIcon(const std::function<void(QPainter &)> &glyph)
 {
     QPixmap face(32, 32);

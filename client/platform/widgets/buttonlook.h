@@ -6,12 +6,14 @@
 // as disabled on the forms' white.
 
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
 class QIcon;
 class QPainter;
 
 void setOutlinedLook(QAbstractButton *button);
+void setOutlinedLook(std::initializer_list<QAbstractButton *> buttons);
 
 // The face of a button that floats over a grid's current row, drawn so that it needs no
 // picture file: `glyph` paints into a 32-pixel square on a white chip, so that it shows on

@@ -2,16 +2,26 @@
 
 #include "platform/core/numberformat.h"
 
+namespace {
+
+// What a double holds exactly, and what the service takes.
+constexpr int MaxSignificantDigits = 15;
+
+} // namespace
+
 QValidator::State FloatValidator::validate(QString &input, int &) const
 {
     int points = 0;
+    int significant = 0; // the digits from the first that is not 0, on both sides of the point
     for (const QChar c : input) {
         if (c == QLatin1Char('.'))
             ++points;
         else if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return Invalid;
+        else if (significant > 0 || c != QLatin1Char('0'))
+            ++significant;
     }
-    return points <= 1 ? Acceptable : Invalid;
+    return points <= 1 && significant <= MaxSignificantDigits ? Acceptable : Invalid;
 }
 
 QValidator::State DecimalsValidator::validate(QString &input, int &pos) const

@@ -1,8 +1,8 @@
 #pragma once
 
 // An edit for prices, quantities and amounts (Cindy's float edit): it takes only
-// digits and one decimal point, whether typed or pasted; anything else is refused
-// as a whole. value() reads the text in the C locale.
+// digits and one decimal point, and at most 15 significant digits, whether typed or
+// pasted; anything else is refused as a whole. value() reads the text in the C locale.
 
 #include <QLineEdit>
 #include <QValidator>
