@@ -70,13 +70,6 @@ const NewRowField NewRowFields[] = {
     {"b_spother2", &Tspbase::b_spother2}, {"b_spother3", &Tspbase::b_spother3},
 };
 
-void checkRows(const CheckedReply &reply)
-{
-    Dataset spare;
-    addFields(spare, QuoteFields);
-    JsonToDataset(&spare, reply.rows());
-}
-
 // The price box shows two decimals, or every decimal of a price that has more: a price
 // of 1.235 is shown, and sent again, as it is.
 QString priceText(const Field &price)
@@ -224,7 +217,7 @@ void TF_spbase_kh::ListDone(const CheckedReply &reply, const QString &com, int q
     // Only the last "查询" fills the grid: an earlier one may answer after it.
     if (query != m_query)
         return;
-    checkRows(reply);
+    checkRows(*cds_spbase, reply.rows());
     JsonToDataset(cds_spbase, reply.rows());
     m_rowsFor = com;
 }
