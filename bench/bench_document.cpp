@@ -2,9 +2,10 @@
 // 100,000 products. Ours: HttpPost to the stand-in and back (the client's fixed 100 ms
 // pause taken off), which parses, checks and stores the document and moves the stock.
 // Baseline: the plain SQL of the same save on the same file in this process, in one
-// BEGIN ... COMMIT: the document row, one INSERT per line, one stock UPDATE per line by
-// product number, the receivable. Printed for 200 lines against the baseline, and for
-// 1,000 lines against ours at 200 (a save must grow with its lines, not their square).
+// BEGIN ... COMMIT: the document row, one INSERT per line, per line one stock-log row of
+// the product's old and new stock and one stock UPDATE by product number, the receivable. Printed for 200
+// lines against the baseline, and for 1,000 lines against ours at 200 (a save must grow with its lines, not
+// their square).
 
 #include "database.h"
 #include "requestrounds.h"
@@ -103,11 +104,20 @@ double plainSave(Database &db, std::int64_t ledger, const std::vector<std::strin
     Statement line = db.query("INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_spdw, "
                               "d_spnum, d_spprice, d_spmoney, d_cbprice, d_cbmoney) "
                               "VALUES (?, ?, ?, ?, ?, '550ml', '瓶', 2, 1.8, 3.6, 0.9, 1.8)");
+    Statement log =
+        db.query("INSERT INTO spbaselog (ledger, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, "
+                 "pnewstock, pother, fuser) "
+                 "SELECT ledger, datetime('now', 'localtime'), b_spno, b_spname, b_spxh, b_spdw, "
+                 "b_kunum, b_kunum - 2, ?, 'demo01' FROM spbase WHERE ledger = ? AND b_spno = ?");
+    const std::string reason = "出库单" + fno + "保存";
     Statement stock = db.query("UPDATE spbase SET b_kunum = b_kunum - 2 WHERE ledger = ? AND b_spno = ?");
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         line.bindAll(ledger, doc, std::int64_t(i + 1), numbers[i], "商品" + std::to_string(i + 1));
         line.next();
         line.reset();
+        log.bindAll(reason, ledger, numbers[i]);
+        log.next();
+        log.reset();
         stock.bindAll(ledger, numbers[i]);
         stock.next();
         stock.reset();

@@ -36,7 +36,9 @@ void fillLedger(Database &db, std::int64_t ledger)
     Transaction transaction(db);
     Statement document =
         db.query(R"(INSERT INTO fstock (ledger, fno, ftype, fdate, fcom, fmoney, flirun, fuser, fname)
-                                     VALUES (?, ?, ?, ?, ?, ?, ?, 'demo01', '演示账号'))");
+                                     VALUES (?, '', ?, ?, ?, ?, ?, 'demo01', '演示账号'))");
+    // Numbered as the service numbers them, after the demo ledger's own documents.
+    Statement number = db.query("UPDATE fstock SET fno = ftype || id WHERE id = ?");
     Statement line = db.query(R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_spdw,
                                                     d_spnum, d_spprice, d_spmoney)
                                  VALUES (?, ?, ?, ?, ?, '550ml', '瓶', ?, 2.5, ?))");
@@ -44,12 +46,14 @@ void fillLedger(Database &db, std::int64_t ledger)
     for (int d = 0; d < kDocuments; ++d) {
         const std::string side = d % 3 == 0 ? "rk" : "ck";
         std::snprintf(text, sizeof text, "2026-03-%02d", 1 + d % 31);
-        document.bindAll(ledger, side + std::to_string(d), side, std::string(text),
-                         "客户" + std::to_string(d % 40), std::to_string(25.0 * kLinesPerDocument),
-                         std::to_string(5.0));
+        document.bindAll(ledger, side, std::string(text), "客户" + std::to_string(d % 40),
+                         std::to_string(25.0 * kLinesPerDocument), std::to_string(5.0));
         document.next();
         document.reset();
         const std::int64_t doc = db.lastInsertId();
+        number.bindAll(doc);
+        number.next();
+        number.reset();
         for (int l = 0; l < kLinesPerDocument; ++l) {
             const int product = (d * kLinesPerDocument + l) % kProducts;
             std::snprintf(text, sizeof text, "P%05d", product);

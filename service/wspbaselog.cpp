@@ -130,14 +130,15 @@ void logChange(Database &db, std::int64_t ledger, const Change &change, const st
 void logDocumentMove(Database &db, std::int64_t ledger, std::int64_t doc, int factor,
                      const std::string &reason, const std::string &user)
 {
+    // Led by the document's lines, each finding its product by number: a join on a summed
+    // subquery let the planner walk the whole ledger in id order instead.
     db.run(R"(INSERT INTO spbaselog (ledger, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock,
                                      pother, fuser)
               SELECT p.ledger, datetime('now', 'localtime'), p.b_spno, p.b_spname, p.b_spxh, p.b_spdw,
-                     p.b_kunum, p.b_kunum + ?3 * m.quantity, ?4, ?5
-              FROM spbase p
-              JOIN (SELECT d_spno, SUM(d_spnum) AS quantity FROM stock WHERE doc = ?2 AND d_spno <> ''
-                    GROUP BY d_spno) m ON m.d_spno = p.b_spno
-              WHERE p.ledger = ?1 AND m.quantity <> 0
+                     p.b_kunum, p.b_kunum + ?3 * SUM(s.d_spnum), ?4, ?5
+              FROM stock s JOIN spbase p ON p.ledger = ?1 AND p.b_spno = s.d_spno
+              WHERE s.doc = ?2 AND s.d_spno <> ''
+              GROUP BY p.id HAVING SUM(s.d_spnum) <> 0
               ORDER BY p.id)",
            ledger, doc, std::int64_t(factor), reason, user);
 }

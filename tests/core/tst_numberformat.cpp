@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("large") << 1e20 << "1E20";
         QTest::newRow("1E-5 fixed") << 0.00001 << "0.00001";
         QTest::newRow("small scientific") << 1.5e-6 << "1.5E-6";
+        QTest::newRow("negative small fixed") << -0.00012 << "-0.00012";
+        QTest::newRow("negative scientific") << -2.5e20 << "-2.5E20";
         QTest::newRow("rounds up at 15 digits") << 0.9999999999999999 << "1";
         QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "+Inf";
     }

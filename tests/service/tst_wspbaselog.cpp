@@ -25,21 +25,29 @@ QJsonObject data(const QJsonObject &reply)
     return reply.value("data").toObject();
 }
 
+// Document lines, each of a product number and its quantity.
+QString lines(const QList<QPair<QString, QString>> &quantities)
+{
+    QJsonArray lines;
+    for (const auto &[spno, quantity] : quantities)
+        lines.append(QJsonObject{{"d_spno", spno},
+                                 {"d_spname", "日志商品"},
+                                 {"d_spxh", ""},
+                                 {"d_other1", ""},
+                                 {"d_spdw", "个"},
+                                 {"d_spnum", quantity},
+                                 {"d_spprice", "1"},
+                                 {"d_spmoney", quantity},
+                                 {"d_other2", ""},
+                                 {"d_cbprice", ""},
+                                 {"d_other3", ""}});
+    return QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
+}
+
 // One document line of `quantity` of the product.
 QString line(const QString &spno, const QString &quantity)
 {
-    const QJsonArray lines{QJsonObject{{"d_spno", spno},
-                                       {"d_spname", "日志商品"},
-                                       {"d_spxh", ""},
-                                       {"d_other1", ""},
-                                       {"d_spdw", "个"},
-                                       {"d_spnum", quantity},
-                                       {"d_spprice", "1"},
-                                       {"d_spmoney", quantity},
-                                       {"d_other2", ""},
-                                       {"d_cbprice", ""},
-                                       {"d_other3", ""}}};
-    return QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
+    return lines({{spno, quantity}});
 }
 
 QStringList documentFields(const QString &method, const QString &fno, const QString &side,
@@ -77,6 +85,7 @@ private slots:
     void manualChangeRefused_data();
     void manualChangeRefused();
     void logAddsUpToTheStock();
+    void documentLogsEachMovedProductOnce();
     void deletedDocumentGivesItsStockBack();
     void demoLedgerLogAddsUp();
     void listIsPagedNewestFirst();
@@ -247,6 +256,27 @@ void TestWspbaselog::logAddsUpToTheStock()
     QCOMPARE(stockOf(spno), 20.0);
     QCOMPARE(log.at(1).at(2), "出库单" + fno + "保存");
     QCOMPARE(log.at(3).at(2), "出库单" + fno + "修改前");
+}
+
+// A product on several lines gets one row of their sum; lines that cancel out, or name no
+// product of the ledger, get none.
+void TestWspbaselog::documentLogsEachMovedProductOnce()
+{
+    addProduct("LOG-TWICE", "10");
+    addProduct("LOG-EVEN", "10");
+    const QJsonObject out = post(documentFields("Wfstock.kucuninsert", "", "ck",
+                                                lines({{"LOG-TWICE", "2"},
+                                                       {"LOG-EVEN", "4"},
+                                                       {"LOG-UNKNOWN", "1"},
+                                                       {"LOG-TWICE", "3"},
+                                                       {"LOG-EVEN", "-4"}})));
+    QCOMPARE(data(out).value("code").toInt(), 200);
+    const QString reason = "出库单" + data(out).value("id").toString() + "保存";
+    QCOMPARE(logOf("LOG-TWICE").mid(1), (QList<QStringList>{{"10", "5", reason, Demo}}));
+    QCOMPARE(stockOf("LOG-TWICE"), 5.0);
+    QCOMPARE(logOf("LOG-EVEN").size(), 1); // the initial stock only
+    QCOMPARE(stockOf("LOG-EVEN"), 10.0);
+    QVERIFY(logOf("LOG-UNKNOWN").isEmpty());
 }
 
 void TestWspbaselog::deletedDocumentGivesItsStockBack()

@@ -1159,6 +1159,10 @@ std::string_view Dataset::utf8(int row, int field, std::string &buffer) const
             const TextRef &t = c.cells[slot].text;
             return std::string_view(c.texts.data() + t.offset, t.size);
         }
+        // An export asks for every number cell: no QString on the way.
+        const Value value = read(slot, field);
+        if (const auto *number = std::get_if<double>(&value))
+            return floatToUtf8(*number, buffer);
     }
     buffer = text(row, field).toStdString();
     return buffer;

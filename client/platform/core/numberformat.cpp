@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -17,24 +17,45 @@ struct Decimal
     int exponent = 0;  // power of ten of the first digit
 };
 
+// The 15 significant digits of a finite value other than 0, in chars: an export writes
+// one plain text for every number cell.
+struct Digits
+{
+    bool negative = false;
+    char digits[15];
+    int count = 0;    // no trailing zeros
+    int exponent = 0; // power of ten of the first digit
+};
+
+Digits digitsOf(double value)
+{
+    char scientific[32]; // "-d.dddddddddddddde-308"
+    const char *end =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14)
+            .ptr;
+    Digits d;
+    const char *p = scientific;
+    d.negative = *p == '-';
+    p += d.negative;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+    if (p < end)
+        std::from_chars(p + 1 + (p[1] == '+'), end, d.exponent);
+    return d;
+}
+
 Decimal toDecimal(double value)
 {
     Decimal d;
     if (value == 0 || !std::isfinite(value))
         return d;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    const char *p = buf;
-    if (*p == '-') {
-        d.negative = true;
-        ++p;
-    }
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            d.digits.append(*p);
-    d.exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    while (d.digits.endsWith('0'))
-        d.digits.chop(1);
+    const Digits digits = digitsOf(value);
+    d.negative = digits.negative;
+    d.digits = QByteArray(digits.digits, digits.count);
+    d.exponent = digits.exponent;
     return d;
 }
 
@@ -89,27 +110,43 @@ void split(const Decimal &d, QByteArray &intPart, QByteArray &fraction)
 
 QString floatToStr(double value)
 {
+    std::string buffer;
+    const std::string_view text = floatToUtf8(value, buffer);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+std::string_view floatToUtf8(double value, std::string &buffer)
+{
     if (std::isnan(value))
-        return QStringLiteral("Nan");
+        return "Nan";
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
-    const Decimal d = toDecimal(value);
-    if (d.digits.isEmpty())
-        return QStringLiteral("0");
-    QByteArray out = d.negative ? "-" : "";
-    if (d.exponent >= 15 || d.exponent < -5) {
-        out += d.digits.left(1);
-        if (d.digits.size() > 1)
-            out += '.' + d.digits.mid(1);
-        out += 'E' + QByteArray::number(d.exponent);
-        return QString::fromLatin1(out);
+        return value > 0 ? "+Inf" : "-Inf";
+    if (value == 0)
+        return "0";
+    const Digits d = digitsOf(value);
+    const char *digits = d.digits;
+    const int count = d.count;
+    const int exponent = d.exponent;
+    buffer.clear();
+    if (d.negative)
+        buffer += '-';
+    if (exponent >= 15 || exponent < -5) {
+        buffer += digits[0];
+        if (count > 1)
+            buffer.append(".").append(digits + 1, size_t(count - 1));
+        buffer += 'E';
+        buffer += std::to_string(exponent);
+        return buffer;
     }
-    QByteArray intPart, fraction;
-    split(d, intPart, fraction);
-    out += intPart.isEmpty() ? QByteArray("0") : intPart;
-    if (!fraction.isEmpty())
-        out += '.' + fraction;
-    return QString::fromLatin1(out);
+    const int pointAt = exponent + 1;
+    if (pointAt <= 0) {
+        buffer.append("0.").append(size_t(-pointAt), '0').append(digits, size_t(count));
+    } else if (pointAt >= count) {
+        buffer.append(digits, size_t(count)).append(size_t(pointAt - count), '0');
+    } else {
+        buffer.append(digits, size_t(pointAt)).append(".").append(digits + pointAt, size_t(count - pointAt));
+    }
+    return buffer;
 }
 
 QString formatFloat(const QString &pattern, double value)

@@ -8,10 +8,14 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 // Plain text of a float: up to 15 significant digits, no trailing zeros, no
 // exponent for ordinary amounts (12.5, 1000000, 0.0001); 1E20 and 1.5E-6 beyond.
 QString floatToStr(double value);
+// The same text as UTF-8 (ASCII), in `buffer` or a constant.
+std::string_view floatToUtf8(double value, std::string &buffer);
 
 // Formats with a display pattern: '0' a required digit, '#' an optional digit,
 // '.' the decimal point (shown only when a digit follows it), ',' anywhere in the
