@@ -1,10 +1,10 @@
 // Loading a product list reply into a dataset, from the reply's bytes as they come off
 // the connection, at 100,000 and 1,000,000 products. Ours takes the client's road:
-// the request client's reply text (xhttp::replyText: text, escapes undone), then what a
-// list handler does, json::parseReply and JsonToDataset of its rows, and the parsed
-// reply freed. The baseline is simdjson's DOM parse of the same bytes (the fastest plain
-// parse on this machine). Also ours from the bytes without the request client's step,
-// and JsonToDataset alone. Best of several rounds for both sides.
+// the request client's reply text (xhttp::replyText: the UTF-8 bytes, escapes undone),
+// then what a list handler does, json::parseReply and JsonToDataset of its rows, and
+// the parsed reply freed. The baseline is simdjson's DOM parse of the same bytes (the
+// fastest plain parse on this machine). Also ours from the bytes without the request
+// client's step, and JsonToDataset alone. Best of several rounds for both sides.
 // Memory: the dataset kept, and the peak of each side from the bytes on, each side in
 // a child process of its own (VmHWM of /proc/self/status), against the reply's size.
 
@@ -50,14 +50,14 @@ QByteArray copyOf(const QByteArray &bytes)
 enum class Road
 {
     Client,    // bytes, request client's reply text, handler
-    FromBytes, // bytes, text, handler
+    FromBytes, // bytes, handler
     Simdjson,
 };
 
 // What a list handler does with the reply text, the reply rule aside.
-void loadReply(const QString &text, Dataset &dataset)
+void loadReply(const QByteArray &utf8, Dataset &dataset)
 {
-    const json::Reply reply = json::parseReply(text, {"data", "items"});
+    const json::Reply reply = json::parseReply(utf8, {"data", "items"});
     JsonToDataset(&dataset, reply.rows());
 }
 
@@ -69,12 +69,9 @@ size_t run(Road road, QByteArray bytes, Dataset &dataset, simdjson::dom::parser 
     case Road::Client:
         loadReply(xhttp::replyText(std::move(bytes)), dataset);
         return size_t(dataset.recordCount());
-    case Road::FromBytes: {
-        QString text = QString::fromUtf8(bytes);
-        bytes = QByteArray();
-        loadReply(text, dataset);
+    case Road::FromBytes:
+        loadReply(bytes, dataset);
         return size_t(dataset.recordCount());
-    }
     case Road::Simdjson: {
         const simdjson::dom::element root = parser.parse(bytes.constData(), size_t(bytes.size()));
         return simdjson::dom::array(root["data"]["items"]).size();
@@ -105,12 +102,11 @@ double bestOf(Road road, const QByteArray &reply, int rows)
 
 double loadOnly(const QByteArray &reply)
 {
-    const QString text = QString::fromUtf8(reply);
     double best = 1e300;
     for (int round = 0; round < kRounds; ++round) {
         Dataset dataset;
         productreply::defineFields(dataset);
-        const json::Reply parsed = json::parseReply(text, {"data", "items"});
+        const json::Reply parsed = json::parseReply(reply, {"data", "items"});
         QElapsedTimer timer;
         timer.start();
         JsonToDataset(&dataset, parsed.rows());

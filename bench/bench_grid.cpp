@@ -106,8 +106,7 @@ bool compare(int rows)
     Dataset dataset;
     productreply::defineFields(dataset);
     {
-        const json::Reply reply =
-            json::parseReply(QString::fromUtf8(productreply::make(rows)), {"data", "items"});
+        const json::Reply reply = json::parseReply(productreply::make(rows), {"data", "items"});
         JsonToDataset(&dataset, reply.rows());
     }
 

@@ -151,7 +151,7 @@ void PagedNamesList::NamesDone(const CheckedReply &reply, int generation, int pa
 {
     if (generation != m_generation)
         return;
-    const Json items = json::parse(reply.rows().text().toString());
+    const Json items = json::parse(QString::fromUtf8(reply.rows().text()));
     if (!items.is_array())
         return;
     m_page = page;

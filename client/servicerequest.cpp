@@ -58,13 +58,14 @@ void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, Req
     else
         fields << QStringLiteral("t=") + UnixTimeStr();
     HttpCallback state = stateWithEndStep(context, options.stepWhenEnded());
-    const auto received = [handler = std::move(handler), options = std::move(options)](const QString &text) {
+    const auto received = [handler = std::move(handler),
+                           options = std::move(options)](const QByteArray &utf8) {
         if (options.dropped())
             return;
         if (options.stepBeforeRule())
             options.stepBeforeRule()();
         try {
-            json::Reply reply = json::parseReply(text, {"data", "items"});
+            json::Reply reply = json::parseReply(utf8, {"data", "items"});
             if (options.stepWhenAccepted() && json::text(reply.root(), "ret") == QLatin1String("200"))
                 options.stepWhenAccepted()();
             if (!passesRule(reply.root(), options.replyRule()))
@@ -74,5 +75,5 @@ void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, Req
             // A member missing or of another type: the handler stops where it was, as designed.
         }
     };
-    HttpPost(sysmain.url, {}, fields, HttpCallback(context, received), std::move(state));
+    HttpPost(sysmain.url, {}, fields, HttpCallback::ofUtf8(context, received), std::move(state));
 }

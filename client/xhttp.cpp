@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -124,38 +126,91 @@ bool isUnreserved(uchar c)
            c == '.' || c == '_' || c == '~';
 }
 
-int hexDigit(QChar c)
+int hexDigit(char c)
 {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-// The four characters after "\u" as one UTF-16 unit.
-char16_t escapedUnit(const QString &text, qsizetype from)
+// The four characters at `from` as one UTF-16 unit; none when they are not hexadecimal.
+std::optional<char16_t> hexUnit(QByteArrayView text, qsizetype from)
 {
-    const QString digits = text.mid(from, 4);
-    bool valid = digits.size() == 4;
+    if (text.size() - from < 4)
+        return std::nullopt;
     int unit = 0;
-    for (const QChar c : digits) {
-        const int digit = hexDigit(c);
-        valid = valid && digit >= 0;
+    for (qsizetype i = from; i < from + 4; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
+            return std::nullopt;
         unit = unit * 16 + digit;
     }
-    if (!valid)
-        throw xhttp::EscapeError(("\"\\u" + digits + "\" is not a valid escape").toStdString());
     return char16_t(unit);
+}
+
+// The four characters after "\u" as one UTF-16 unit.
+char16_t escapedUnit(QByteArrayView text, qsizetype from)
+{
+    if (const std::optional<char16_t> unit = hexUnit(text, from))
+        return *unit;
+    // The message names the four characters, not their bytes.
+    const QString digits =
+        QString::fromUtf8(text.sliced(from, std::min<qsizetype>(16, text.size() - from))).left(4);
+    throw xhttp::EscapeError(("\"\\u" + digits + "\" is not a valid escape").toStdString());
 }
 
 // A character that may not stand raw inside a JSON string.
 bool mustStayEscaped(char16_t unit)
 {
     return unit < 0x20 || unit == u'"' || unit == u'\\';
+}
+
+// Where the next "\u" escape begins at or after `from`, an escaped backslash and the
+// "u" after it being no escape; -1 when there is none.
+qsizetype nextUnicodeEscape(QByteArrayView text, qsizetype from)
+{
+    while (from < text.size()) {
+        const qsizetype slash = text.indexOf('\\', from);
+        if (slash < 0 || slash + 1 >= text.size())
+            return -1;
+        if (text[slash + 1] == 'u')
+            return slash;
+        from = slash + 2;
+    }
+    return -1;
+}
+
+// Writes the character of the escape whose digits begin at `in` to `out` and returns
+// the end of what was written; `in` goes past the escape, or past both escapes of a
+// surrogate pair.
+char *putEscaped(QByteArrayView text, qsizetype &in, char *out)
+{
+    const char16_t unit = escapedUnit(text, in);
+    in += 4;
+    if (mustStayEscaped(unit)) {
+        std::memmove(out, text.data() + in - 6, 6);
+        return out + 6;
+    }
+    char32_t c = unit;
+    if (QChar::isHighSurrogate(unit)) {
+        const std::optional<char16_t> low = in + 6 <= text.size() && text[in] == '\\' && text[in + 1] == 'u'
+                                                ? hexUnit(text, in + 2)
+                                                : std::nullopt;
+        if (!low || !QChar::isLowSurrogate(*low)) {
+            *out = '?';
+            return out + 1;
+        }
+        c = QChar::surrogateToUcs4(unit, *low);
+        in += 6;
+    } else if (QChar::isLowSurrogate(unit)) {
+        *out = '?';
+        return out + 1;
+    }
+    return json::putUtf8(out, c);
 }
 
 } // namespace
@@ -259,12 +314,10 @@ QString replyExcerpt(const QByteArray &body)
     return end < body.size() ? text + QStringLiteral("…") : text;
 }
 
-QString replyText(QByteArray &&body)
+QByteArray replyText(QByteArray &&body)
 {
-    QString text = QString::fromUtf8(body);
-    // A large reply is held once at a time, not as bytes, text and unescaped text at once.
-    body = QByteArray();
-    return UnescapeUnicode(text);
+    // A large reply is held once, not as bytes, text and unescaped text at once.
+    return UnescapeUnicode(std::exchange(body, QByteArray()));
 }
 
 QString networkErrorReply(const QString &message)
@@ -344,35 +397,26 @@ bool finishRunningRequests(int msecs)
 
 // ---------------------------------------------------------------- HttpPost
 
-QString UnescapeUnicode(const QString &text)
+QByteArray UnescapeUnicode(QByteArray text)
 {
+    qsizetype escape = nextUnicodeEscape(text, 0);
     // Most replies hold no escape: they go on as they are, without a copy.
-    if (!text.contains(QLatin1String("\\u")))
+    if (escape < 0)
         return text;
-    QString result;
-    result.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype slash = text.indexOf(QLatin1Char('\\'), i);
-        if (slash < 0 || slash + 1 >= text.size()) {
-            result += QStringView(text).mid(i);
-            break;
-        }
-        result += QStringView(text).mid(i, slash - i);
-        if (text.at(slash + 1) != QLatin1Char('u')) {
-            // "\\", "\"" and the like stay whole, so "\\u" is never read as an escape.
-            result += QStringView(text).mid(slash, 2);
-            i = slash + 2;
-            continue;
-        }
-        const char16_t unit = escapedUnit(text, slash + 2);
-        if (mustStayEscaped(unit))
-            result += QStringView(text).mid(slash, 6);
-        else
-            result += QChar(unit);
-        i = slash + 6;
+    // An escape is never shorter than what it stands for, so the text shrinks in place.
+    char *data = text.data();
+    qsizetype in = 0;
+    char *out = data;
+    while (escape >= 0) {
+        std::memmove(out, data + in, size_t(escape - in));
+        out += escape - in;
+        in = escape + 2;
+        out = putEscaped(text, in, out);
+        escape = nextUnicodeEscape(text, in);
     }
-    return result;
+    std::memmove(out, data + in, size_t(text.size() - in));
+    text.truncate(out - data + (text.size() - in));
+    return text;
 }
 
 void HttpPost(const QString &url, const QStringList &headers, const QStringList &params, HttpCallback OnDone,
@@ -435,7 +479,7 @@ void TSearchThread::Work()
         // "end" comes first so that the busy window is gone before the message box.
         DoState(QStringLiteral("end"));
         if (wanted) {
-            DoDone(xhttp::networkErrorReply(message));
+            DoDone(xhttp::networkErrorReply(message).toUtf8());
             showMessage(xhttp::networkErrorMessage(message));
         }
     }
@@ -514,15 +558,17 @@ bool TSearchThread::replyWanted()
     return wanted;
 }
 
-void TSearchThread::DoDone(const QString &text)
+void TSearchThread::DoDone(QByteArray text)
 {
-    reply = text;
+    reply = std::move(text);
     onMainThread([this] { SyncDone(); });
+    // The handler has read it: a large reply goes now, not with the thread.
+    reply = QByteArray();
 }
 
 void TSearchThread::SyncDone()
 {
-    OnDone(reply);
+    OnDone.callWithUtf8(reply);
 }
 
 void TSearchThread::DoState(const QString &text)

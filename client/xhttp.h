@@ -29,10 +29,13 @@ using Transport = std::function<QByteArray(const QStringList &signedLines)>;
 
 // A reply or state callback bound to the lifetime of its receiver. Once the receiver
 // is gone (a form closed while its request ran) the callback is never called again.
+// A reply callback takes the reply as text, or as its UTF-8 bytes (ofUtf8): a large
+// reply then never becomes UTF-16 text on its way to the JSON reader.
 class HttpCallback
 {
 public:
     using Function = std::function<void(const QString &text)>;
+    using Utf8Function = std::function<void(const QByteArray &utf8)>;
 
     HttpCallback() = default;
     HttpCallback(QObject *context, Function function)
@@ -44,20 +47,43 @@ public:
     {
         static_assert(std::is_base_of_v<Base, Receiver> && std::is_base_of_v<QObject, Receiver>);
     }
+    static HttpCallback ofUtf8(QObject *context, Utf8Function function)
+    {
+        HttpCallback callback;
+        callback.m_context = context;
+        if (context)
+            callback.m_utf8 = std::move(function);
+        return callback;
+    }
 
     // True while the callback was given and its receiver still exists. Main thread only.
-    bool isBound() const { return m_function && !m_context.isNull(); }
+    bool isBound() const { return (m_function || m_utf8) && !m_context.isNull(); }
     // Calls the callback when it is bound; exceptions of the callback pass through (the
     // request client logs and drops them).
     void operator()(const QString &text) const
     {
-        if (isBound())
+        if (!isBound())
+            return;
+        if (m_function)
             m_function(text);
+        else
+            m_utf8(text.toUtf8());
+    }
+    // The same with UTF-8 text, made a QString only for a callback that takes one.
+    void callWithUtf8(const QByteArray &utf8) const
+    {
+        if (!isBound())
+            return;
+        if (m_utf8)
+            m_utf8(utf8);
+        else
+            m_function(QString::fromUtf8(utf8));
     }
 
 private:
     QPointer<QObject> m_context;
     Function m_function;
+    Utf8Function m_utf8;
 };
 
 // Signs a sorted copy of `params` and posts it to `url` on a new TSearchThread; returns
@@ -67,11 +93,13 @@ private:
 void HttpPost(const QString &url, const QStringList &headers, const QStringList &params, HttpCallback OnDone,
               HttpCallback OnState);
 
-// Replaces each "\u" escape of a reply by the UTF-16 unit it stands for (a surrogate pair
-// gives one character). Escaped backslashes are skipped, and escapes of a quote, a
-// backslash or a control character stay for the JSON reader, which would fail on the
-// raw character. Throws xhttp::EscapeError when the four characters are not hexadecimal.
-QString UnescapeUnicode(const QString &text);
+// Replaces each "\u" escape of a reply's UTF-8 text by the character it stands for, in
+// UTF-8, in place (a surrogate pair gives one character; a lone half, which UTF-8
+// cannot hold, "?" as QString::toUtf8 writes it). Escaped backslashes are skipped, and
+// escapes of a quote, a backslash or a control character stay for the JSON reader,
+// which would fail on the raw character. A text without escapes comes back as it is,
+// uncopied. Throws xhttp::EscapeError when the four characters are not hexadecimal.
+QByteArray UnescapeUnicode(QByteArray text);
 
 // One request: created by HttpPost, runs Work on its own thread with a 4 MiB stack,
 // deletes itself when done.
@@ -91,7 +119,7 @@ private:
     void Work();
     QByteArray post(httpexchange::Client &client);
     QByteArray answerOfTransport();
-    void DoDone(const QString &text);
+    void DoDone(QByteArray text);
     void SyncDone();
     void DoState(const QString &text);
     void SyncState();
@@ -102,7 +130,7 @@ private:
     QString url;
     QStringList params;
     QStringList headers;
-    QString reply;
+    QByteArray reply; // UTF-8
     QString state;
     // The pause runs from the request's making, so the thread's start is part of it.
     QDeadlineTimer m_postAt;
@@ -145,9 +173,9 @@ bool passesReplyTest(const QByteArray &body);
 // few KB and 30 lines, with "…" when there was more, so that the box fits the screen.
 QString replyExcerpt(const QByteArray &body);
 
-// The reply text handed to OnDone: `body` as text, unescaped (UnescapeUnicode); `body`
-// is freed as soon as the text is made.
-QString replyText(QByteArray &&body);
+// The reply text handed to OnDone, in UTF-8: `body` unescaped (UnescapeUnicode) in its
+// own buffer, which it takes over; `body` is left empty.
+QByteArray replyText(QByteArray &&body);
 
 // What the asking form receives, and what the user is shown, when the transport failed.
 QString networkErrorReply(const QString &message);

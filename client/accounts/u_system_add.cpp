@@ -65,7 +65,7 @@ void TF_system_add::AuthsDone(const CheckedReply &reply)
 {
     QStringList names;
     try {
-        const Json items = json::parse(reply.rows().text().toString());
+        const Json items = json::parse(QString::fromUtf8(reply.rows().text()));
         if (!items.is_array())
             throw ReplyError("the rights are not a list");
         for (const Json &item : items) {

@@ -4,6 +4,7 @@
 #include "platform/core/dataset.h"
 #include "platform/core/sumlist.h"
 #include "u_data.h"
+#include "xhttp.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -46,9 +47,9 @@ void addLine(Dataset &ds, const QVariantList &values)
     ds.post();
 }
 
-QString replyWith(const QByteArray &items)
+QByteArray replyWith(const QByteArray &items)
 {
-    return QString::fromUtf8(R"({"ret":200,"data":{"code":200,"items":)" + items + R"(},"msg":""})");
+    return R"({"ret":200,"data":{"code":200,"items":)" + items + R"(},"msg":""})";
 }
 
 // Loads the array `items` the way of this run: as a parsed array, or as the text of a
@@ -92,6 +93,10 @@ private slots:
     void malformedRowsLeaveTheDatasetEmpty_data();
     void malformedRowsLeaveTheDatasetEmpty();
     void replyKeepsAllButTheRows();
+    void utf8Texts_data();
+    void utf8Texts();
+    void escapesUndoneBeforeTheRows_data();
+    void escapesUndoneBeforeTheRows();
     void rowsPathMissingOrNotAList_data();
     void rowsPathMissingOrNotAList();
     void rowCount();
@@ -345,7 +350,7 @@ void TestDatasetJson::malformedRowsLeaveTheDatasetEmpty()
     load(ds, R"([{"b_spno":"old"}])");
     bool parsed = false;
     try {
-        const json::Reply read = json::parseReply(QString::fromUtf8(reply), {"data", "items"});
+        const json::Reply read = json::parseReply(reply, {"data", "items"});
         parsed = true;
         JsonToDataset(&ds, read.rows());
         QFAIL("malformed text was read");
@@ -365,13 +370,12 @@ void TestDatasetJson::replyKeepsAllButTheRows()
         QSKIP("reads the reply's text only");
     // Lists named "items" off the path, a nested "items" and a later "msg" all stay in
     // the tree; the list itself is text, an empty array in the tree.
-    const QString text =
-        QString::fromUtf8(R"( {"ret":"200","items":[9],"data":{"x":{"items":[8]},"code":200,)"
-                          R"("fenlei":[{"fname":"饮料"}],"it\u0065ms":[{"b_spno":"A",)"
-                          R"("items":[{"b_spno":"deeper"}]},{"b_spno":)"
-                          "\"]}\\\"[\""
-                          R"(}],"page":1},)"
-                          R"("msg":"ok"} )");
+    const QByteArray text = R"( {"ret":"200","items":[9],"data":{"x":{"items":[8]},"code":200,)"
+                            R"("fenlei":[{"fname":"饮料"}],"it\u0065ms":[{"b_spno":"A",)"
+                            R"("items":[{"b_spno":"deeper"}]},{"b_spno":)"
+                            "\"]}\\\"[\""
+                            R"(}],"page":1},)"
+                            R"("msg":"ok"} )";
     const json::Reply reply = json::parseReply(text, {"data", "items"});
     QCOMPARE(json::dump(reply.root()),
              QString::fromUtf8(R"({"ret":"200","items":[9],"data":{"x":{"items":[8]},"code":200,)"
@@ -388,16 +392,89 @@ void TestDatasetJson::replyKeepsAllButTheRows()
 
     // A later member of the same name replaces the list, as in the tree.
     const json::Reply twice = json::parseReply(
-        QStringLiteral(R"({"data":{"items":[{"b_spno":"A"}],"items":[{"b_spno":"B"}]}})"), {"data", "items"});
+        R"({"data":{"items":[{"b_spno":"A"}],"items":[{"b_spno":"B"}]}})", {"data", "items"});
     JsonToDataset(&ds, twice.rows());
     QCOMPARE(ds.recordCount(), 1);
     QCOMPARE(ds.text(0, 1), QStringLiteral("B"));
 
-    // A lone surrogate half in the reply's text reads as the tree of the same text has it.
-    QString lone = QStringLiteral(R"({"data":{"items":[{"b_spno":"AxB"}]}})");
-    lone[lone.indexOf(u'x')] = QChar(char16_t(0xD800));
-    JsonToDataset(&ds, json::parseReply(lone, {"data", "items"}).rows());
-    QCOMPARE(ds.text(0, 1), json::text(json::parse(lone)["data"]["items"][0], "b_spno"));
+    // Ill-formed UTF-8 in the rows reads as the tree of the same text has it.
+    const QByteArray bad = "{\"data\":{\"items\":[{\"b_spno\":\"A\xED\xA0\x80\xFF\"}]},\"m\":\"\xC3\"}";
+    const json::Reply badReply = json::parseReply(bad, {"data", "items"});
+    JsonToDataset(&ds, badReply.rows());
+    const Json tree = json::parse(QString::fromUtf8(bad));
+    QCOMPARE(ds.text(0, 1), json::text(tree["data"]["items"][0], "b_spno"));
+    QCOMPARE(json::text(badReply.root(), "m"), json::text(tree, "m"));
+}
+
+void TestDatasetJson::utf8Texts_data()
+{
+    QTest::addColumn<QByteArray>("spelled"); // the bytes between the quotes
+
+    QTest::newRow("Chinese") << QByteArray("可口可乐");
+    QTest::newRow("four-byte character") << QByteArray("x\xF0\x9F\x98\x80y");
+    QTest::newRow("characters across blocks of 16 bytes")
+        << QByteArray("abcdefghijklmn中文opqrstuvwxyz0123456789中x\xF0\x9F\x98\x80");
+    QTest::newRow("longer than the first room") << QByteArray("商品").repeated(100) + "end";
+    QTest::newRow("noncharacter") << QByteArray("\xEF\xBF\xBF");
+    QTest::newRow("stray continuation byte") << QByteArray("a\x80"
+                                                           "b");
+    QTest::newRow("byte past F4") << QByteArray("a\xF5\x80\x80\x80");
+    QTest::newRow("overlong form") << QByteArray("\xC0\xAF\xE0\x80\xAF");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+    QTest::newRow("cut before the quote") << QByteArray("ab\xE4\xB8");
+    QTest::newRow("cut before other text") << QByteArray("\xE4\xB8x\xF0\x9F\x98y");
+    QTest::newRow("bad bytes among escapes") << QByteArray("\xFF\\n\xFE\\u4e2d\xC3");
+}
+
+// The rows' bytes read as the tree of the same text read as UTF-16 has them.
+void TestDatasetJson::utf8Texts()
+{
+    if (!readsAsText())
+        QSKIP("reads the reply's text only");
+    QFETCH(QByteArray, spelled);
+    const QByteArray items = R"([{"b_spno":")" + spelled + R"(","b_sp)" + spelled + R"(":"x"}])";
+    const Json tree = json::parse(QString::fromUtf8(items));
+
+    Dataset ds;
+    defineProducts(ds);
+    ds.addTextField(json::fromStd(std::next(tree[0].begin()).key()), 10);
+    load(ds, items);
+    QCOMPARE(ds.recordCount(), 1);
+    QCOMPARE(ds.text(0, 1), json::text(tree[0], "b_spno"));
+    // A name holds its text as a value does: the field named by the text takes it.
+    QCOMPARE(ds.text(0, ds.fieldCount() - 1), QStringLiteral("x"));
+}
+
+void TestDatasetJson::escapesUndoneBeforeTheRows_data()
+{
+    QTest::addColumn<QByteArray>("spelled");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Chinese") << QByteArray(R"(\u53ef\u53e3)") << QStringLiteral("可口");
+    QTest::newRow("escape among raw text") << QByteArray(R"(可\u53E3可乐)") << QStringLiteral("可口可乐");
+    QTest::newRow("surrogate pair") << QByteArray(R"(\ud83d\ude00)") << QStringLiteral("😀");
+    QTest::newRow("half a pair") << QByteArray(R"(a\ud83db\ude00)") << QStringLiteral("a?b?");
+    QTest::newRow("kept escapes") << QByteArray(R"(\u0022\u005c\u000a)") << QStringLiteral("\"\\\n");
+    QTest::newRow("escaped backslash") << QByteArray(R"(\\u53ef)") << QStringLiteral("\\u53ef");
+}
+
+// The request client's step and the handler's: what a message box shows of "msg" and
+// what the list holds are the characters the escapes stand for.
+void TestDatasetJson::escapesUndoneBeforeTheRows()
+{
+    if (!readsAsText())
+        QSKIP("reads the reply's text only");
+    QFETCH(QByteArray, spelled);
+    QFETCH(QString, text);
+    const QByteArray body = R"({"ret":200,"msg":")" + spelled +
+                            R"(","data":{"code":200,"items":[{"b_spno":")" + spelled + R"("}]}})";
+    const json::Reply reply = json::parseReply(xhttp::replyText(QByteArray(body)), {"data", "items"});
+    QCOMPARE(json::text(reply.root(), "msg"), text);
+    Dataset ds;
+    defineProducts(ds);
+    JsonToDataset(&ds, reply.rows());
+    QCOMPARE(ds.field(QStringLiteral("b_spno")).text(), text);
 }
 
 void TestDatasetJson::rowsPathMissingOrNotAList_data()
@@ -418,7 +495,7 @@ void TestDatasetJson::rowsPathMissingOrNotAList()
         QSKIP("reads the reply's text only");
     QFETCH(QString, reply);
     // The reply itself parses; reading its list ends the handler, as json::array does.
-    const json::Reply parsed = json::parseReply(reply, {"data", "items"});
+    const json::Reply parsed = json::parseReply(reply.toUtf8(), {"data", "items"});
     QCOMPARE(json::dump(parsed.root()), json::dump(json::parse(reply)));
     QVERIFY_THROWS_EXCEPTION(ReplyError, parsed.rows());
 }

@@ -298,8 +298,7 @@ void TestServiceRequest::readers()
     QFETCH(QByteArray, members);
     QFETCH(QString, reader);
     QFETCH(QString, expected);
-    const CheckedReply checked(
-        json::parseReply(QString::fromUtf8(CannedReplies::success(members)), {"data", "items"}));
+    const CheckedReply checked(json::parseReply(CannedReplies::success(members), {"data", "items"}));
     const QStringList words = reader.split(' ');
     const QByteArray member = words.value(1).toLatin1();
     const char *name = member.constData();
@@ -312,7 +311,7 @@ void TestServiceRequest::readers()
         {"page", [&] { return checked.page(); }},
         {"total", [&] { return checked.total(); }},
         {"sum", [&] { return checked.sum(name); }},
-        {"rows", [&] { return checked.rows().text().toString(); }},
+        {"rows", [&] { return QString::fromUtf8(checked.rows().text()); }},
     };
     QString read;
     try {

@@ -359,8 +359,19 @@ void TestXhttp::unescapeUnicode_data()
                                          << R"("\u0022\u005c\u000a")" << false;
     QTest::newRow("no escape") << "plain 文字"
                                << "plain 文字" << false;
+    QTest::newRow("escape after other text") << R"(["中文\u6587", "\\", "\u6587!"])"
+                                             << R"(["中文文", "\\", "文!"])" << false;
+    // UTF-8 has no form for half a pair: "?" as the UTF-16 text's conversion writes it.
+    QTest::newRow("high surrogate alone") << R"("\ud83d!")"
+                                          << R"("?!")" << false;
+    QTest::newRow("low surrogate alone") << R"("\ude00")"
+                                         << R"("?")" << false;
+    QTest::newRow("high surrogate before a kept escape") << R"("\ud83d\u0022")"
+                                                         << R"("?\u0022")" << false;
+    QTest::newRow("high surrogates twice") << R"("\ud83d\ud83d\ude00")" << QStringLiteral("\"?😀\"") << false;
     QTest::newRow("non-hex digits") << R"("\uzzzz")" << QString() << true;
     QTest::newRow("short escape at end") << R"("\u4e")" << QString() << true;
+    QTest::newRow("high surrogate before a bad escape") << R"("\ud83d\uzz")" << QString() << true;
 }
 
 void TestXhttp::unescapeUnicode()
@@ -369,12 +380,13 @@ void TestXhttp::unescapeUnicode()
     QFETCH(QString, output);
     QFETCH(bool, fails);
     if (fails) {
-        QVERIFY_THROWS_EXCEPTION(xhttp::EscapeError, UnescapeUnicode(input));
+        QVERIFY_THROWS_EXCEPTION(xhttp::EscapeError, UnescapeUnicode(input.toUtf8()));
     } else {
-        const QString result = UnescapeUnicode(input);
-        QCOMPARE(result, output);
-        if (!input.contains(QLatin1String("\\u")))
-            QCOMPARE(result.constData(), input.constData()); // handed on, not copied
+        QByteArray utf8 = input.toUtf8();
+        const char *bytes = utf8.constData();
+        const QByteArray result = UnescapeUnicode(std::move(utf8));
+        QCOMPARE(QString::fromUtf8(result), output);
+        QCOMPARE(result.constData(), bytes); // handed on, or unescaped in place, never copied
     }
 }
 
@@ -411,14 +423,14 @@ void TestXhttp::replyTextFromBytes_data()
         << QByteArray("\xEF\xBB\xBF{\"ret\":200,\"m\":\"\\u4e2d\xFF\xC3\",\"items\":[") + rows + "{}]}";
 }
 
-// The text handed to the reply callback: as decoding and unescaping the bytes gives it.
+// The text handed to the reply callback: the bytes with the escape undone, read as text.
 void TestXhttp::replyTextFromBytes()
 {
     QFETCH(QByteArray, body);
-    const QString expected = UnescapeUnicode(QString::fromUtf8(body));
+    const QString expected = QString::fromUtf8(QByteArray(body).replace("\\u4e2d", "中"));
     QByteArray consumed = body;
     consumed.detach();
-    QCOMPARE(xhttp::replyText(std::move(consumed)), expected);
+    QCOMPARE(QString::fromUtf8(xhttp::replyText(std::move(consumed))), expected);
     QVERIFY(consumed.isEmpty());
 }
 

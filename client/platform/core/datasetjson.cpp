@@ -102,61 +102,74 @@ struct PlainTable
 };
 constexpr PlainTable kPlain;
 
-// Copies the plain ASCII at `in` to `out` up to the first other unit, `stop` or the
+// Copies the plain ASCII at `in` to `out` up to the first other byte, `stop` or the
 // room at `out` (which has `room` bytes); advances both.
-inline __attribute__((always_inline)) void copyPlain(const char16_t *&in, const char16_t *stop, char *&out,
+inline __attribute__((always_inline)) void copyPlain(const char *&in, const char *stop, char *&out,
                                                      size_t room)
 {
-    const char16_t *p = in;
+    const char *p = in;
     char *o = out;
-    const char16_t *end = p + std::min(size_t(stop - p), room);
+    const char *end = p + std::min(size_t(stop - p), room);
 #if defined(__SSE2__)
-    // Eight units at a time: the texts of a reply are mostly short and mostly ASCII.
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    const __m128i controls = _mm_set1_epi16(short(0xFFE0));
-    const __m128i quote = _mm_set1_epi16('"');
-    const __m128i backslash = _mm_set1_epi16('\\');
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, high), zero);
-        const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(units, controls), zero);
-        const __m128i special = _mm_or_si128(
-            control, _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
-        const unsigned plain = unsigned(_mm_movemask_epi8(_mm_andnot_si128(special, ascii)));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(units, units));
+    // Sixteen bytes at a time: the texts of a reply are mostly short and mostly ASCII.
+    // Bytes from 0x80 compare below the blank as signed bytes, as the controls do.
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i printable = _mm_cmpgt_epi8(bytes, controls);
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+        const unsigned plain = unsigned(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), bytes);
         if (plain != 0xFFFF) {
-            const int n = __builtin_ctz(~plain) / 2;
-            p += n;
-            o += n;
-            in = p;
-            out = o;
+            const int n = __builtin_ctz(~plain);
+            in = p + n;
+            out = o + n;
             return;
         }
-        p += 8;
-        o += 8;
+        p += 16;
+        o += 16;
     }
 #endif
-    while (p < end && *p < 0x80 && kPlain.plain[*p])
-        *o++ = char(*p++);
+    while (p < end && uchar(*p) < 0x80 && kPlain.plain[uchar(*p)])
+        *o++ = *p++;
     in = p;
     out = o;
 }
 
-// Whether the `n` units at `a` and `b` are the same.
-bool sameUnits(const char16_t *a, const char16_t *b, size_t n)
+// The length of the well-formed UTF-8 character at `p`, from a byte 0x80 or above;
+// 0 when none begins there. The rules are QString::fromUtf8's: no overlong form, no
+// surrogate, nothing past U+10FFFF.
+int characterLength(const char *p, const char *end)
 {
-    for (; n >= 4; n -= 4, a += 4, b += 4) {
-        quint64 x, y;
-        std::memcpy(&x, a, sizeof x);
-        std::memcpy(&y, b, sizeof y);
-        if (x != y)
-            return false;
+    const uchar lead = uchar(*p);
+    int length;
+    char32_t least;
+    if (lead >= 0xC2 && lead < 0xE0) {
+        length = 2;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return 0;
     }
-    for (; n > 0; --n)
-        if (*a++ != *b++)
-            return false;
-    return true;
+    if (end - p < length)
+        return 0;
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const uchar next = uchar(p[i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (next & 0x3F);
+    }
+    if (c < least || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+        return 0;
+    return length;
 }
 
 // Where a decoded text goes: the buffer of a text field, in place.
@@ -214,26 +227,6 @@ struct Scratch
     char *limit = nullptr;
 };
 
-char *putUtf8(char *out, char32_t c)
-{
-    if (c < 0x80) {
-        *out++ = char(c);
-    } else if (c < 0x800) {
-        *out++ = char(0xC0 | (c >> 6));
-        *out++ = char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = char(0xE0 | (c >> 12));
-        *out++ = char(0x80 | ((c >> 6) & 0x3F));
-        *out++ = char(0x80 | (c & 0x3F));
-    } else {
-        *out++ = char(0xF0 | (c >> 18));
-        *out++ = char(0x80 | ((c >> 12) & 0x3F));
-        *out++ = char(0x80 | ((c >> 6) & 0x3F));
-        *out++ = char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // A number's text as a double, read as strtod reads it in the C locale.
 double decimalValue(const char *begin, const char *end)
 {
@@ -253,8 +246,8 @@ double decimalValue(const char *begin, const char *end)
 class RowReader
 {
 public:
-    RowReader(DatasetLoader &loader, QStringView text)
-        : m_loader(loader), m_dataset(loader.dataset()), m_begin(text.utf16()), m_p(m_begin),
+    RowReader(DatasetLoader &loader, QByteArrayView text)
+        : m_loader(loader), m_dataset(loader.dataset()), m_begin(text.data()), m_p(m_begin),
           m_end(m_begin + text.size())
     {
         for (int f = 0; f < m_dataset.fieldCount(); ++f)
@@ -264,18 +257,18 @@ public:
     void read()
     {
         blanks();
-        expect(u'[', "\"[\" expected");
+        expect('[', "\"[\" expected");
         blanks();
-        if (at() == u']') {
+        if (at() == ']') {
             ++m_p;
         } else {
             do {
                 blanks();
-                if (at() == u'{')
+                if (at() == '{')
                     row();
                 else
                     skipValue();
-            } while (another(u']'));
+            } while (another(']'));
         }
         blanks();
         if (m_p != m_end)
@@ -285,40 +278,40 @@ public:
 private:
     struct CachedName
     {
-        std::u16string name; // as the text spells it, without escapes
+        std::string name; // as the text spells it, without escapes
         int field = -1;
     };
 
     [[noreturn]] void fail(const char *what) const
     {
-        throw ReplyError(std::string("malformed list of rows at unit ") + std::to_string(m_p - m_begin) +
+        throw ReplyError(std::string("malformed list of rows at byte ") + std::to_string(m_p - m_begin) +
                          ": " + what);
     }
-    // The end reads as U+0000, which no place of the grammar takes.
-    char16_t at() const { return m_p < m_end ? *m_p : 0; }
+    // The end reads as NUL, which no place of the grammar takes.
+    uchar at() const { return m_p < m_end ? uchar(*m_p) : 0; }
     void blanks()
     {
         // Most tokens follow each other without a blank: one comparison says so.
-        while (m_p < m_end && *m_p <= u' ' &&
-               (*m_p == u' ' || *m_p == u'\n' || *m_p == u'\r' || *m_p == u'\t'))
+        while (m_p < m_end && uchar(*m_p) <= ' ' &&
+               (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
             ++m_p;
     }
-    void expect(char16_t c, const char *what)
+    void expect(char c, const char *what)
     {
-        if (at() != c)
+        if (at() != uchar(c))
             fail(what);
         ++m_p;
     }
 
     // After an element or a member: true at a comma, false past the closing bracket.
-    bool another(char16_t close)
+    bool another(char close)
     {
         blanks();
-        if (at() == u',') {
+        if (at() == ',') {
             ++m_p;
             return true;
         }
-        expect(close, close == u'}' ? "\",\" or \"}\" expected" : "\",\" or \"]\" expected");
+        expect(close, close == '}' ? "\",\" or \"}\" expected" : "\",\" or \"]\" expected");
         return false;
     }
 
@@ -327,7 +320,7 @@ private:
         ++m_p;
         m_loader.beginRow();
         blanks();
-        if (at() == u'}') {
+        if (at() == '}') {
             ++m_p;
         } else {
             size_t position = 0;
@@ -335,10 +328,10 @@ private:
                 blanks();
                 const int field = member(position++);
                 blanks();
-                expect(u':', "\":\" expected");
+                expect(':', "\":\" expected");
                 blanks();
                 value(field);
-            } while (another(u'}'));
+            } while (another('}'));
         }
         m_loader.endRow();
     }
@@ -346,33 +339,33 @@ private:
     // The name at m_p and the field it fills.
     int member(size_t position)
     {
-        if (at() != u'"')
+        if (at() != '"')
             fail("member name expected");
         ++m_p;
         if (position < m_names.size()) {
             const CachedName &cached = m_names[position];
             const size_t n = cached.name.size();
-            if (size_t(m_end - m_p) > n && m_p[n] == u'"' && sameUnits(m_p, cached.name.data(), n)) {
+            if (size_t(m_end - m_p) > n && m_p[n] == '"' && std::memcmp(m_p, cached.name.data(), n) == 0) {
                 m_p += n + 1;
                 return cached.field;
             }
         }
-        const char16_t *start = m_p;
+        const char *start = m_p;
         m_scratch.start();
         const bool plain = decode(m_scratch);
         const int field = fieldFor(m_dataset, m_scratch.text());
         if (plain) {
             if (position >= m_names.size())
                 m_names.resize(position + 1);
-            m_names[position] = CachedName{std::u16string(start, size_t(m_p - 1 - start)), field};
+            m_names[position] = CachedName{std::string(start, size_t(m_p - 1 - start)), field};
         }
         return field;
     }
 
     void value(int field)
     {
-        const char16_t c = at();
-        if (c == u'"') {
+        const uchar c = at();
+        if (c == '"') {
             ++m_p;
             if (field < 0) {
                 m_scratch.start();
@@ -385,9 +378,9 @@ private:
                 decode(m_scratch);
                 m_loader.setText(field, m_scratch.text());
             }
-        } else if (c == u'-' || (c >= u'0' && c <= u'9')) {
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
             number(field);
-        } else if (c == u't' || c == u'f' || c == u'n') {
+        } else if (c == 't' || c == 'f' || c == 'n') {
             const int kind = literal();
             if (field >= 0) {
                 if (kind < 0)
@@ -395,7 +388,7 @@ private:
                 else
                     m_loader.setBool(field, kind == 1);
             }
-        } else if (c == u'{' || c == u'[') {
+        } else if (c == '{' || c == '[') {
             skipValue();
             if (field >= 0)
                 m_loader.setNull(field);
@@ -409,12 +402,11 @@ private:
     {
         static const struct
         {
-            std::u16string_view word;
+            std::string_view word;
             int kind;
-        } words[] = {{u"true", 1}, {u"false", 0}, {u"null", -1}};
+        } words[] = {{"true", 1}, {"false", 0}, {"null", -1}};
         for (const auto &w : words) {
-            if (size_t(m_end - m_p) >= w.word.size() &&
-                std::memcmp(m_p, w.word.data(), w.word.size() * sizeof(char16_t)) == 0) {
+            if (size_t(m_end - m_p) >= w.word.size() && std::memcmp(m_p, w.word.data(), w.word.size()) == 0) {
                 m_p += w.word.size();
                 return w.kind;
             }
@@ -422,16 +414,16 @@ private:
         fail("value expected");
     }
 
-    // The text after the opening quote up to and past the closing one, decoded to
-    // UTF-8; lone surrogate halves become "?" as in QString::toUtf8. Whether the text
-    // held no escape.
+    // The text after the opening quote up to and past the closing one, decoded; a byte
+    // that begins no UTF-8 character becomes U+FFFD. Whether the text held no escape.
     template <class Out> bool decode(Out &out)
     {
+        static constexpr char kReplacement[] = "\xEF\xBF\xBD";
         bool plain = true;
         for (;;) {
             copyPlain(m_p, m_end, out.out, size_t(out.limit - out.out));
-            const char16_t c = at();
-            if (c == u'"') {
+            const uchar c = at();
+            if (c == '"') {
                 ++m_p;
                 out.finish();
                 return plain;
@@ -440,21 +432,22 @@ private:
                 out.grow(kRoom);
                 continue;
             }
-            if (c == u'\\') {
+            if (c == '\\') {
                 plain = false;
-                out.out = putUtf8(out.out, escape());
-                continue;
-            }
-            if (c < 0x20)
-                fail(m_p < m_end ? "control character in a text" : "text not closed");
-            ++m_p;
-            if (QChar::isHighSurrogate(c) && m_p < m_end && QChar::isLowSurrogate(*m_p)) {
-                out.out = putUtf8(out.out, QChar::surrogateToUcs4(c, *m_p));
-                ++m_p;
-            } else if (QChar::isSurrogate(c)) {
-                *out.out++ = '?';
+                out.out = json::putUtf8(out.out, escape());
+            } else if (c >= 0x80) {
+                const int length = characterLength(m_p, m_end);
+                if (length > 0) {
+                    std::memcpy(out.out, m_p, size_t(length));
+                    out.out += length;
+                    m_p += length;
+                } else {
+                    std::memcpy(out.out, kReplacement, 3);
+                    out.out += 3;
+                    ++m_p;
+                }
             } else {
-                out.out = putUtf8(out.out, c);
+                fail(m_p < m_end ? "control character in a text" : "text not closed");
             }
         }
     }
@@ -463,24 +456,24 @@ private:
     char32_t escape()
     {
         ++m_p;
-        const char16_t c = at();
+        const uchar c = at();
         ++m_p;
         switch (c) {
-        case u'"':
-        case u'\\':
-        case u'/':
+        case '"':
+        case '\\':
+        case '/':
             return c;
-        case u'b':
+        case 'b':
             return u'\b';
-        case u'f':
+        case 'f':
             return u'\f';
-        case u'n':
+        case 'n':
             return u'\n';
-        case u'r':
+        case 'r':
             return u'\r';
-        case u't':
+        case 't':
             return u'\t';
-        case u'u':
+        case 'u':
             break;
         default:
             --m_p;
@@ -491,7 +484,7 @@ private:
             fail("low surrogate without a high one");
         if (!QChar::isHighSurrogate(unit))
             return unit;
-        if (size_t(m_end - m_p) < 2 || m_p[0] != u'\\' || m_p[1] != u'u')
+        if (size_t(m_end - m_p) < 2 || m_p[0] != '\\' || m_p[1] != 'u')
             fail("high surrogate without a low one");
         m_p += 2;
         const char16_t low = hex4();
@@ -504,14 +497,14 @@ private:
     {
         char16_t unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const char16_t c = at();
+            const uchar c = at();
             int digit;
-            if (c >= u'0' && c <= u'9')
-                digit = c - u'0';
-            else if (c >= u'a' && c <= u'f')
-                digit = c - u'a' + 10;
-            else if (c >= u'A' && c <= u'F')
-                digit = c - u'A' + 10;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
             else
                 fail("four hexadecimal digits expected");
             unit = char16_t(unit * 16 + digit);
@@ -520,7 +513,7 @@ private:
         return unit;
     }
 
-    bool digit() const { return m_p < m_end && *m_p >= u'0' && *m_p <= u'9'; }
+    bool digit() const { return m_p < m_end && *m_p >= '0' && *m_p <= '9'; }
     void digits()
     {
         while (digit())
@@ -531,42 +524,42 @@ private:
     // range as integers, the rest as doubles, which must be finite.
     void number(int field)
     {
-        const char16_t *start = m_p;
-        const bool negative = *m_p == u'-';
+        const char *start = m_p;
+        const bool negative = *m_p == '-';
         if (negative)
             ++m_p;
-        if (at() == u'0')
+        if (at() == '0')
             ++m_p;
         else if (digit())
             digits();
         else
             fail("digit expected");
-        const char16_t *integerEnd = m_p;
+        const char *integerEnd = m_p;
         bool whole = true;
-        if (at() == u'.') {
+        if (at() == '.') {
             ++m_p;
             if (!digit())
                 fail("digit expected after the point");
             digits();
             whole = false;
-            if (at() != u'e' && at() != u'E' && m_p - start - (negative ? 2 : 1) <= 15) {
+            if (at() != 'e' && at() != 'E' && m_p - start - (negative ? 2 : 1) <= 15) {
                 // Up to 15 digits: mantissa and power of ten are exact doubles, and one
                 // division rounds correctly, as strtod does.
                 static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
                 quint64 mantissa = 0;
-                for (const char16_t *d = start + (negative ? 1 : 0); d < m_p; ++d)
-                    if (*d != u'.')
-                        mantissa = mantissa * 10 + quint64(*d - u'0');
+                for (const char *d = start + (negative ? 1 : 0); d < m_p; ++d)
+                    if (*d != '.')
+                        mantissa = mantissa * 10 + quint64(*d - '0');
                 const double value = double(mantissa) / kPowers[m_p - integerEnd - 1];
                 if (field >= 0)
                     m_loader.setDouble(field, negative ? -value : value);
                 return;
             }
         }
-        if (at() == u'e' || at() == u'E') {
+        if (at() == 'e' || at() == 'E') {
             ++m_p;
-            if (at() == u'+' || at() == u'-')
+            if (at() == '+' || at() == '-')
                 ++m_p;
             if (!digit())
                 fail("digit expected in the exponent");
@@ -574,11 +567,11 @@ private:
             whole = false;
         }
         // Up to 19 digits fit 64 bits; the 64-bit integers have no more.
-        const char16_t *firstDigit = start + (negative ? 1 : 0);
+        const char *firstDigit = start + (negative ? 1 : 0);
         if (whole && integerEnd - firstDigit <= 19) {
             quint64 magnitude = 0;
-            for (const char16_t *d = firstDigit; d < integerEnd; ++d)
-                magnitude = magnitude * 10 + quint64(*d - u'0');
+            for (const char *d = firstDigit; d < integerEnd; ++d)
+                magnitude = magnitude * 10 + quint64(*d - '0');
             const quint64 limit = negative ? quint64(1) << 63 : quint64(std::numeric_limits<qint64>::max());
             if (magnitude <= limit) {
                 if (field >= 0)
@@ -586,18 +579,7 @@ private:
                 return;
             }
         }
-        // ASCII by now: the grammar let nothing else through.
-        char buffer[64];
-        std::string longer;
-        const size_t n = size_t(m_p - start);
-        const char *text = buffer;
-        if (n <= sizeof buffer) {
-            std::copy(start, m_p, buffer);
-        } else {
-            longer.assign(start, m_p);
-            text = longer.data();
-        }
-        const double value = decimalValue(text, text + n);
+        const double value = decimalValue(start, m_p);
         if (!std::isfinite(value))
             fail("number out of range");
         if (field >= 0)
@@ -611,25 +593,25 @@ private:
         const size_t base = m_nesting.size();
         for (;;) {
             blanks();
-            const char16_t c = at();
-            if (c == u'{' || c == u'[') {
+            const uchar c = at();
+            if (c == '{' || c == '[') {
                 ++m_p;
                 blanks();
-                if (at() == (c == u'{' ? u'}' : u']')) {
+                if (at() == (c == '{' ? '}' : ']')) {
                     ++m_p;
                 } else {
-                    m_nesting.push_back(c);
-                    if (c == u'{')
+                    m_nesting.push_back(char(c));
+                    if (c == '{')
                         skipName();
                     continue;
                 }
-            } else if (c == u'"') {
+            } else if (c == '"') {
                 ++m_p;
                 m_scratch.start();
                 decode(m_scratch);
-            } else if (c == u'-' || (c >= u'0' && c <= u'9')) {
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
                 number(-1);
-            } else if (c == u't' || c == u'f' || c == u'n') {
+            } else if (c == 't' || c == 'f' || c == 'n') {
                 literal();
             } else {
                 fail("value expected");
@@ -639,14 +621,14 @@ private:
                 if (m_nesting.size() == base)
                     return;
                 blanks();
-                const char16_t open = m_nesting.back();
-                if (at() == u',') {
+                const char open = m_nesting.back();
+                if (at() == ',') {
                     ++m_p;
-                    if (open == u'{')
+                    if (open == '{')
                         skipName();
                     break;
                 }
-                expect(open == u'{' ? u'}' : u']', "\",\" or a closing bracket expected");
+                expect(open == '{' ? '}' : ']', "\",\" or a closing bracket expected");
                 m_nesting.pop_back();
             }
         }
@@ -655,27 +637,27 @@ private:
     void skipName()
     {
         blanks();
-        expect(u'"', "member name expected");
+        expect('"', "member name expected");
         m_scratch.start();
         decode(m_scratch);
         blanks();
-        expect(u':', "\":\" expected");
+        expect(':', "\":\" expected");
     }
 
     DatasetLoader &m_loader;
     const Dataset &m_dataset;
-    const char16_t *m_begin;
-    const char16_t *m_p;
-    const char16_t *m_end;
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
     std::vector<CachedName> m_names;
     std::vector<char> m_isText; // by field
-    std::vector<char16_t> m_nesting;
+    std::vector<char> m_nesting;
     Scratch m_scratch;
 };
 
 } // namespace
 
-void load(DatasetLoader &loader, QStringView rows)
+void load(DatasetLoader &loader, QByteArrayView rows)
 {
     RowReader(loader, rows).read();
 }

@@ -13,16 +13,17 @@
 
 #include "platform/core/json.h"
 
-#include <QStringView>
+#include <QByteArrayView>
 
 class DatasetLoader;
 
 namespace datasetjson {
 
-// Reads the JSON array `rows` in one pass, texts decoded straight into the fields'
-// buffers. Throws ReplyError on text that is not a well-formed JSON array; the rows
-// read before it stay in the loader.
-void load(DatasetLoader &loader, QStringView rows);
+// Reads the JSON array `rows`, UTF-8 text, in one pass, texts decoded straight into the
+// fields' buffers; ill-formed UTF-8 reads as QString::fromUtf8 reads it, each byte that
+// begins no character as U+FFFD. Throws ReplyError on text that is not a well-formed
+// JSON array; the rows read before it stay in the loader.
+void load(DatasetLoader &loader, QByteArrayView rows);
 // The same from a parsed array; anything else adds no row.
 void load(DatasetLoader &loader, const Json &rows);
 

@@ -3,6 +3,7 @@
 #include "platform/core/numberformat.h"
 
 #include <algorithm>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -99,6 +100,26 @@ QString fromStd(const std::string &s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+char *putUtf8(char *out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 std::string toStd(const QString &s)
 {
     const QByteArray utf8 = s.toUtf8();
@@ -113,12 +134,12 @@ namespace json {
 
 namespace {
 
-bool isBlank(char16_t c)
+bool isBlank(char c)
 {
-    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// One bit per unit of 64: quotes, backslashes, opening and closing brackets.
+// One bit per byte of 64: quotes, backslashes, opening and closing brackets.
 struct Structure
 {
     quint64 quotes = 0;
@@ -128,8 +149,7 @@ struct Structure
 };
 
 #if defined(__SSE2__)
-// Units past 0xFF saturate to bytes that match none of the characters.
-Structure structureOf(const char16_t *units)
+Structure structureOf(const char *bytes)
 {
     Structure s;
     const __m128i quote = _mm_set1_epi8('"');
@@ -138,34 +158,33 @@ Structure structureOf(const char16_t *units)
     const __m128i open = _mm_set1_epi8('{');  // '[' | 0x20
     const __m128i close = _mm_set1_epi8('}'); // ']' | 0x20
     for (int j = 0; j < 4; ++j) {
-        const auto *at = reinterpret_cast<const __m128i *>(units + 16 * j);
-        const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
-        const __m128i folded = _mm_or_si128(bytes, caseBit);
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * j));
+        const __m128i folded = _mm_or_si128(chunk, caseBit);
         const int shift = 16 * j;
-        s.quotes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << shift;
-        s.backslashes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)))) << shift;
+        s.quotes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)))) << shift;
+        s.backslashes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash)))) << shift;
         s.opens |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, open)))) << shift;
         s.closes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, close)))) << shift;
     }
     return s;
 }
 #else
-Structure structureOf(const char16_t *units)
+Structure structureOf(const char *bytes)
 {
     Structure s;
     for (int i = 0; i < 64; ++i) {
-        const char16_t c = units[i];
+        const char c = bytes[i];
         const quint64 bit = quint64(1) << i;
-        s.quotes |= c == u'"' ? bit : 0;
-        s.backslashes |= c == u'\\' ? bit : 0;
-        s.opens |= (c == u'[' || c == u'{') ? bit : 0;
-        s.closes |= (c == u']' || c == u'}') ? bit : 0;
+        s.quotes |= c == '"' ? bit : 0;
+        s.backslashes |= c == '\\' ? bit : 0;
+        s.opens |= (c == '[' || c == '{') ? bit : 0;
+        s.closes |= (c == ']' || c == '}') ? bit : 0;
     }
     return s;
 }
 #endif
 
-// Each bit the parity of the bits up to and including it: the units inside strings.
+// Each bit the parity of the bits up to and including it: the bytes inside strings.
 quint64 prefixXor(quint64 x)
 {
     x ^= x << 1;
@@ -178,23 +197,23 @@ quint64 prefixXor(quint64 x)
 }
 
 // Just past the bracket that closes the array or object at `p`, strings and their
-// escapes minded, 64 units at a time; nullptr when the text ends first. Nothing
+// escapes minded, 64 bytes at a time; nullptr when the text ends first. Nothing
 // else is checked: the reader of the rows does that. Counts the objects directly inside.
-const char16_t *skipContainer(const char16_t *p, const char16_t *end, qsizetype &objects)
+const char *skipContainer(const char *p, const char *end, qsizetype &objects)
 {
     int depth = 0;
     bool escapePending = false;
     quint64 inString = 0; // all ones while a string runs on from the block before
-    char16_t tail[64];
-    for (const char16_t *block = p; block < end; block += 64) {
-        const char16_t *units = block;
+    char tail[64];
+    for (const char *block = p; block < end; block += 64) {
+        const char *bytes = block;
         if (end - block < 64) {
             const qsizetype n = end - block;
             std::copy(block, end, tail);
-            std::fill(tail + n, tail + 64, u' ');
-            units = tail;
+            std::fill(tail + n, tail + 64, ' ');
+            bytes = tail;
         }
-        const Structure s = structureOf(units);
+        const Structure s = structureOf(bytes);
         quint64 escaped = 0;
         if (s.backslashes || escapePending) {
             // Rare: walk the block so that "\\\\" escapes itself, not the quote after it.
@@ -215,7 +234,7 @@ const char16_t *skipContainer(const char16_t *p, const char16_t *end, qsizetype 
             const int i = __builtin_ctzll(brackets);
             brackets &= brackets - 1;
             if (opens >> i & 1) {
-                if (depth == 1 && units[i] == u'{')
+                if (depth == 1 && bytes[i] == '{')
                     ++objects;
                 ++depth;
             } else if (--depth == 0) {
@@ -226,6 +245,14 @@ const char16_t *skipContainer(const char16_t *p, const char16_t *end, qsizetype 
     return nullptr;
 }
 
+// The bytes read as QString::fromUtf8 reads them: ill-formed UTF-8 becomes U+FFFD.
+// Only the small part of a reply around its rows comes here; the rows are read so
+// by their own reader.
+Json parseAsText(const QByteArray &utf8)
+{
+    return parse(utf8.isValidUtf8() ? utf8 : QString::fromUtf8(utf8).toUtf8());
+}
+
 } // namespace
 
 // Walks a reply along one path of member names, skipping everything off the path, and
@@ -234,17 +261,17 @@ const char16_t *skipContainer(const char16_t *p, const char16_t *end, qsizetype 
 class ReplyScanner
 {
 public:
-    ReplyScanner(const QString &text, const std::vector<std::string> &path)
-        : m_text(text), m_begin(reinterpret_cast<const char16_t *>(text.utf16())), m_p(m_begin),
-          m_end(m_begin + text.size()), m_path(path)
+    ReplyScanner(const QByteArray &utf8, const std::vector<std::string> &path)
+        : m_text(utf8), m_begin(utf8.constData()), m_p(m_begin), m_end(m_begin + utf8.size()), m_path(path)
     {}
 
     bool find(RowList &rows)
     {
-        if (m_p < m_end && *m_p == 0xFEFF)
-            ++m_p;
+        static constexpr char kMark[] = "\xEF\xBB\xBF"; // U+FEFF, which the parser skips too
+        if (m_end - m_p >= 3 && std::equal(kMark, kMark + 3, m_p))
+            m_p += 3;
         blanks();
-        if (m_path.empty() || at() != u'{')
+        if (m_path.empty() || at() != '{')
             return false;
         object(0);
         if (!m_found)
@@ -259,16 +286,16 @@ public:
 private:
     [[noreturn]] void fail(const char *what) const
     {
-        throw ReplyError(std::string("malformed reply at unit ") + std::to_string(m_p - m_begin) + ": " +
+        throw ReplyError(std::string("malformed reply at byte ") + std::to_string(m_p - m_begin) + ": " +
                          what);
     }
-    char16_t at() const { return m_p < m_end ? *m_p : 0; }
+    char at() const { return m_p < m_end ? *m_p : 0; }
     void blanks()
     {
         while (m_p < m_end && isBlank(*m_p))
             ++m_p;
     }
-    void expect(char16_t c, const char *what)
+    void expect(char c, const char *what)
     {
         blanks();
         if (at() != c)
@@ -281,21 +308,21 @@ private:
     {
         ++m_p;
         blanks();
-        if (at() == u'}') {
+        if (at() == '}') {
             ++m_p;
             return;
         }
         for (;;) {
             blanks();
             const bool onPath = key(m_path[matched]);
-            expect(u':', "\":\" expected");
+            expect(':', "\":\" expected");
             blanks();
             if (onPath) {
                 // A later member of the same name replaces the earlier one, list and all.
                 m_found = false;
-                if (matched + 1 == m_path.size() && at() == u'[')
+                if (matched + 1 == m_path.size() && at() == '[')
                     rows();
-                else if (matched + 1 < m_path.size() && at() == u'{')
+                else if (matched + 1 < m_path.size() && at() == '{')
                     object(matched + 1);
                 else
                     value();
@@ -303,11 +330,11 @@ private:
                 value();
             }
             blanks();
-            if (at() == u',') {
+            if (at() == ',') {
                 ++m_p;
                 continue;
             }
-            if (at() == u'}') {
+            if (at() == '}') {
                 ++m_p;
                 return;
             }
@@ -318,33 +345,24 @@ private:
     // Reads the member name at m_p; whether it is `name`.
     bool key(const std::string &name)
     {
-        if (at() != u'"')
+        if (at() != '"')
             fail("member name expected");
-        const char16_t *start = m_p;
-        bool escapes = false;
+        const char *start = m_p;
         string();
-        const char16_t *first = start + 1;
-        const qsizetype length = m_p - 1 - first;
-        for (const char16_t *c = first; c < m_p - 1; ++c)
-            escapes = escapes || *c == u'\\';
-        if (escapes) {
-            const Json decoded = parse(QStringView(start, m_p - start).toString());
+        const std::string_view spelled(start + 1, size_t(m_p - 1 - (start + 1)));
+        if (spelled.find('\\') != std::string_view::npos) {
+            const Json decoded = parse(QString::fromUtf8(start, m_p - start));
             return decoded.is_string() && decoded.get_ref<const std::string &>() == name;
         }
-        if (size_t(length) != name.size())
-            return false;
-        for (qsizetype i = 0; i < length; ++i)
-            if (first[i] != char16_t(static_cast<unsigned char>(name[size_t(i)])))
-                return false;
-        return true;
+        return spelled == name;
     }
 
     // Past the string at m_p.
     void string()
     {
         ++m_p;
-        while (m_p < m_end && *m_p != u'"')
-            m_p += *m_p == u'\\' ? 2 : 1;
+        while (m_p < m_end && *m_p != '"')
+            m_p += *m_p == '\\' ? 2 : 1;
         if (m_p >= m_end)
             fail("text not closed");
         ++m_p;
@@ -352,16 +370,16 @@ private:
 
     void value()
     {
-        const char16_t c = at();
-        if (c == u'"') {
+        const char c = at();
+        if (c == '"') {
             string();
-        } else if (c == u'[' || c == u'{') {
+        } else if (c == '[' || c == '{') {
             qsizetype objects = 0;
             m_p = skipContainer(m_p, m_end, objects);
             if (!m_p)
                 fail("list or object not closed");
         } else {
-            while (m_p < m_end && !isBlank(*m_p) && *m_p != u',' && *m_p != u'}' && *m_p != u']')
+            while (m_p < m_end && !isBlank(*m_p) && *m_p != ',' && *m_p != '}' && *m_p != ']')
                 ++m_p;
         }
     }
@@ -370,49 +388,49 @@ private:
     {
         m_rowsBegin = m_p;
         m_objects = 0;
-        const char16_t *after = skipContainer(m_p, m_end, m_objects);
+        const char *after = skipContainer(m_p, m_end, m_objects);
         if (!after)
             fail("list not closed");
         m_p = m_rowsEnd = after;
         m_found = true;
     }
 
-    const QString &m_text;
-    const char16_t *m_begin;
-    const char16_t *m_p;
-    const char16_t *m_end;
+    const QByteArray &m_text;
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
     const std::vector<std::string> &m_path;
     bool m_found = false;
-    const char16_t *m_rowsBegin = nullptr;
-    const char16_t *m_rowsEnd = nullptr;
+    const char *m_rowsBegin = nullptr;
+    const char *m_rowsEnd = nullptr;
     qsizetype m_objects = 0;
 };
 
 qsizetype RowList::size() const
 {
-    const QStringView t = text();
+    const QByteArrayView t = text();
     qsizetype first = 1;
-    while (first < t.size() && isBlank(t[first].unicode()))
+    while (first < t.size() && isBlank(t[first]))
         ++first;
-    if (first >= t.size() || t[first] == u']')
+    if (first >= t.size() || t[first] == ']')
         return 0;
     qsizetype commas = 0;
     int depth = 0;
     bool inString = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
+        const char c = t[i];
         if (inString) {
-            if (c == u'\\')
+            if (c == '\\')
                 ++i;
-            else if (c == u'"')
+            else if (c == '"')
                 inString = false;
-        } else if (c == u'"') {
+        } else if (c == '"') {
             inString = true;
-        } else if (c == u'[' || c == u'{') {
+        } else if (c == '[' || c == '{') {
             ++depth;
-        } else if (c == u']' || c == u'}') {
+        } else if (c == ']' || c == '}') {
             --depth;
-        } else if (c == u',' && depth == 1) {
+        } else if (c == ',' && depth == 1) {
             ++commas;
         }
     }
@@ -433,22 +451,24 @@ const RowList &Reply::rows() const
     return m_rows;
 }
 
-Reply parseReply(const QString &text, std::initializer_list<const char *> rowsPath)
+Reply parseReply(const QByteArray &utf8, std::initializer_list<const char *> rowsPath)
 {
     Reply reply;
     reply.m_path.assign(rowsPath.begin(), rowsPath.end());
-    ReplyScanner scanner(text, reply.m_path);
+    ReplyScanner scanner(utf8, reply.m_path);
     reply.m_found = scanner.find(reply.m_rows);
     if (!reply.m_found) {
-        reply.m_root = parse(text);
+        reply.m_root = parseAsText(utf8);
         return reply;
     }
-    const QStringView whole(text);
     const qsizetype begin = reply.m_rows.m_begin;
-    QByteArray rest = whole.left(begin).toUtf8();
+    const qsizetype after = begin + reply.m_rows.m_length;
+    QByteArray rest;
+    rest.reserve(utf8.size() - reply.m_rows.m_length + 2);
+    rest.append(utf8.constData(), begin);
     rest += "[]";
-    rest += whole.mid(begin + reply.m_rows.m_length).toUtf8();
-    reply.m_root = parse(rest);
+    rest.append(utf8.constData() + after, utf8.size() - after);
+    reply.m_root = parseAsText(rest);
     return reply;
 }
 

@@ -5,8 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 
 #include <initializer_list>
 #include <stdexcept>
@@ -55,16 +56,21 @@ QString fromStd(const std::string &s);
 
 std::string toStd(const QString &s);
 
+// Writes the UTF-8 form of the character `c` at `out`, which has room for four bytes;
+// returns its end.
+char *putUtf8(char *out, char32_t c);
+
 class Reply;
 
-// A reply's list of rows left as the reply's own text: a JSON array, found but not
-// yet read (JsonToDataset reads it). It shares the reply's text, it copies none.
+// A reply's list of rows left as the reply's own UTF-8 text: a JSON array, found but
+// not yet read (JsonToDataset reads it). It shares the reply's bytes, it copies none.
 class RowList
 {
 public:
     RowList() = default;
-    // The array's text, from "[" to "]"; empty for a list that holds no text.
-    QStringView text() const { return QStringView(m_reply).mid(m_begin, m_length); }
+    // The array's UTF-8 text, from "[" to "]"; empty for a list that holds no text. Its
+    // bytes may hold ill-formed UTF-8, which the reader of the rows takes as U+FFFD.
+    QByteArrayView text() const { return QByteArrayView(m_reply).sliced(m_begin, m_length); }
     // The number of elements of the list, objects or not. It is counted on the text as
     // it stands, so ask it of a list that JsonToDataset has read without a ReplyError.
     qsizetype size() const;
@@ -73,8 +79,8 @@ public:
 
 private:
     friend class ReplyScanner;
-    friend Reply parseReply(const QString &text, std::initializer_list<const char *> rowsPath);
-    QString m_reply;
+    friend Reply parseReply(const QByteArray &utf8, std::initializer_list<const char *> rowsPath);
+    QByteArray m_reply;
     qsizetype m_begin = 0;
     qsizetype m_length = 0;
     qsizetype m_objects = 0;
@@ -95,15 +101,16 @@ public:
     const RowList &rows() const;
 
 private:
-    friend Reply parseReply(const QString &text, std::initializer_list<const char *> rowsPath);
+    friend Reply parseReply(const QByteArray &utf8, std::initializer_list<const char *> rowsPath);
     Json m_root;
     RowList m_rows;
     bool m_found = false;
     std::vector<std::string> m_path;
 };
 
-// Parses a reply, leaving the array at `rowsPath` (member names from the root, the
-// last member the list) as text. ReplyError on malformed text.
-Reply parseReply(const QString &text, std::initializer_list<const char *> rowsPath);
+// Parses a reply's UTF-8 text, leaving the array at `rowsPath` (member names from the
+// root, the last member the list) as text. Ill-formed UTF-8 reads as QString::fromUtf8
+// reads it, each byte that begins no character as U+FFFD. ReplyError on malformed text.
+Reply parseReply(const QByteArray &utf8, std::initializer_list<const char *> rowsPath);
 
 } // namespace json
