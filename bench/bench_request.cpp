@@ -7,7 +7,7 @@
 // 100 ms have passed, then posts the same body and reads the reply; both are timed from
 // the end of the pause. curl sends its request the moment its handshake ends, while both
 // threads and the server's are still running; after an idle pause a request also pays for
-// waking them (about 0.3 ms here), so curl is no baseline for a request after the pause.
+// waking them (0.1 to 0.2 ms here), so curl is no baseline for a request after the pause.
 
 #include "requestrounds.h"
 #include "servicefixture.h"
