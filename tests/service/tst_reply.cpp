@@ -24,8 +24,9 @@ void TestReply::serialisesClean_data()
     QTest::newRow("short escapes stay") << QByteArray("a\tb\nc\rd\"e\\") << QByteArray(R"(a\tb\nc\rd\"e\\)");
     QTest::newRow("control characters go") << QByteArray("颜\x01色\x1f", 8) << QByteArray("颜色");
     QTest::newRow("a NUL goes") << QByteArray("a\0b", 3) << QByteArray("ab");
-    QTest::newRow("invalid bytes replaced") << QByteArray("a\xff" "b") << QByteArray("a\xEF\xBF\xBD" "b");
-    QTest::newRow("cut sequence replaced") << QByteArray("\xE6\xB5") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
+    QTest::newRow("invalid bytes replaced") << QByteArray("a\xff!") << QByteArray("a\xEF\xBF\xBD!");
+    QTest::newRow("cut sequence replaced")
+        << QByteArray("\xE6\xB5") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 void TestReply::serialisesClean()
