@@ -6,6 +6,10 @@
 // the product's old and new stock and one stock UPDATE by product number, the receivable. Printed for 200
 // lines against the baseline, and for 1,000 lines against ours at 200 (a save must grow with its lines, not
 // their square).
+// Neither side's time holds a checkpoint of the write-ahead log: the stand-in copies the log
+// into the database on a thread of its own once no request is being served, after the reply,
+// and the baseline's connection has automatic checkpoints off too and checkpoints after its
+// clock has stopped. Each side's save starts with the log copied and no checkpoint running.
 
 #include "database.h"
 #include "requestrounds.h"
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,9 +93,23 @@ QStringList documentFields(const QString &token, const std::vector<std::string> 
             "token=" + token,        "t=1700000000"};
 }
 
-// The same save in plain SQL, the lines already in memory; milliseconds.
+// The whole log copied into the database, waiting out a checkpoint the stand-in runs.
+bool checkpointed(Database &db)
+{
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        if (db.checkpoint())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The same save in plain SQL, the lines already in memory; milliseconds, or -1 when the log
+// could not be copied.
 double plainSave(Database &db, std::int64_t ledger, const std::vector<std::string> &numbers)
 {
+    if (!checkpointed(db))
+        return -1;
     const auto start = std::chrono::steady_clock::now();
     Transaction transaction(db);
     db.run(
@@ -126,7 +145,9 @@ double plainSave(Database &db, std::int64_t ledger, const std::vector<std::strin
            "VALUES (?, ?, 'ck', '20261216-101055', '华联超市', '2026-12-16', ?, 0, 'demo01', '演示账号')",
            ledger, fno, std::to_string(3.6 * double(numbers.size())));
     transaction.commit();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return checkpointed(db) ? ms : -1;
 }
 
 } // namespace
@@ -141,6 +162,7 @@ int main(int argc, char **argv)
     }
     xhttp::setExtraCaCertificates(service.caCertificates());
     Database db(service.dbFile().toStdString());
+    db.setAutomaticCheckpoints(false);
     const std::int64_t ledger = fillLedger(db);
     const QJsonObject login = service.post({"s=wkuser.login", "ver=17", "u=demo01",
                                             "p=" + ServiceFixture::md5Hex(QStringLiteral("demo123")), "t=1"});
@@ -156,7 +178,8 @@ int main(int argc, char **argv)
             kWarmUp, kRounds, [&] { return requestrounds::timedPost(service.url(), fields, saved); },
             [&] { return plainSave(db, ledger, numbers); });
         if (!medians[i]) {
-            std::fprintf(stderr, "bench_document: a save of %d lines was refused\n", sizes[i]);
+            std::fprintf(stderr, "bench_document: a save of %d lines was refused or its log not copied\n",
+                         sizes[i]);
             return 1;
         }
     }

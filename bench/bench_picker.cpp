@@ -1,26 +1,35 @@
 // The product picker on ledgers of 1,000 and 100,000 products, through the client's own
 // transport (HttpPost, its fixed 100 ms pause taken off) to localservice.
 // Ours: one "Wspbase.getlistsel" request, the keyword search and the first list (with
-// the category list). Baseline: the same transport's round trip for a request that the
-// service answers without the database (an unknown method), plus the service's own
-// queries with the same parameters timed inside SQLite on its file in this process. So
-// the ratio is what the service adds to the transport and the queries.
+// the category list). Baseline: the same transport's round trip to a server of the same
+// make as the stand-in (cpp-httplib over TLS, one request per connection, no Nagle, its
+// worker pool) that answers with the bytes of ours' reply from memory, plus the service's
+// own queries with the same parameters timed inside SQLite on its file in this process.
+// Both sides carry the same reply; the ratio is what the service adds to the transport
+// and the queries.
 
 #include "database.h"
 #include "requestrounds.h"
 #include "servicefixture.h"
+#include "workerpool.h"
 #include "wpeople.h"
 #include "wspbase.h"
 #include "xhttp.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <httplib.h>
+
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -86,6 +95,44 @@ int itemsOf(const QString &reply)
     return data.value("items").isArray() ? int(data.value("items").toArray().size()) : -1;
 }
 
+// Answers every post with the reply it was last given, set up as the stand-in is.
+class ReplyServer
+{
+public:
+    ReplyServer(const QString &certFile, const QString &keyFile)
+        : m_server(certFile.toLocal8Bit().constData(), keyFile.toLocal8Bit().constData())
+    {
+        m_server.new_task_queue = [] { return new WorkerPool(4); };
+        m_server.set_keep_alive_max_count(1);
+        m_server.set_tcp_nodelay(true);
+        m_server.Post("/", [this](const httplib::Request &, httplib::Response &response) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            response.set_content(m_reply, "application/json; charset=utf-8");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~ReplyServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_port); }
+    void setReply(std::string reply)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reply = std::move(reply);
+    }
+
+private:
+    httplib::SSLServer m_server;
+    int m_port = -1;
+    std::mutex m_mutex;
+    std::string m_reply;
+    std::thread m_thread;
+};
+
 struct Case
 {
     const char *name;
@@ -112,8 +159,12 @@ int main(int argc, char **argv)
     demo.next();
     const std::int64_t ledger = demo.integer(0);
 
+    // The stand-in's certificate lies beside its CA.
+    const QDir certs = QFileInfo(service.caFile()).dir();
+    ReplyServer replies(certs.filePath(QStringLiteral("server.pem")),
+                        certs.filePath(QStringLiteral("server.key")));
+
     const Case cases[] = {{"search", Keyword, false}, {"first_list", "", true}};
-    const QStringList bare{"s=Wspbase.none", "token=" + token, "t=1"};
     int filled = 0;
     for (const int products : {1000, 100000}) {
         fillLedger(db, ledger, filled, products);
@@ -127,6 +178,7 @@ int main(int argc, char **argv)
                                "t=1"};
             if (c.firstLoad)
                 fields << "isload=yes";
+            replies.setReply(service.postBody(ServiceFixture::signedBody(fields)).toStdString());
             QString reply;
             int expected = 0;
             const std::optional<requestrounds::Medians> m = requestrounds::measure(
@@ -139,7 +191,7 @@ int main(int argc, char **argv)
                 },
                 [&] {
                     const double transport =
-                        requestrounds::timedPost(service.url(), bare, [](const QString &) { return true; });
+                        requestrounds::timedPost(replies.url(), fields, [](const QString &) { return true; });
                     double query = 0;
                     expected = queryRows(db, ledger, c.key, c.firstLoad, query);
                     return transport < 0 ? -1 : transport + query;

@@ -117,6 +117,24 @@ int Database::changes() const
     return sqlite3_changes(m_db);
 }
 
+void Database::setAutomaticCheckpoints(bool on)
+{
+    // 1000 pages is SQLite's default.
+    sqlite3_wal_autocheckpoint(m_db, on ? 1000 : 0);
+}
+
+bool Database::checkpoint()
+{
+    int logged = 0;
+    int copied = 0;
+    const int result = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    if (result == SQLITE_BUSY)
+        return false;
+    if (result != SQLITE_OK)
+        fail(m_db, "checkpoint");
+    return copied == logged;
+}
+
 Transaction::Transaction(Database &db) : m_db(db)
 {
     m_db.exec("BEGIN IMMEDIATE");
@@ -139,7 +157,9 @@ void Transaction::commit()
     m_done = true;
 }
 
-ConnectionPool::ConnectionPool(std::string path) : m_path(std::move(path)) {}
+ConnectionPool::ConnectionPool(std::string path, bool automaticCheckpoints)
+    : m_path(std::move(path)), m_automaticCheckpoints(automaticCheckpoints)
+{}
 
 ConnectionPool::Lease::Lease(ConnectionPool &pool, std::unique_ptr<Database> db)
     : m_pool(&pool), m_db(std::move(db))
@@ -161,7 +181,9 @@ ConnectionPool::Lease ConnectionPool::acquire()
             return Lease(*this, std::move(db));
         }
     }
-    return Lease(*this, std::make_unique<Database>(m_path));
+    auto db = std::make_unique<Database>(m_path);
+    db->setAutomaticCheckpoints(m_automaticCheckpoints);
+    return Lease(*this, std::move(db));
 }
 
 void ConnectionPool::release(std::unique_ptr<Database> db)

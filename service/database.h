@@ -102,6 +102,14 @@ public:
     std::int64_t lastInsertId() const;
     int changes() const;
 
+    // SQLite's own checkpoint at the commit that fills the write-ahead log, on (default) or
+    // off for a connection whose log another one checkpoints.
+    void setAutomaticCheckpoints(bool on);
+    // Copies what it can of the write-ahead log into the database without waiting for
+    // readers or writers; a checkpoint already running elsewhere is left to finish. True
+    // when the whole log has been copied.
+    bool checkpoint();
+
 private:
     sqlite3 *m_db = nullptr;
 };
@@ -127,7 +135,8 @@ private:
 class ConnectionPool
 {
 public:
-    explicit ConnectionPool(std::string path);
+    // `automaticCheckpoints` off when another connection checkpoints the file (Checkpointer).
+    explicit ConnectionPool(std::string path, bool automaticCheckpoints = true);
 
     class Lease
     {
@@ -153,6 +162,7 @@ private:
     void release(std::unique_ptr<Database> db);
 
     std::string m_path;
+    bool m_automaticCheckpoints;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Database>> m_idle;
 };

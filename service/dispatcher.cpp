@@ -95,5 +95,5 @@ std::string Dispatcher::dispatch(const Form &form, const Method &method)
     Json data = method.handler(request);
     if (reply::succeeded(data))
         transaction.commit();
-    return reply::accepted(data);
+    return reply::accepted(std::move(data));
 }

@@ -1,6 +1,7 @@
 #include "localservice.h"
 
 #include "accounts.h"
+#include "checkpointer.h"
 #include "crypto.h"
 #include "dispatcher.h"
 #include "modules.h"
@@ -47,6 +48,8 @@ constexpr std::chrono::seconds ReadDeadline{5};
 // A connection that is slow to send holds its worker until the deadline: enough workers
 // that a few such connections leave the logins others to run on.
 constexpr std::size_t Workers = 32;
+// The longest the write-ahead log grows while requests never pause.
+constexpr std::chrono::seconds CheckpointInterval{1};
 
 // The library's default also sets SO_REUSEPORT, with which a second service could
 // listen on a port that one already holds and take half of its requests.
@@ -183,6 +186,7 @@ struct LocalService::Private
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> finished{false};
     std::unique_ptr<ConnectionPool> pool;
+    std::unique_ptr<Checkpointer> checkpointer;
     std::unique_ptr<Dispatcher> dispatcher;
     RequestDeadline deadline{ReadDeadline};
     std::unique_ptr<httplib::SSLServer> server;
@@ -221,13 +225,15 @@ LocalService::~LocalService() = default;
 bool LocalService::start(std::string &error)
 {
     try {
-        d->pool = std::make_unique<ConnectionPool>(d->options.dbFile);
+        // The requests' connections leave checkpoints to the checkpointer.
+        d->pool = std::make_unique<ConnectionPool>(d->options.dbFile, /*automaticCheckpoints=*/false);
         {
             ConnectionPool::Lease db = d->pool->acquire();
             Dispatcher::createSchema(*db, serviceModules());
             if (d->options.demo)
                 seedDemo(*db);
         }
+        d->checkpointer = std::make_unique<Checkpointer>(d->options.dbFile, CheckpointInterval);
     } catch (const std::exception &e) {
         error = e.what();
         return false;
@@ -239,7 +245,11 @@ bool LocalService::start(std::string &error)
         error = "cannot load the certificate " + d->options.certFile + " with the key " + d->options.keyFile;
         return false;
     }
-    d->server->new_task_queue = [] { return new WorkerPool(Workers); };
+    // SQLite would checkpoint inside the commit that fills the log, tens of milliseconds
+    // of that request: the checkpointer does it once no connection is being served.
+    d->server->new_task_queue = [this] {
+        return new WorkerPool(Workers, [this] { d->checkpointer->idle(); });
+    };
     d->server->set_socket_options(listenSocketOptions);
     d->server->set_payload_max_length(MaxBodyBytes);
     // The client sends one request per connection; a second one would not be under the deadline.

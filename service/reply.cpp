@@ -1,5 +1,7 @@
 #include "reply.h"
 
+#include <algorithm>
+
 namespace reply {
 
 namespace {
@@ -50,13 +52,44 @@ Json status(int code, std::string_view msg)
     return data;
 }
 
-Json envelope(int ret, const Json &data)
+Json envelope(int ret, Json data)
 {
+    std::string msg = data.value("msg", "");
     Json body = Json::object();
     body["ret"] = ret;
-    body["data"] = data;
-    body["msg"] = data.value("msg", "");
+    body["data"] = std::move(data);
+    body["msg"] = std::move(msg);
     return body;
+}
+
+bool isCleanText(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && !keptControl(c))
+            return false;
+        const std::size_t length = sequenceLength(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Whether cleanJson would give `value` back unchanged.
+bool isClean(const Json &value)
+{
+    if (value.is_string())
+        return isCleanText(value.get_ref<const std::string &>());
+    if (value.is_array())
+        return std::all_of(value.begin(), value.end(), isClean);
+    if (value.is_object()) {
+        for (const auto &[key, item] : value.items()) {
+            if (!isCleanText(key) || !isClean(item))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -77,9 +110,9 @@ bool succeeded(const Json &data)
     return code != data.end() && code->is_number_integer() && code->get<int>() == Accepted;
 }
 
-std::string accepted(const Json &data)
+std::string accepted(Json data)
 {
-    return serialise(envelope(Accepted, data));
+    return serialise(envelope(Accepted, std::move(data)));
 }
 
 std::string refused(Ret ret, std::string_view msg)
@@ -150,6 +183,9 @@ bool clientReadable(const Json &value)
 
 std::string serialise(const Json &value)
 {
+    // Most replies hold only clean text: they are written without a cleaned copy.
+    if (isClean(value))
+        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
     return cleanJson(value).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

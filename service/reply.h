@@ -34,7 +34,7 @@ Json failed(std::string_view msg, int code = 400);
 bool succeeded(const Json &data);
 
 // A whole reply body for accepted requests and for refused ones.
-std::string accepted(const Json &data);
+std::string accepted(Json data);
 std::string refused(Ret ret, std::string_view msg);
 
 // Text with the control characters removed that JSON could only write as \u00XX,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-WorkerPool::WorkerPool(std::size_t threads)
+WorkerPool::WorkerPool(std::size_t threads, std::function<void()> idle) : m_onIdle(std::move(idle))
 {
     for (std::size_t i = 0; i < threads; ++i)
         m_workers.push_back(std::make_unique<Worker>());
@@ -25,6 +25,7 @@ void WorkerPool::enqueue(std::function<void()> job)
     Worker *worker = m_idle.back();
     m_idle.pop_back();
     worker->job = std::move(job);
+    ++m_running;
     lock.unlock();
     worker->wake.notify_one();
 }
@@ -45,10 +46,16 @@ void WorkerPool::shutdown()
 
 void WorkerPool::work(Worker &self)
 {
+    bool ran = false;
     for (;;) {
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            if (ran) {
+                --m_running;
+                if (m_running == 0 && m_queued.empty() && m_onIdle)
+                    m_onIdle();
+            }
             if (m_queued.empty() && !m_stopping) {
                 m_idle.push_back(&self);
                 self.wake.wait(lock, [&] { return self.job || m_stopping; });
@@ -61,10 +68,12 @@ void WorkerPool::work(Worker &self)
             } else if (!m_queued.empty()) {
                 job = std::move(m_queued.front());
                 m_queued.pop_front();
+                ++m_running;
             } else {
                 return; // stopping, and nothing is left to do
             }
         }
         job();
+        ran = true;
     }
 }

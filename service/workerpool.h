@@ -3,7 +3,9 @@
 // The server's worker threads. The worker that became idle last takes the next
 // connection: its caches, its core and its memory arena are still warm. The library's
 // own pool wakes the worker that has waited longest, so one request after another runs
-// on a cold thread.
+// on a cold thread. `idle`, when given, is called each time the last running job ends and
+// none is queued: then no connection waits for the server. It runs under the pool's lock,
+// so it should only signal.
 
 #include <httplib.h>
 
@@ -18,7 +20,7 @@
 class WorkerPool : public httplib::TaskQueue
 {
 public:
-    explicit WorkerPool(std::size_t threads);
+    explicit WorkerPool(std::size_t threads, std::function<void()> idle = {});
     ~WorkerPool() override;
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
@@ -36,7 +38,9 @@ private:
 
     void work(Worker &self);
 
+    const std::function<void()> m_onIdle;
     std::mutex m_mutex;
+    std::size_t m_running = 0;    // handed to a worker and not yet done
     std::vector<Worker *> m_idle; // the last one became idle last
     std::deque<std::function<void()>> m_queued;
     bool m_stopping = false;

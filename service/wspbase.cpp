@@ -223,6 +223,9 @@ Json pickerItems(Statement &rows)
     Json items = Json::array();
     while (rows.next()) {
         Json item = Json::object();
+        // Room for the 15 members at once: growing the member list one by one costs as
+        // much as the rest of the row.
+        item.get_ptr<Json::object_t *>()->reserve(15);
         item["id"] = rows.text(0);
         for (int i = 0; i < int(std::size(texts)); ++i)
             item[texts[i]] = rows.text(i + 1);

@@ -1,10 +1,12 @@
 // The stand-in's worker threads: every connection handed to them is served exactly once,
-// also when they are all busy and when the server stops meanwhile.
+// also when they are all busy and when the server stops meanwhile; the idle hook comes only
+// when no connection is being served.
 
 #include "workerpool.h"
 
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -45,6 +47,8 @@ class TestWorkerPool : public QObject
 private slots:
     void everyJobRunsOnce_data();
     void everyJobRunsOnce();
+    void idleOnlyWhenNoJobRuns_data();
+    void idleOnlyWhenNoJobRuns();
 };
 
 void TestWorkerPool::everyJobRunsOnce_data()
@@ -84,6 +88,45 @@ void TestWorkerPool::everyJobRunsOnce()
         pool.shutdown();
     }
     QCOMPARE(runs, std::vector<int>(std::size_t(jobs), 1));
+}
+
+void TestWorkerPool::idleOnlyWhenNoJobRuns_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("jobs wait for a worker") << 2 << 40;
+    QTest::newRow("fewer jobs than workers") << 8 << 3;
+}
+
+void TestWorkerPool::idleOnlyWhenNoJobRuns()
+{
+    QFETCH(int, workers);
+    QFETCH(int, jobs);
+
+    std::atomic<int> running{0};
+    std::atomic<int> done{0};
+    std::atomic<int> idleCalls{0};
+    std::atomic<int> idleWhileBusy{0};
+    Gate gate;
+    WorkerPool pool{std::size_t(workers), [&] {
+                        ++idleCalls;
+                        if (running > 0 || done < jobs)
+                            ++idleWhileBusy;
+                    }};
+    for (int job = 0; job < jobs; ++job) {
+        pool.enqueue([&] {
+            ++running;
+            gate.pass();
+            --running;
+            ++done;
+        });
+    }
+    QCOMPARE(idleCalls.load(), 0);
+    gate.open();
+    QTRY_COMPARE(idleCalls.load(), 1);
+    pool.shutdown();
+    QCOMPARE(idleCalls.load(), 1);
+    QCOMPARE(idleWhileBusy.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWorkerPool)
