@@ -18,6 +18,11 @@ QSize pageOr(const QWidget *form)
     return PageWidth > 0 && PageHeight > 0 ? page() : form->size();
 }
 
+QSize wideOr(const QWidget *form)
+{
+    return MainWidth > 10 && PageHeight > 0 ? QSize(MainWidth - 10, PageHeight) : form->size();
+}
+
 QSize scaled(const QWidget *form)
 {
     return QSize(RoundHalfEven(form->width() * ScaleRate), RoundHalfEven(form->height() * ScaleRate));

@@ -50,6 +50,9 @@ QSize page();
 QSize pageOr(const QWidget *form);
 // The design size times the screen's ScaleRate.
 QSize scaled(const QWidget *form);
+// The main window's width less 10 by the page area's height, for the pages that span the
+// main window; the form's design size while there is none.
+QSize wideOr(const QWidget *form);
 } // namespace formsize
 
 // What the page and the dialog base share; one per form.

@@ -161,7 +161,7 @@ void TF_spbase_kh::FormCreate()
 {
     applySessionFont();
     GridLayout(DBG_baojia, LayoutName, true);
-    scaleForm(MainWidth > 10 && PageHeight > 0 ? QSize(MainWidth - 10, PageHeight) : size());
+    scaleForm(formsize::wideOr(this));
     Names->setItemLook(ui->Edit_kh->font(), ui->Edit_kh->height() + 10);
 }
 

@@ -80,11 +80,6 @@ QStringList dateTitles()
     return {QStringLiteral("按日统计"), QStringLiteral("按月统计"), QStringLiteral("按年统计")};
 }
 
-QSize statisticsPageSize(const QWidget *page)
-{
-    return MainWidth > 10 && PageHeight > 0 ? QSize(MainWidth - 10, PageHeight) : page->size();
-}
-
 std::vector<FieldColumn> documentStatFields()
 {
     return {{"xtitle", Field::Type::Text, 150},
@@ -225,7 +220,7 @@ void StatFrame::FormCreate()
     const QDate today = Clock::now().date();
     date_s->setDate(sysmain.date_set == 2 ? today.addDays(-30) : QDate(today.year(), today.month(), 1));
     date_e->setDate(today);
-    scaleForm(statisticsPageSize(this));
+    scaleForm(formsize::wideOr(this));
 }
 
 void StatFrame::FormShow()

@@ -64,10 +64,6 @@ QList<StatLine> dateLines(const QString &dateField);
 // The titles of those lines.
 QStringList dateTitles();
 
-// The size a statistics page takes: the main window's width less 10 (they hide the
-// right bar) and the page height; the design size while there is no main window.
-QSize statisticsPageSize(const QWidget *page);
-
 // The dataset of the two document pages (cds_tjchuku).
 std::vector<FieldColumn> documentStatFields();
 // The documents' custom header fields, each sent under its own name.

@@ -227,7 +227,7 @@ DataGrid *TF_tj_now::createProductGrid(const char *box, const char *caption, con
 void TF_tj_now::FormCreate()
 {
     applySessionFont();
-    scaleForm(statisticsPageSize(this));
+    scaleForm(formsize::wideOr(this));
 }
 
 void TF_tj_now::ClearSummary()
