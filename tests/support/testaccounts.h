@@ -23,4 +23,13 @@ bool addSubAccount(const ServiceFixture &service, const QString &owner, const QS
                    const QString &password, const QString &rights,
                    const QString &userName = QStringLiteral("店员"));
 
+struct SignedIn
+{
+    QString login;
+    QString token; // empty when the account could not be made or sign in
+};
+
+// A sub-account of `owner` with these rights under a name no other call gives, signed in.
+SignedIn freshSubAccount(const ServiceFixture &service, const QString &owner, const QString &rights);
+
 } // namespace testaccounts
