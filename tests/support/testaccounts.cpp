@@ -49,4 +49,16 @@ SignedIn freshSubAccount(const ServiceFixture &service, const QString &owner, co
     return {login, reply.value("data").toObject().value("token").toString()};
 }
 
+bool setPassword(const ServiceFixture &service, const QString &login, const QString &password)
+{
+    Database db(service.dbFile().toStdString());
+    Transaction transaction(db);
+    Statement user = db.query("SELECT id FROM users WHERE login = ?", login.toStdString());
+    if (!user.next())
+        return false;
+    accounts::setPassword(db, user.integer(0), crypto::md5Hex(password.toStdString()));
+    transaction.commit();
+    return true;
+}
+
 } // namespace testaccounts
