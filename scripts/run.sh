@@ -37,9 +37,12 @@ updatekey=$updatekey
 INI
 
 log=$demo/localservice.log
+# The demo update is this very build, so it is announced only to older clients (the version
+# is the "ver" that client/session/u_login.cpp sends); "强制升级修复" installs it at any time.
 "$bin/localservice" --listen "127.0.0.1:$port" --cert "$demo/server.pem" --key "$demo/server.key" \
-  --db "$demo/ledger.db" --demo --update-file "$demo/notejet.fmy" \
-  --update-notes "演示版本：由本地服务提供的新客户端，点击【马上升级新版本】体验在线升级。" >"$log" 2>&1 &
+  --db "$demo/ledger.db" --demo --update-file "$demo/notejet.fmy" --update-version 17 \
+  --update-notes "演示版本：本地服务提供的升级包与您正在使用的客户端是同一版本，点击【马上升级新版本】体验在线升级。" \
+  >"$log" 2>&1 &
 service=$!
 trap 'status=$?; kill $service 2>/dev/null; wait $service 2>/dev/null || true; exit $status' EXIT
 

@@ -4,9 +4,13 @@
 #include "crypto.h"
 #include "wfenlei.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -24,6 +28,7 @@ namespace text {
 const char LoginTaken[] = "该用户名已被注册，请换一个用户名";
 const char BadLogin[] = "用户名仅限英文和数字，6到30位";
 const char ShortPassword[] = "密码太短啦，至少要有6位！";
+const char ReservedPassword[] = "“4.1-7.2”是系统保留的文字，表示不修改密码，不能用作密码，请换一个密码";
 const char LongPassword[] = "密码太长啦，不能超过30位";
 const char BlankPassword[] = "密码前后不能有空格";
 const char BadEmail[] = "密保邮箱格式不正确";
@@ -115,9 +120,13 @@ std::string verifierInput(const std::string &plain)
 
 void setPassword(Database &db, std::int64_t user, const std::string &plain)
 {
-    const crypto::PasswordHash hash = crypto::PasswordHash::make(verifierInput(plain));
-    db.run("UPDATE users SET salt = ?, iterations = ?, hash = ? WHERE id = ?", hash.salt, hash.iterations,
-           hash.hash, user);
+    accounts::setPassword(db, user, verifierInput(plain));
+}
+
+// Taken by another account, whatever the case of its letters, or kept for the service's own.
+bool loginTaken(Database &db, const std::string &login)
+{
+    return accounts::loginReserved(login) || accounts::loginExists(db, login);
 }
 
 std::string timestamp()
@@ -138,20 +147,28 @@ std::string outboxFolder(Database &db)
     return (std::filesystem::absolute(file).parent_path() / "outbox").string();
 }
 
-// One file per message.
+// One file per message. The mail holds a password: only the service's own user may read
+// the folder and its files.
 bool writeMail(const std::string &folder, const std::string &to, const std::string &subject,
                const std::string &body)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
+    if (::mkdir(folder.c_str(), 0700) != 0 && (errno != EEXIST || ::chmod(folder.c_str(), 0700) != 0))
         return false;
-    const std::filesystem::path file =
-        std::filesystem::path(folder) / (timestamp() + "-" + crypto::randomHex(4) + ".txt");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << "To: " << to << "\nSubject: " << subject << "\n\n" << body;
-    out.close();
-    return bool(out);
+    const std::string file = folder + "/" + timestamp() + "-" + crypto::randomHex(4) + ".txt";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string text = "To: " + to + "\nSubject: " + subject + "\n\n" + body;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += std::size_t(n);
+    }
+    return ::close(fd) == 0 && written == text.size();
 }
 
 // Sign-up: a new ledger with its main account, the default settings tree and nothing else.
@@ -166,7 +183,7 @@ Json xreg(Request &request)
         return reply::failed(refusal);
     if (email.size() < MinLength || email.size() > MaxEmail || email.find('@') == std::string::npos)
         return reply::failed(text::BadEmail);
-    if (accounts::loginExists(request.db, login))
+    if (loginTaken(request.db, login))
         return reply::failed(text::LoginTaken);
     const std::int64_t ledger = accounts::createLedger(
         request.db, login, {login, login, verifierInput(password), accounts::MainRights, true});
@@ -181,16 +198,22 @@ Json lost(Request &request)
 {
     const std::string &login = request.field("u");
     const std::string email(wfenlei::trimBlanks(request.field("e")));
+    if (email.empty())
+        return reply::failed(text::NoSuchPair);
+    // The name as the login finds it: whatever its case, the spelling typed first.
     Statement row =
-        request.db.query("SELECT u.id, c.email FROM users u JOIN account_contacts c ON c.user = u.id"
-                         " WHERE u.login = ? AND u.is_main = 1",
-                         login);
-    if (!row.next() || email.empty() || row.text(1) != email)
+        request.db.query("SELECT u.id, u.login FROM users u JOIN account_contacts c ON c.user = u.id"
+                         " WHERE u.login = ? COLLATE NOCASE AND u.is_main = 1 AND c.email = ?"
+                         " ORDER BY u.login = ? DESC, u.id LIMIT 1",
+                         login, email, login);
+    if (!row.next())
         return reply::failed(text::NoSuchPair);
     const std::int64_t user = row.integer(0);
     const std::string password = crypto::randomHex(5);
     setPassword(request.db, user, password);
-    const std::string body = "您好，" + login + "：\n\n您的账本管理员密码已重置为：" + password +
+    // Whoever signed in with the old password is signed out.
+    accounts::endSessions(request.db, user);
+    const std::string body = "您好，" + row.text(1) + "：\n\n您的账本管理员密码已重置为：" + password +
                              "\n请登陆后在“系统设置 - 修改密码”中修改为您自己的密码。\n";
     if (!writeMail(outboxFolder(request.db), email, "找回管理员密码", body))
         return reply::failed(text::MailFailed);
@@ -210,6 +233,8 @@ Json repwd(Request &request)
     if (const char *refusal = passwordRefusal(password))
         return reply::failed(refusal);
     setPassword(request.db, caller.user, password);
+    // The other sessions were opened with the old password; this one stays.
+    accounts::endSessions(request.db, caller.user, request.field("token"));
     return reply::done("密码修改成功");
 }
 
@@ -280,10 +305,10 @@ Json useradd(Request &request)
     if (!validLogin(login))
         return reply::failed(text::BadLogin);
     if (password == KeepPassword)
-        return reply::failed(text::ShortPassword);
+        return reply::failed(text::ReservedPassword);
     if (const char *refusal = passwordRefusal(password))
         return reply::failed(refusal);
-    if (accounts::loginExists(request.db, login))
+    if (loginTaken(request.db, login))
         return reply::failed(text::LoginTaken);
     const std::int64_t id =
         accounts::addUser(request.db, request.caller.ledger,
@@ -305,6 +330,7 @@ Json useredit(Request &request)
         if (const char *refusal = passwordRefusal(password))
             return reply::failed(refusal);
         setPassword(request.db, *user, password);
+        accounts::endSessions(request.db, *user);
     }
     // The login name stays: it is what the account signs in with.
     request.db.run("UPDATE users SET name = ?, rights = ? WHERE id = ?", reply::cleanText(request.field("n")),

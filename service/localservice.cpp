@@ -99,6 +99,40 @@ std::optional<std::string> readFile(const std::string &path)
     return content.str();
 }
 
+// The password of the template owner account: the first line of its file.
+std::optional<std::string> readOwnerPassword(const std::string &path, std::string &error)
+{
+    std::optional<std::string> content = readFile(path);
+    std::string password = content ? content->substr(0, content->find_first_of("\r\n")) : std::string();
+    if (password.empty()) {
+        error = content ? "the template owner's password file " + path + " holds no password"
+                        : "cannot read the template owner's password file " + path;
+        return std::nullopt;
+    }
+    return password;
+}
+
+void seedTemplateOwner(Database &db, const std::optional<std::string> &password)
+{
+    Transaction transaction(db);
+    const bool made =
+        accounts::ensureTemplateOwner(db, password ? std::optional(crypto::md5Hex(*password)) : std::nullopt);
+    transaction.commit();
+    if (!made)
+        std::fprintf(stderr,
+                     "localservice: the login %s belongs to an ordinary account; no account may change the"
+                     " system templates\n",
+                     accounts::TemplateOwner);
+}
+
+bool parseVersion(const std::string &text, int &version)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    version = std::stoi(text);
+    return version > 0;
+}
+
 void seedDemo(Database &db)
 {
     Transaction transaction(db);
@@ -118,13 +152,18 @@ void seedDemo(Database &db)
 
 const char ServiceOptions::Usage[] =
     "usage: localservice --cert FILE --key FILE --db FILE [--listen HOST:PORT] [--demo]\n"
-    "                    [--update-file FILE] [--update-notes TEXT]\n"
+    "                    [--update-file FILE] [--update-notes TEXT] [--update-version N]\n"
+    "                    [--owner-password-file FILE]\n"
     "  --listen        loopback address to serve on (default 127.0.0.1:8443; port 0 picks a free one)\n"
     "  --cert, --key   PEM server certificate (with its chain) and private key\n"
     "  --db            SQLite database, created when missing\n"
     "  --demo          add the demo ledger (login demo01, password demo123)\n"
     "  --update-file   file served at /down/notejet.fmy\n"
-    "  --update-notes  announce an update with these notes at login\n";
+    "  --update-notes  announce an update with these notes at login\n"
+    "  --update-version  the login version of the client in the update file: the update is\n"
+    "                  announced only to older clients (default: to every client)\n"
+    "  --owner-password-file  file whose first line is the password of the account that owns\n"
+    "                  the system print templates (without it, nobody can sign in as that account)\n";
 
 std::optional<ServiceOptions> ServiceOptions::parse(const std::vector<std::string> &args, std::string &error)
 {
@@ -140,6 +179,7 @@ std::optional<ServiceOptions> ServiceOptions::parse(const std::vector<std::strin
         {"--db", &ServiceOptions::dbFile},
         {"--update-file", &ServiceOptions::updateFile},
         {"--update-notes", &ServiceOptions::updateNotes},
+        {"--owner-password-file", &ServiceOptions::ownerPasswordFile},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
@@ -152,6 +192,13 @@ std::optional<ServiceOptions> ServiceOptions::parse(const std::vector<std::strin
             return std::nullopt;
         }
         const std::string &value = args[++i];
+        if (arg == "--update-version") {
+            if (!parseVersion(value, options.updateVersion)) {
+                error = "--update-version wants a whole number above 0, got " + value;
+                return std::nullopt;
+            }
+            continue;
+        }
         if (arg == "--listen") {
             if (!parseListen(value, options)) {
                 error = "--listen wants HOST:PORT, got " + value;
@@ -228,8 +275,15 @@ bool LocalService::start(std::string &error)
         // The requests' connections leave checkpoints to the checkpointer.
         d->pool = std::make_unique<ConnectionPool>(d->options.dbFile, /*automaticCheckpoints=*/false);
         {
+            std::optional<std::string> ownerPassword;
+            if (!d->options.ownerPasswordFile.empty()) {
+                ownerPassword = readOwnerPassword(d->options.ownerPasswordFile, error);
+                if (!ownerPassword)
+                    return false;
+            }
             ConnectionPool::Lease db = d->pool->acquire();
             Dispatcher::createSchema(*db, serviceModules());
+            seedTemplateOwner(*db, ownerPassword);
             if (d->options.demo)
                 seedDemo(*db);
         }
@@ -303,7 +357,9 @@ bool LocalService::start(std::string &error)
             error += std::string(": ") + std::strerror(cause);
         return false;
     }
-    const ServiceConfig config{d->options.updateNotes, baseUrl() + UpdatePath};
+    const ServiceConfig config{d->options.updateNotes,
+                               d->options.updateFile.empty() ? std::string() : baseUrl() + UpdatePath,
+                               d->options.updateVersion};
     d->dispatcher = std::make_unique<Dispatcher>(*d->pool, config, serviceModules());
     return true;
 }

@@ -18,6 +18,8 @@ struct ServiceOptions
     bool demo = false;
     std::string updateFile;
     std::string updateNotes;
+    int updateVersion = 0; // 0: not given
+    std::string ownerPasswordFile;
 
     // Nothing, with `error` set, when the arguments are wrong.
     static std::optional<ServiceOptions> parse(const std::vector<std::string> &args, std::string &error);

@@ -24,7 +24,8 @@ struct Caller
     std::int64_t user = 0;
     std::string login;
     std::string name;
-    std::string rights; // codes separated by ","; "99" is the ledger's main account
+    std::string rights;         // codes separated by ","; "99" is the ledger's main account
+    bool templateOwner = false; // the account the service made to own the system print templates
 
     // Rights are split on "," only: " 1" is not "1".
     bool hasRight(std::string_view code) const;
@@ -33,7 +34,8 @@ struct Caller
 struct ServiceConfig
 {
     std::string updateNotes; // empty: no update announced
-    std::string updateUrl;   // where the updater downloads the announced client
+    std::string updateUrl;   // where the updater downloads the client; empty: no update file
+    int updateVersion = 0;   // the login "ver" of the client offered; 0: unknown, offered to every client
 };
 
 // What a handler gets. Every query it runs names caller.ledger: one ledger never sees another's rows.

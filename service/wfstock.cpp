@@ -390,11 +390,12 @@ Json remove(Request &request)
 {
     const Caller &caller = request.caller;
     const std::string &side = request.field("ftype");
+    // Before the lookup: a caller without the right learns nothing of which numbers exist.
+    if (!mayWrite(caller, side))
+        return reply::failed(text::NoRight);
     std::optional<Stored> old = findDocument(request);
     if (!old || old->side != side)
         return reply::failed(text::NotFound);
-    if (!mayWrite(caller, side))
-        return reply::failed(text::NoRight);
     if (const std::optional<std::string> refusal = pagedquery::ownRowRefusal(caller, old->user, old->date))
         return reply::failed(*refusal);
     // One transaction (the request's): the stock goes back, the lines go with the

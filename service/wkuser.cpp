@@ -50,16 +50,30 @@ std::optional<Json> parseTree(const std::string &text)
     return tree;
 }
 
+// Whether the client that sends this login "ver" is older than the one offered. A version
+// that is no whole number is taken as older: the update mends such a client.
+bool olderThanOffered(const std::string &ver, int offered)
+{
+    if (offered <= 0)
+        return true;
+    if (ver.empty() || ver.size() > 9 || ver.find_first_not_of("0123456789") != std::string::npos)
+        return true;
+    return std::stoi(ver) < offered;
+}
+
 Json login(Request &request)
 {
     const Caller &caller = request.caller;
-    const std::string &notes = request.config.updateNotes;
+    const ServiceConfig &config = request.config;
+    const bool announced =
+        !config.updateNotes.empty() && olderThanOffered(request.field("ver"), config.updateVersion);
     Json data = reply::done("登录成功");
     data["sname"] = caller.name;
     data["suser"] = caller.login;
     data["token"] = accounts::openSession(request.db, caller);
-    data["upurl"] = notes.empty() ? std::string() : request.config.updateUrl;
-    data["svermsg"] = notes.empty() ? std::string("0") : notes;
+    // The forced update uses the address whether or not an update is announced.
+    data["upurl"] = config.updateUrl;
+    data["svermsg"] = announced ? config.updateNotes : std::string("0");
     data["xdate"] = today();
     data["jsonset"] = storedTree(request.db, caller.ledger);
     data["sauth"] = caller.rights;

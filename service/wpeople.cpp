@@ -172,11 +172,23 @@ Json getlist(Request &request)
     return data;
 }
 
+// New parties come from their management and from the forms that offer one on the spot:
+// stock in and out, receivables and payables, customer prices.
+bool mayCreate(const Caller &caller)
+{
+    for (const char *right : {"99", "0", "1", "3", "4", "6", "7"})
+        if (caller.hasRight(right))
+            return true;
+    return false;
+}
+
 Json insert(Request &request)
 {
     const std::string &type = request.field("ptype");
     if (!isPartyType(type))
         return reply::failed(text::BadType);
+    if (!mayCreate(request.caller))
+        return reply::failed(type == "ck" ? text::NoCustomerRight : text::NoSupplierRight);
     std::string refusal;
     const std::array<std::string, FieldCount> v = sentValues(request, refusal);
     if (!refusal.empty())

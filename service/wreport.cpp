@@ -1,5 +1,6 @@
 #include "wreport.h"
 
+#include "accounts.h"
 #include "wfenlei.h"
 
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace wreport {
-
-const char TemplateOwner[] = "sysq5079";
 
 namespace {
 
@@ -114,7 +113,7 @@ void ensureSystemTemplate(Database &db, const std::string &module)
         return;
     db.run("INSERT INTO reports (ledger, rtitle, rclass, rother, fuser, rmodule, rinfo, public)"
            " VALUES (NULL, ?, ?, ?, ?, ?, ?, 1)",
-           design->title, SystemClass, design->remark, TemplateOwner, module, file->second);
+           design->title, SystemClass, design->remark, accounts::TemplateOwner, module, file->second);
     db.run("INSERT INTO report_seeds (rmodule) VALUES (?)", module);
 }
 
@@ -124,6 +123,7 @@ struct Report
     std::string fuser;
     std::string module;
     std::string rinfo;
+    bool own = false; // made by the caller, in the caller's ledger
 };
 
 // The template `rid` names, when the caller may see it: a public one (the system
@@ -133,22 +133,24 @@ std::optional<Report> findVisible(Request &request)
     std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("rid"));
     if (!id)
         return std::nullopt;
-    Statement row = request.db.query("SELECT fuser, rmodule, rinfo FROM reports WHERE id = ? AND"
-                                     " (public = 1 OR (ledger = ? AND fuser = ?))",
-                                     *id, request.caller.ledger, request.caller.login);
+    const Caller &caller = request.caller;
+    Statement row = request.db.query("SELECT fuser, rmodule, rinfo, ledger = ? AND fuser = ? FROM reports"
+                                     " WHERE id = ? AND (public = 1 OR (ledger = ? AND fuser = ?))",
+                                     caller.ledger, caller.login, *id, caller.ledger, caller.login);
     if (!row.next())
         return std::nullopt;
-    return Report{*id, row.text(0), row.text(1), row.text(2)};
+    return Report{*id, row.text(0), row.text(1), row.text(2), row.integer(3) != 0};
 }
 
+// The account the service made, not any account that bears its name.
 bool isTemplateOwner(const Request &request)
 {
-    return request.caller.login == TemplateOwner;
+    return request.caller.templateOwner;
 }
 
 bool mayChange(const Request &request, const Report &report)
 {
-    return report.fuser == request.caller.login || isTemplateOwner(request);
+    return report.own || isTemplateOwner(request);
 }
 
 // A template name as stored; sets `refusal` when it cannot be.
@@ -267,7 +269,7 @@ std::optional<Report> own(Request &request, const char *&refusal)
     std::optional<Report> report = findVisible(request);
     if (!report)
         refusal = text::NotFound;
-    else if (report->fuser != request.caller.login)
+    else if (!report->own)
         refusal = text::CopyFirst;
     return refusal ? std::nullopt : report;
 }

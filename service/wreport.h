@@ -4,10 +4,10 @@
 //
 // A template belongs to the user who made it (fuser) in his ledger, for one module:
 // "ck" outbound notes, "rk" goods received, "ysmoney" receipts, "yfmoney" payments.
-// The system templates belong to the template owner account (TemplateOwner, the
-// client's product setting "templateowner") and are public: every ledger sees them,
-// as it sees the templates that account publishes later. Otherwise a user sees his
-// own templates only.
+// The system templates belong to the template owner account (accounts::TemplateOwner,
+// the client's product setting "templateowner"), which the service makes itself, and
+// are public: every ledger sees them, as it sees the templates that account publishes
+// later. Otherwise a user sees his own templates only.
 // A user has at most one default template per module, which the document and
 // receipt saves hand back as their print data.
 //
@@ -28,9 +28,6 @@
 #include <string>
 
 namespace wreport {
-
-// Login name of the account that owns the system templates.
-extern const char TemplateOwner[];
 
 const Module &module();
 

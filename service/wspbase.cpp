@@ -120,6 +120,13 @@ bool mayManage(const Caller &caller)
     return caller.hasRight("99") || caller.hasRight("8");
 }
 
+// New products come from product management and from the forms that offer one on the
+// spot: stock in, stock out and customer prices.
+bool mayCreate(const Caller &caller)
+{
+    return mayManage(caller) || caller.hasRight("0") || caller.hasRight("1") || caller.hasRight("4");
+}
+
 // The main account may change every product, a sub-account only those it entered.
 bool mayChange(const Caller &caller, const std::string &enteredBy)
 {
@@ -161,6 +168,8 @@ std::string duplicateMessage(const std::string &number)
 
 Json insert(Request &request)
 {
+    if (!mayCreate(request.caller))
+        return reply::failed(text::NoManageRight);
     std::string refusal;
     std::optional<Product> p = readProduct(request, refusal);
     if (!p)
@@ -182,12 +191,16 @@ Json insert(Request &request)
 // The stock is left alone: it changes only through documents and stock corrections.
 Json update(Request &request)
 {
+    if (!mayManage(request.caller))
+        return reply::failed(text::NoManageRight);
     const std::optional<std::int64_t> id = wfenlei::parseRowId(request.field("id"));
     const std::int64_t ledger = request.caller.ledger;
-    Statement current =
-        request.db.query("SELECT b_spno FROM spbase WHERE id = ? AND ledger = ?", id.value_or(0), ledger);
+    Statement current = request.db.query("SELECT b_spno, fuser FROM spbase WHERE id = ? AND ledger = ?",
+                                         id.value_or(0), ledger);
     if (!id || !current.next())
-        return reply::failed("商品不存在或已被删除");
+        return reply::failed(text::NotFound);
+    if (!mayChange(request.caller, current.text(1)))
+        return reply::failed(text::OwnRowsOnly);
     const std::string oldNumber = current.text(0);
     std::string refusal;
     std::optional<Product> p = readProduct(request, refusal);

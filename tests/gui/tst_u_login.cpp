@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -38,6 +39,7 @@ private slots:
     void checksRunInOrder_data();
     void checksRunInOrder();
     void successfulLoginFillsSession();
+    void updateAddressWithoutAnnouncement();
     void refusedLoginKeepsDialog();
     void networkFailureEnablesButton();
     void rememberedCredentialsRoundTrip();
@@ -189,6 +191,29 @@ void TestLogin::successfulLoginFillsSession()
     QVERIFY(HelpList.first().contains(QLatin1Char('=')));
     QCOMPARE(sysmain.url, m_service->url());
     QVERIFY(!MessageBox::shownTexts().contains(DateWarning));
+}
+
+// The service offers this very build: nothing is announced, but the forced update of the
+// settings page still gets the address.
+void TestLogin::updateAddressWithoutAnnouncement()
+{
+    QTemporaryDir dir;
+    QFile package(dir.filePath(QStringLiteral("notejet.fmy")));
+    QVERIFY(package.open(QIODevice::WriteOnly));
+    package.write("client");
+    package.close();
+    ServiceFixture service({"--update-file", package.fileName(), "--update-version", "17", "--update-notes",
+                            QStringLiteral("新版本")});
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    m_client->restart(service.url(), service.caFile());
+    m_login = std::make_unique<Tf_login>();
+    m_login->show();
+
+    type(DemoLogin, DemoPassword);
+    QVERIFY(pressAndWait());
+    QCOMPARE(dialog().result(), int(QDialog::Accepted));
+    QCOMPARE(sysmain.svermsg, QStringLiteral("0"));
+    QCOMPARE(sysmain.upurl, service.url() + QStringLiteral("down/notejet.fmy"));
 }
 
 void TestLogin::refusedLoginKeepsDialog()

@@ -88,8 +88,7 @@ private:
 void TestPrintSys::initTestCase()
 {
     QVERIFY2(m_fixture.start(), qPrintable(m_fixture.errorString()));
-    QVERIFY(testaccounts::addLedger(m_fixture.service(), QStringLiteral("模板账套"), Owner, OwnerPassword,
-                                    QStringLiteral("模板管理员")) > 0);
+    QVERIFY(testaccounts::setPassword(m_fixture.service(), Owner, OwnerPassword));
 }
 
 void TestPrintSys::init()

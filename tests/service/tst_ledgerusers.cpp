@@ -6,6 +6,9 @@
 #include "servicefixture.h"
 #include "testaccounts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -58,6 +61,9 @@ private slots:
     void mainOnly();
     void otherLedgerOutOfReach();
     void deleteEndsTheAccountsSessions();
+    void markerIsNoNewPassword();
+    void passwordsEndSessions_data();
+    void passwordsEndSessions();
 
 private:
     QJsonObject post(const QString &token, QStringList fields) const;
@@ -150,6 +156,15 @@ void TestLedgerUsers::signUpRefused_data()
     QTest::newRow("e-mail without @") << "shop0001"
                                       << "secret1"
                                       << "example.com";
+    QTest::newRow("name taken in another case") << "OTHER01"
+                                                << "secret1"
+                                                << "a@example.com";
+    QTest::newRow("the template owner's name") << "sysq5079"
+                                               << "secret1"
+                                               << "a@example.com";
+    QTest::newRow("the template owner's name in capitals") << "SysQ5079"
+                                                           << "secret1"
+                                                           << "a@example.com";
 }
 
 void TestLedgerUsers::signUpRefused()
@@ -197,6 +212,13 @@ void TestLedgerUsers::recoveryMailsANewPassword()
     QVERIFY(dataOf(reply).value("msg").toString().contains("outbox"));
     const QStringList mails = outboxMails(m_service);
     QCOMPARE(mails.size(), before + 1);
+    // The mail holds a password: nobody but the service's user reads the folder or the file.
+    const QDir outbox = QFileInfo(m_service.dbFile()).dir().filePath("outbox");
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(outbox.path()) & others, QFile::Permissions());
+    for (const QFileInfo &file : outbox.entryInfoList(QDir::Files))
+        QCOMPARE(file.permissions() & others, QFile::Permissions());
     const QString mail = mails.last();
     QVERIFY(mail.startsWith("To: lost@example.com\n"));
     const QRegularExpressionMatch match = QRegularExpression("重置为：([0-9a-f]+)").match(mail);
@@ -322,6 +344,8 @@ void TestLedgerUsers::subAccountRefused_data()
     QTest::newRow("blank in rights") << add + QStringList{"u=boss0001", "a=0, 1", "p=secret1"};
     QTest::newRow("empty rights") << add + QStringList{"u=boss0001", "a=", "p=secret1"};
     QTest::newRow("login taken") << add + QStringList{"u=" + Other, "a=x", "p=secret1"};
+    QTest::newRow("login taken in another case") << add + QStringList{"u=Demo01", "a=x", "p=secret1"};
+    QTest::newRow("the template owner's login") << add + QStringList{"u=SYSQ5079", "a=x", "p=secret1"};
     QTest::newRow("login with a blank") << add + QStringList{"u=boss 0001", "a=x", "p=secret1"};
     QTest::newRow("short password") << add + QStringList{"u=boss0001", "a=x", "p=12345"};
     QTest::newRow("marker as a new password") << add + QStringList{"u=boss0001", "a=x", "p=" + Marker};
@@ -385,6 +409,52 @@ void TestLedgerUsers::deleteEndsTheAccountsSessions()
     QCOMPARE(dataOf(post(m_demo, {"u=leaving01", "s=wkuser.userdelete"})).value("msg").toString(),
              QStringLiteral("del"));
     QCOMPARE(post(leaving, {"s=wkuser.getauths", "qd=pc"}).value("ret").toInt(), 401);
+}
+
+void TestLedgerUsers::markerIsNoNewPassword()
+{
+    const QJsonObject reply = addUser(m_demo, "marker01", "x", Marker);
+    QVERIFY(codeOf(reply) != 200);
+    QVERIFY2(dataOf(reply).value("msg").toString().contains("保留"),
+             qPrintable(dataOf(reply).value("msg").toString()));
+}
+
+void TestLedgerUsers::passwordsEndSessions_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("askerKept");  // the session that asked, or the account's first one
+    QTest::addColumn<bool>("secondKept"); // another session of the same account
+    QTest::newRow("changed by the account") << "change" << true << false;
+    QTest::newRow("reset by recovery") << "recovery" << false << false;
+    QTest::newRow("set by the main account") << "set" << false << false;
+    QTest::newRow("kept by the main account's edit") << "keep" << true << true;
+}
+
+void TestLedgerUsers::passwordsEndSessions()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, askerKept);
+    QFETCH(bool, secondKept);
+    const QString name = "sess" + action.left(4) + "01";
+    const QString email = name + "@example.com";
+    const bool sub = action == "set" || action == "keep";
+    QCOMPARE(codeOf(sub ? addUser(m_demo, name, "1", "first123") : signUp(name, "first123", email)), 200);
+    const QString asker = token(name, "first123");
+    const QString second = token(name, "first123");
+    QVERIFY(!asker.isEmpty() && !second.isEmpty());
+
+    QJsonObject reply;
+    if (action == "change")
+        reply = post(asker, {"s=wkuser.repwd", "suser=" + name, "pwdold=first123", "pwdnew=second12"});
+    else if (action == "recovery")
+        reply = post(QString(), {"s=Wkuser.lost", "u=" + name, "e=" + email});
+    else
+        reply = post(m_demo, {"s=wkuser.useredit", "sid=", "u=" + name, "a=1", "n=店员",
+                              "p=" + (action == "set" ? QStringLiteral("second12") : Marker)});
+    QCOMPARE(codeOf(reply), 200);
+    // An ended session is refused before any method runs.
+    QCOMPARE(post(asker, {"s=wkuser.getauths", "qd=pc"}).value("ret").toInt() == 200, askerKept);
+    QCOMPARE(post(second, {"s=wkuser.getauths", "qd=pc"}).value("ret").toInt() == 200, secondKept);
 }
 
 QTEST_MAIN(TestLedgerUsers)

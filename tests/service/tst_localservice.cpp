@@ -114,7 +114,11 @@ private slots:
     void loginReplyMembers();
     void loginRefused_data();
     void loginRefused();
+    void loginNameIgnoresCase_data();
+    void loginNameIgnoresCase();
+    void updateAnnounced_data();
     void updateAnnounced();
+    void templateOwnerSignsInWithItsPasswordFile();
     void newLedgerGetsDefaultTree();
 
     void signRule_data();
@@ -156,6 +160,11 @@ void TestLocalService::initTestCase()
     QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("第二账套"), Other, OtherPassword,
                                     QStringLiteral("其他账号")) > 0);
     QVERIFY(testaccounts::addSubAccount(m_service, Demo, Clerk, ClerkPassword, QStringLiteral("0,1")));
+    // Two names that differ by case only, as a database from before could hold them.
+    QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("大写账套"), QStringLiteral("Twin01"),
+                                    QStringLiteral("twinupper1")) > 0);
+    QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("小写账套"), QStringLiteral("twin01"),
+                                    QStringLiteral("twinlower1")) > 0);
 }
 
 void TestLocalService::cleanupTestCase()
@@ -213,7 +222,8 @@ void TestLocalService::loginRefused_data()
 
     QTest::newRow("wrong password") << Demo << "demo124";
     QTest::newRow("unknown user") << "nobody01" << DemoPassword;
-    QTest::newRow("name in other case") << "DEMO01" << DemoPassword;
+    QTest::newRow("old twin's password for the other twin") << "twin01"
+                                                            << "twinupper1";
     QTest::newRow("empty name") << "" << DemoPassword;
 }
 
@@ -231,8 +241,57 @@ void TestLocalService::loginRefused()
     QVERIFY(!data.contains("token"));
 }
 
+void TestLocalService::loginNameIgnoresCase_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("suser");
+    QTest::newRow("capitals of a name") << "DEMO01" << DemoPassword << Demo;
+    QTest::newRow("one twin as spelled") << "Twin01"
+                                         << "twinupper1"
+                                         << "Twin01";
+    QTest::newRow("the other twin as spelled") << "twin01"
+                                               << "twinlower1"
+                                               << "twin01";
+    QTest::newRow("neither spelling: the older twin") << "TWIN01"
+                                                      << "twinupper1"
+                                                      << "Twin01";
+}
+
+void TestLocalService::loginNameIgnoresCase()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, password);
+    QFETCH(QString, suser);
+    const QJsonObject data = m_service.post(loginFields(typed, password)).value("data").toObject();
+    QCOMPARE(data.value("code").toInt(), 200);
+    QCOMPARE(data.value("suser").toString(), suser);
+}
+
+void TestLocalService::updateAnnounced_data()
+{
+    QTest::addColumn<QStringList>("args"); // "FILE" stands for the update file
+    QTest::addColumn<QString>("ver");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("withUrl");
+    const QStringList notes{"--update-notes", "修复了打印的问题", "--update-file", "FILE"};
+    const QStringList version{"--update-version", "17"};
+    QTest::newRow("no version given: every client") << notes << "17" << true << true;
+    QTest::newRow("older client") << notes + version << "16" << true << true;
+    QTest::newRow("the same build") << notes + version << "17" << false << true;
+    QTest::newRow("newer client") << notes + version << "18" << false << true;
+    QTest::newRow("no version sent") << notes + version << "" << true << true;
+    QTest::newRow("a file and no notes") << QStringList{"--update-file", "FILE"} << "17" << false << true;
+    QTest::newRow("notes and no file")
+        << QStringList{"--update-notes", "修复了打印的问题"} << "17" << true << false;
+}
+
 void TestLocalService::updateAnnounced()
 {
+    QFETCH(QStringList, args);
+    QFETCH(QString, ver);
+    QFETCH(bool, announced);
+    QFETCH(bool, withUrl);
     QTemporaryDir dir;
     const QString file = dir.filePath("notejet.exe");
     const QByteArray content("new client\0\x01\xff", 14);
@@ -240,18 +299,42 @@ void TestLocalService::updateAnnounced()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(content);
     out.close();
+    args.replaceInStrings(QRegularExpression("^FILE$"), file);
 
-    ServiceFixture service({"--update-notes", "修复了打印的问题", "--update-file", file});
+    ServiceFixture service(args);
     QVERIFY2(service.start(), qPrintable(service.errorString()));
-    const QJsonObject data = service.post(loginFields(Demo, DemoPassword)).value("data").toObject();
-    QCOMPARE(data.value("svermsg").toString(), "修复了打印的问题");
-    QCOMPARE(data.value("upurl").toString(), service.url() + "down/notejet.fmy");
+    QStringList fields = loginFields(Demo, DemoPassword);
+    fields.replaceInStrings(QRegularExpression("^ver=17$"), "ver=" + ver);
+    const QJsonObject data = service.post(fields).value("data").toObject();
+    QCOMPARE(data.value("code").toInt(), 200);
+    QCOMPARE(data.value("svermsg").toString(), announced ? QStringLiteral("修复了打印的问题") : "0");
+    QCOMPARE(data.value("upurl").toString(), withUrl ? service.url() + "down/notejet.fmy" : QString());
 
     int status = 0;
-    QCOMPARE(service.get("/down/notejet.fmy", &status), content);
-    QCOMPARE(status, 200);
-    m_service.get("/down/notejet.fmy", &status);
-    QCOMPARE(status, 404);
+    const QByteArray served = service.get("/down/notejet.fmy", &status);
+    QCOMPARE(status, withUrl ? 200 : 404);
+    if (withUrl)
+        QCOMPARE(served, content);
+}
+
+void TestLocalService::templateOwnerSignsInWithItsPasswordFile()
+{
+    // Made by the service itself: without the file nobody signs in as it.
+    QVERIFY(token("sysq5079", "owner-pass-1").isEmpty());
+
+    QTemporaryDir dir;
+    QFile secret(dir.filePath("owner.txt"));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("owner-pass-1\n");
+    secret.close();
+    ServiceFixture service({"--owner-password-file", secret.fileName()});
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    const QJsonObject data = service.post(loginFields("sysq5079", "owner-pass-1")).value("data").toObject();
+    QCOMPARE(data.value("code").toInt(), 200);
+    QCOMPARE(data.value("suser").toString(), QStringLiteral("sysq5079"));
+
+    ServiceFixture unreadable({"--owner-password-file", dir.filePath("missing.txt")});
+    QVERIFY(!unreadable.start());
 }
 
 void TestLocalService::newLedgerGetsDefaultTree()

@@ -111,6 +111,8 @@ private slots:
     void refusedSaveStoresNothing();
     void subAccountRule_data();
     void subAccountRule();
+    void deleteWithoutTheRightTellsNothing_data();
+    void deleteWithoutTheRightTellsNothing();
     void historyNewestFirst();
     void historyFilter_data();
     void historyFilter();
@@ -487,6 +489,25 @@ void TestWfstock::subAccountRule()
         QCOMPARE(stockOf(Water), water);
         QCOMPARE(moneyOf(fno).value("fmoney").toDouble(), 2.0);
     }
+}
+
+void TestWfstock::deleteWithoutTheRightTellsNothing_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("a document that exists") << true;
+    QTest::newRow("a number that does not") << false;
+}
+
+void TestWfstock::deleteWithoutTheRightTellsNothing()
+{
+    QFETCH(bool, exists);
+    const QString fno = exists ? insert(m_demo, "ck", sinfo({{Water, "矿泉水", "1", "2", "2", ""}}), "2.00")
+                               : QStringLiteral("ck19990101000000");
+    QVERIFY(!fno.isEmpty());
+    const QJsonObject reply = post(m_viewer, {"s=Wfstock.delete", "fno=" + fno, "ftype=ck"});
+    QCOMPARE(msgOf(reply), QStringLiteral("您没有该操作的权限"));
+    if (exists)
+        QCOMPARE(moneyOf(fno).value("fmoney").toDouble(), 2.0);
 }
 
 QStringList TestWfstock::history(const QString &token, const QStringList &fields) const

@@ -66,6 +66,8 @@ private slots:
     void partyRoundTrip();
     void partyRefused_data();
     void partyRefused();
+    void insertNeedsAFormsRight_data();
+    void insertNeedsAFormsRight();
     void listAlwaysAnswersIsload_data();
     void listAlwaysAnswersIsload();
     void keywordIsPlainText_data();
@@ -297,6 +299,44 @@ void TestWpeople::partyRefused()
     QVERIFY(codeOf(reply) != 200);
     QCOMPARE(dataOf(reply).value("msg").toString(), message);
     QCOMPARE(list(m_demo, {"isload=false"}), before);
+}
+
+void TestWpeople::insertNeedsAFormsRight_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no right") << "x"
+                              << "ck"
+                              << "您没有【客户管理权限】，请联系账本管理员。";
+    QTest::newRow("stock query, statistics and products") << "2,5,8"
+                                                          << "rk"
+                                                          << "您没有【供应商管理权限】，请联系账本管理员。";
+    QTest::newRow("stock in") << "0"
+                              << "rk"
+                              << "add";
+    QTest::newRow("receivables and payables") << "3"
+                                              << "ck"
+                                              << "add";
+    QTest::newRow("customer prices") << "4"
+                                     << "ck"
+                                     << "add";
+    QTest::newRow("suppliers") << "7"
+                               << "rk"
+                               << "add";
+}
+
+void TestWpeople::insertNeedsAFormsRight()
+{
+    QFETCH(QString, rights);
+    QFETCH(QString, type);
+    QFETCH(QString, message);
+    const testaccounts::SignedIn clerk = testaccounts::freshSubAccount(m_service, Demo, rights);
+    QVERIFY(!clerk.token.isEmpty());
+    const QString name = "权限" + clerk.login;
+    const QJsonObject reply = post(clerk.token, partyFields("wpeople.insert", name, type, "", "0"));
+    QCOMPARE(dataOf(reply).value("msg").toString(), message);
+    QCOMPARE(list(m_demo, {"isload=false", "pkey=" + name}, type).size(), message == "add" ? 1 : 0);
 }
 
 void TestWpeople::listAlwaysAnswersIsload_data()

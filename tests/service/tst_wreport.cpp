@@ -2,13 +2,17 @@
 // files, copies that take the stored text, the owner rules enforced by the service,
 // one default per user and module, and the upload's own reply marker.
 
+#include "accounts.h"
 #include "database.h"
+#include "dispatcher.h"
+#include "modules.h"
 #include "servicefixture.h"
 #include "testaccounts.h"
 #include "wreport.h"
 
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -46,6 +50,9 @@ private slots:
     void refusedChanges_data();
     void refusedChanges();
     void ownerAccountChangesSystemTemplates();
+    void nameAloneChangesNoSystemTemplate_data();
+    void nameAloneChangesNoSystemTemplate();
+    void ownerNameHeldByAnOrdinaryAccount();
     void oneDefaultPerUserAndModule();
     void uploadAnswersItsOwnMarker();
     void publishedTemplateReachesEveryLedger();
@@ -68,8 +75,8 @@ private:
 void TestWreport::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-    for (const auto &[login, password] : {std::pair{Owner, OwnerPassword}, std::pair{Other, OtherPassword}})
-        QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("账套 ") + login, login, password) > 0);
+    QVERIFY(testaccounts::setPassword(m_service, Owner, OwnerPassword));
+    QVERIFY(testaccounts::addLedger(m_service, QStringLiteral("第二账套"), Other, OtherPassword) > 0);
     m_demo = token(Demo, DemoPassword);
     m_owner = token(Owner, OwnerPassword);
     m_other = token(Other, OtherPassword);
@@ -237,6 +244,50 @@ void TestWreport::ownerAccountChangesSystemTemplates()
              QStringLiteral("edit"));
     QCOMPARE(item(m_demo, "yfmoney", rid.toLongLong()).value("rtitle").toString(),
              QStringLiteral("付款单（宽）"));
+}
+
+void TestWreport::nameAloneChangesNoSystemTemplate_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::newRow("rename") << "Wreport.updatetitle";
+    QTest::newRow("redesign") << "Wreport.updatemob";
+    QTest::newRow("publish") << "Wreport.setpublic";
+    QTest::newRow("delete") << "Wreport.delete";
+}
+
+// An account that merely bears the owner's name, as a sign-up could take it before the
+// name was reserved: the same account once the service no longer counts it as its own.
+void TestWreport::nameAloneChangesNoSystemTemplate()
+{
+    QFETCH(QString, method);
+    const QString rid = QString::number(systemId("ck"));
+    Database db(m_service.dbFile().toStdString());
+    db.run("DELETE FROM system_accounts");
+    const QJsonObject reply =
+        post(m_owner, {"s=" + method, "rid=" + rid, "rtitle=改过的名字", "rinfo=<p>改过</p>", "rtype=ck"});
+    db.run("INSERT INTO system_accounts (role, user) SELECT 'templates', id FROM users WHERE login = ?",
+           Owner.toStdString());
+    QVERIFY(dataOf(reply).value("code").toInt() != 200);
+    const QJsonObject row = item(m_demo, "ck", rid.toLongLong());
+    QCOMPARE(row.value("rtitle").toString(), QStringLiteral("销售出库单"));
+    QCOMPARE(row.value("rinfo").toString(), templateFile("ck"));
+}
+
+void TestWreport::ownerNameHeldByAnOrdinaryAccount()
+{
+    QTemporaryDir dir;
+    Database db(dir.filePath("old.db").toStdString());
+    Dispatcher::createSchema(db, serviceModules());
+    accounts::createLedger(db, "旧账套", {Owner.toStdString(), "x", "md5", accounts::MainRights, true});
+    QVERIFY(!accounts::ensureTemplateOwner(db, std::nullopt));
+    QVERIFY(!db.query("SELECT 1 FROM system_accounts").next());
+
+    // A database of its own gets the owner once, and keeps it at the next start.
+    Database fresh(dir.filePath("new.db").toStdString());
+    Dispatcher::createSchema(fresh, serviceModules());
+    for (int start = 0; start < 2; ++start)
+        QVERIFY(accounts::ensureTemplateOwner(fresh, std::string("md5")));
+    QVERIFY(accounts::checkPassword(fresh, "SYSQ5079", "md5").value_or(Caller()).templateOwner);
 }
 
 void TestWreport::oneDefaultPerUserAndModule()

@@ -90,6 +90,8 @@ private slots:
     void lowStockComesFirst();
     void deleteRefusedOrDone_data();
     void deleteRefusedOrDone();
+    void subAccountRights_data();
+    void subAccountRights();
     void importStoresEveryRow();
     void importRefusesTheWholeBatch_data();
     void importRefusesTheWholeBatch();
@@ -479,6 +481,71 @@ void TestWspbase::deleteRefusedOrDone()
     Database db(m_service.dbFile().toStdString());
     // Its customer prices go with it.
     QCOMPARE(db.query("SELECT 1 FROM spbasekh WHERE b_spno = ?", number.toStdString()).next(), !deleted);
+}
+
+void TestWspbase::subAccountRights_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QString>("action"); // "insert", "update own", "update main's"
+    QTest::addColumn<QString>("message");
+    const QString noRight = QStringLiteral("您没有【商品管理权限】，请联系账本管理员。");
+    const QString ownOnly =
+        QStringLiteral("子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账");
+    QTest::newRow("no right adds") << "x"
+                                   << "insert" << noRight;
+    QTest::newRow("statistics adds") << "5"
+                                     << "insert" << noRight;
+    QTest::newRow("stock in adds") << "0"
+                                   << "insert"
+                                   << "保存成功";
+    QTest::newRow("stock out adds") << "1"
+                                    << "insert"
+                                    << "保存成功";
+    QTest::newRow("customer prices add") << "4"
+                                         << "insert"
+                                         << "保存成功";
+    QTest::newRow("products add") << "8"
+                                  << "insert"
+                                  << "保存成功";
+    QTest::newRow("no right renames the main account's") << "x"
+                                                         << "update main's" << noRight;
+    QTest::newRow("stock in renames its own") << "0,1"
+                                              << "update own" << noRight;
+    QTest::newRow("products renames the main account's") << "8"
+                                                         << "update main's" << ownOnly;
+    QTest::newRow("products renames its own") << "8"
+                                              << "update own"
+                                              << "保存成功";
+}
+
+void TestWspbase::subAccountRights()
+{
+    QFETCH(QString, rights);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    const auto [login, token] = testaccounts::freshSubAccount(m_service, Demo, rights);
+    QVERIFY(!token.isEmpty());
+    const QString number = "R-" + login;
+    QJsonObject reply;
+    if (action == "insert") {
+        reply = post(productFields(number, "新品") + QStringList{"s=wspbase.insert", "id=0"}, token);
+    } else {
+        const QString made = insertProduct(productFields(number, "原名"));
+        QVERIFY(!made.isEmpty());
+        if (action == "update own") {
+            Database db(m_service.dbFile().toStdString());
+            db.run("UPDATE spbase SET fuser = ? WHERE id = ?", login.toStdString(), made.toStdString());
+        }
+        reply = post(productFields(number, "改名") + QStringList{"s=wspbase.update", "id=" + made}, token);
+    }
+    QCOMPARE(data(reply).value("msg").toString(), message);
+    const bool done = data(reply).value("code").toInt() == 200;
+    QCOMPARE(done, message == "保存成功");
+    const QJsonArray found = pick({"kcom=", "ftype=ck", "fkey=" + number});
+    if (action == "insert")
+        QCOMPARE(found.size(), done ? 1 : 0);
+    else
+        QCOMPARE(found.first().toObject().value("b_spname").toString(), done ? "改名" : "原名");
 }
 
 // Chinese text, zero-padded numbers and 13-digit bar codes arrive as sent.
