@@ -76,6 +76,13 @@ QComboBox *fieldList(QWidget *parent, const char *name, const QRect &geometry)
     return c;
 }
 
+// The service's total as the label shows it: a number in cents, a text as it came.
+QString moneySum(const CheckedReply &reply, const char *member)
+{
+    const Json *value = json::find(&reply.data(), member);
+    return value && value->is_number() ? moneyToStr(value->get<double>()) : reply.sum(member);
+}
+
 } // namespace
 
 PagedListPage::PagedListPage(PagedListOptions options, QWidget *parent)
@@ -485,7 +492,7 @@ void PagedListPage::ListDone(const CheckedReply &reply)
 {
     const QString page = reply.page();
     const QString total = reply.total();
-    const QString sum = m_options.sumMember ? reply.sum(m_options.sumMember) : QString();
+    const QString sum = m_options.sumMember ? moneySum(reply, m_options.sumMember) : QString();
     // Everything is read before the form changes: a malformed reply leaves it as it was.
     checkRows(*m_rows, reply.rows());
     lab_now->setText(page);
@@ -514,13 +521,14 @@ QString PagedListPage::current(const char *field) const
 
 void PagedListPage::confirmDelete(const QString &detail, const QStringList &fields)
 {
+    // The row the fields were read from: a reply may move the cursor while the box is up.
+    const RowHandle row = m_rows->currentHandle();
     if (MessageBox::confirm(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选记录？"),
                             detail) != QMessageBox::Ok)
         return;
     QObject *context = PageHost::requestContext(this);
     if (!context)
         return;
-    const RowHandle row = m_rows->currentHandle();
     sendRequest(context, fields, [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
 }
 

@@ -177,7 +177,8 @@ protected:
     bool hasRow() const;
     QString current(const char *field) const;
     // Asks with the deletion dialog (`detail` under the title, none when empty); when
-    // confirmed sends `fields`; on "del" DeleteDone removes the row that was current here.
+    // confirmed sends `fields`; on "del" DeleteDone removes the row that was current when
+    // it asked, the one `fields` were read from.
     void confirmDelete(const QString &detail, const QStringList &fields);
 
     // Settings, field map, layout, size; the first query when the timer does not send it.

@@ -26,7 +26,8 @@ public:
                                                  : palette.color(QPalette::Base));
         painter->setFont(m_names->m_font);
         painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect text = option.rect.adjusted(TextLeft, TextTop, -TextLeft, 0);
+        // At the item's left edge, TextTop below its top.
+        const QRect text = option.rect.adjusted(0, TextTop, 0, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
@@ -42,7 +43,6 @@ public:
     }
 
 private:
-    static constexpr int TextLeft = 8;
     static constexpr int TextTop = 5;
     PagedNamesList *m_names;
 };

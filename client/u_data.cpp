@@ -170,6 +170,17 @@ double RoundDec(int decimals, double value)
     return strToFloat(formatFloat(pattern, cut)).value_or(0.0);
 }
 
+double roundMoney(double value)
+{
+    const double cents = RoundDec(2, value);
+    return cents == 0 ? 0.0 : cents;
+}
+
+QString moneyToStr(double value)
+{
+    return floatToStr(roundMoney(value));
+}
+
 // ---------------------------------------------------------------- tests
 
 void resetSharedStateForTesting()

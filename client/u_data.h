@@ -79,6 +79,12 @@ void setRandomDrawForTesting(RandomDraw draw);
 // `value` rounded to `decimals` places, halves away from zero, after cutting it to
 // 15 significant digits (2.675 gives 2.68).
 double RoundDec(int decimals, double value);
+// A money amount in whole cents, the way every money form shows, compares and sends it:
+// the noise of a sum or difference (100 - 30.1 - 69.9 is -1.4E-14) goes, and never
+// leaves a minus on a zero.
+double roundMoney(double value);
+// Its plain text: "70", "19.9", "0".
+QString moneyToStr(double value);
 
 // Puts the shared state back to how it is before the data module exists.
 void resetSharedStateForTesting();

@@ -4,6 +4,7 @@
 #include "accounts/accountdialogs.h"
 #include "platform/core/blanks.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "u_data.h"
 
@@ -44,9 +45,9 @@ void TF_system_add::FormShow()
 
 void TF_system_add::setAccount(const QString &login, const QString &name)
 {
-    ui->edt_suser->setText(login);
+    assignText(ui->edt_suser, login);
     ui->edt_suser->setEnabled(false);
-    ui->edt_sname->setText(name);
+    assignText(ui->edt_sname, name);
     ui->edt_spwd->setText(QLatin1String(UnchangedPassword));
     ui->edt_pwd2->setText(QLatin1String(UnchangedPassword));
 }

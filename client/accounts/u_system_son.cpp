@@ -113,12 +113,14 @@ void TF_system_son::btn_delClick()
 {
     if (cds_user->isEmpty() || cds_user->row() < 0)
         return;
+    // The reply removes the row it was sent for, wherever the selection has gone since,
+    // and that is the row the box asked about: both are taken before it.
+    const RowHandle row = cds_user->currentHandle();
+    const QString user = current("suser");
     if (MessageBox::question(this, QStringLiteral("删除提醒"), QStringLiteral("是否确认删除所选用户？"),
                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    // The reply removes the row it was sent for, wherever the selection has gone since.
-    const RowHandle row = cds_user->currentHandle();
-    sendRequest(this, {QStringLiteral("u=") + current("suser"), QStringLiteral("s=wkuser.userdelete")},
+    sendRequest(this, {QStringLiteral("u=") + user, QStringLiteral("s=wkuser.userdelete")},
                 [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
 }
 

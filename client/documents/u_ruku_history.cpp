@@ -62,7 +62,6 @@ Tf_ruku_history::Tf_ruku_history(QWidget *parent)
 
     connect(ui->ck_his, &QCheckBox::toggled, this, &Tf_ruku_history::ck_hisChange);
     connect(ui->BitBtn1, &QAbstractButton::clicked, this, &Tf_ruku_history::BitBtn1Click);
-    connect(grid, &DataGrid::rowDoubleClicked, this, &Tf_ruku_history::BitBtn1Click);
     connect(m_rows, &Dataset::currentRowChanged, this, &Tf_ruku_history::updateChoice);
     FormCreate();
 }

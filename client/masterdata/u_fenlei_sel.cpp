@@ -8,6 +8,7 @@
 #include "platform/widgets/enterkey.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -182,12 +183,13 @@ void TF_fenlei_sel::MenuItem3Click()
 {
     if (cds_fenlei->row() < 0)
         return;
+    // Taken before the box: a reply may move the cursor while it is up.
+    const RowHandle row = cds_fenlei->currentHandle();
+    const QString id = cds_fenlei->field(QStringLiteral("id")).text();
     if (MessageBox::information(this, QStringLiteral("提示"), QStringLiteral("是真的要删除吗？"),
                                 QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    send({QStringLiteral("s=Wfenlei.delete"),
-          QStringLiteral("id=") + cds_fenlei->field(QStringLiteral("id")).text()},
-         cds_fenlei->currentHandle(), false);
+    send({QStringLiteral("s=Wfenlei.delete"), QStringLiteral("id=") + id}, row, false);
 }
 
 void TF_fenlei_sel::btn_saveClick()
@@ -275,7 +277,7 @@ void TF_fenlei_sel::showEditBox(const QString &caption, const QString &id, const
 {
     ui->Group_save->setTitle(caption);
     ui->Edt_id->setText(id);
-    ui->Edt_txt->setText(name);
+    assignText(ui->Edt_txt, name);
     ui->Group_save->show();
     ui->Group_save->raise();
     ui->Edt_txt->setFocus();

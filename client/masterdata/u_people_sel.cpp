@@ -254,11 +254,13 @@ void TF_people_sel::MenuItem3Click()
     if (cds_people->isEmpty() || cds_people->row() < 0 ||
         !masterlist::ownRowMayChange(current("fuser"), this))
         return;
+    // Taken before the box: a reply may move the cursor while it is up.
+    const RowHandle row = cds_people->currentHandle();
+    const QString id = current("id");
     if (!masterlist::confirmDelete(this))
         return;
     clearClassSelection();
-    const RowHandle row = cds_people->currentHandle();
-    sendRequest(this, {QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + current("id")},
+    sendRequest(this, {QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + id},
                 [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
 }
 

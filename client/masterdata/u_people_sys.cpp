@@ -189,11 +189,15 @@ void TF_people_sys::btn_editClick()
 
 void TF_people_sys::btn_delClick()
 {
-    if (!mayChangeCurrent() || !masterlist::confirmDelete(this))
+    if (!mayChangeCurrent())
+        return;
+    // Taken before the box: a reply may move the cursor while it is up.
+    const RowHandle row = cds_people->currentHandle();
+    const QString id = current("id");
+    if (!masterlist::confirmDelete(this))
         return;
     masterlist::clearSelection(ui->List_fenlei);
-    const RowHandle row = cds_people->currentHandle();
-    sendRequest(this, {QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + current("id")},
+    sendRequest(this, {QStringLiteral("s=Wpeople.delete"), QStringLiteral("id=") + id},
                 [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
 }
 

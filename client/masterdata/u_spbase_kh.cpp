@@ -14,6 +14,7 @@
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -233,7 +234,7 @@ void TF_spbase_kh::grid_btnClick()
         return;
     ui->edt_spname->setText(cds_spbase->field(QStringLiteral("b_spname")).text());
     ui->Edt_spno->setText(cds_spbase->field(QStringLiteral("b_spno")).text());
-    ui->edt_price->setText(priceText(cds_spbase->field(QStringLiteral("k_price"))));
+    assignText(ui->edt_price, priceText(cds_spbase->field(QStringLiteral("k_price"))));
     ui->edt_com->setText(name);
     ui->Group_price->show();
     ui->Group_price->raise();

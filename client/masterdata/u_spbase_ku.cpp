@@ -9,6 +9,7 @@
 #include "platform/widgets/gridcolumns.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -71,8 +72,11 @@ TF_spbase_ku::TF_spbase_ku(QWidget *parent)
     ui->List_fenlei->setUniformItemSizes(true);
 
     ui->Pnl_edit->hide();
+    ui->edt_kunum->setSigned(true);
+    // The white cross on a plate of its own: the panel under it is white too.
     ui->Image1->setPicture(QStringLiteral(":/zepo/close.svg"));
-    ui->Image1->setHoverPictures(QStringLiteral(":/zepo/close_hot.svg"), QString());
+    ui->Image1->setHoverPictures(QStringLiteral(":/zepo/close_hot.svg"),
+                                 QStringLiteral(":/zepo/close_plate.svg"));
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -194,8 +198,8 @@ void TF_spbase_ku::btn_addClick()
                   current("b_spxh"),       current("b_spdw"),
                   current("b_kunum")};
     ui->edt_spno->setText(m_panelRow.spno);
-    ui->edt_kunum->setText(
-        QString::number(cds_ku->field(QStringLiteral("b_kunum")).toDouble(), 'f', qMax(0, sysmain.num_sl)));
+    assignText(ui->edt_kunum, QString::number(cds_ku->field(QStringLiteral("b_kunum")).toDouble(), 'f',
+                                              qMax(0, sysmain.num_sl)));
     // The reason keeps what it held.
 }
 

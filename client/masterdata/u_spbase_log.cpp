@@ -46,9 +46,9 @@ TF_spbase_log::TF_spbase_log(QWidget *parent) : PagedListPage(logOptions(), pare
         const char *title;
         int width;
     } columns[] = {
-        {"pdatetime", "日期", 150},        {"pspno", "货号", 100},      {"pspname", "商品名称", 160},
-        {"pspxh", "商品型号", 100},        {"pspdw", "单位", 60},       {"poldstock", "原库存", 90},
-        {"pnewstock", "调整后\n库存", 90}, {"pother", "调整原因", 200}, {"fuser", "操作员", 90},
+        {"pdatetime", "日期", 150},      {"pspno", "货号", 100},      {"pspname", "商品名称", 160},
+        {"pspxh", "商品型号", 100},      {"pspdw", "单位", 60},       {"poldstock", "原库存", 90},
+        {"pnewstock", "调整后库存", 90}, {"pother", "调整原因", 200}, {"fuser", "操作员", 90},
     };
     for (const auto &c : columns)
         grid()->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title)).setWidth(c.width);

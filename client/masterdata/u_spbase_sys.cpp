@@ -102,7 +102,7 @@ TF_spbase_sys::TF_spbase_sys(QWidget *parent)
          {"MenuItem1", "自定义设置", [this] { MenuItem1Click(); }},
          {"MenuItem2", "导出Excel表格", [this] { MenuItem2Click(); }},
          {"MenuItem3", "从Excel表格导入数据", [this] { MenuItem3Click(); }}},
-        [] { return QSize(RoundHalfEven(170 * ScaleRate), RoundHalfEven(36 * ScaleRate)); }, ui->Label3);
+        [] { return QSize(RoundHalfEven(155 * ScaleRate), RoundHalfEven(36 * ScaleRate)); }, ui->Label3);
 
     connect(ui->btn_search, &QPushButton::clicked, this, &TF_spbase_sys::btn_searchClick);
     connect(ui->Edit_key, &QLineEdit::returnPressed, this, &TF_spbase_sys::btn_searchClick);
@@ -226,11 +226,15 @@ void TF_spbase_sys::btn_editClick()
 
 void TF_spbase_sys::btn_delClick()
 {
-    if (!mayChangeCurrent() || !masterlist::confirmDelete(this))
+    if (!mayChangeCurrent())
+        return;
+    // Taken before the box: a reply may move the cursor while it is up.
+    const RowHandle row = cds_spbase->currentHandle();
+    const QString id = current("id");
+    if (!masterlist::confirmDelete(this))
         return;
     masterlist::clearSelection(ui->List_fenlei);
-    const RowHandle row = cds_spbase->currentHandle();
-    sendRequest(this, {QStringLiteral("s=Wspbase.delete"), QStringLiteral("id=") + current("id")},
+    sendRequest(this, {QStringLiteral("s=Wspbase.delete"), QStringLiteral("id=") + id},
                 [this, row](const CheckedReply &reply) { DeleteDone(reply, row); });
 }
 

@@ -3,12 +3,12 @@
 #include "money/u_ysyf_fadd.h"
 #include "money/u_ysyf_sonadd.h"
 #include "pagednameslist.h"
-#include "platform/core/numberformat.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/popupmenu.h"
+#include "platform/widgets/wholetext.h"
 #include "u_data.h"
 #include "u_data_handover.h"
 
@@ -132,7 +132,7 @@ void TF_ysyf_list::cds_ysyfCalcFields(Dataset &rows)
     if (owed.isNull() || paid.isNull())
         outstanding.clear();
     else
-        outstanding.setDouble(owed.toDouble() - paid.toDouble());
+        outstanding.setDouble(roundMoney(owed.toDouble() - paid.toDouble()));
     rows.field(QStringLiteral("btn")).setText(isPayment() ? QStringLiteral("付款") : QStringLiteral("收款"));
 }
 
@@ -147,15 +147,14 @@ void TF_ysyf_list::DBG_ysyfColumns9CellDataLinkClick()
     CurId = QStringLiteral("0");
     dialog.fixParty(current("fcom"));
     dialog.Edt_fno()->setText(current("fno"));
-    // Cut to 15 digits, so that the noise of a sum never refuses the whole amount.
-    dialog.edt_ysyf()->setText(outstanding.isNull() ? QString() : floatToStr(outstanding.toDouble()));
+    assignText(dialog.edt_ysyf(), outstanding.isNull() ? QString() : moneyToStr(outstanding.toDouble()));
     dialog.edt_ysyf()->setReadOnly(true);
     if (dialog.exec() != QDialog::Accepted || !rows->locate(row))
         return;
     Field &paid = rows->field(QStringLiteral("fskmoney"));
     const double before = paid.isNull() ? 0 : paid.toDouble();
     rows->edit();
-    paid.setDouble(before + dialog.amount());
+    paid.setDouble(roundMoney(before + dialog.amount()));
     rows->post();
 }
 
@@ -196,10 +195,10 @@ void TF_ysyf_list::MenuItem3Click()
     TF_ysyf_fadd dialog(this);
     dialog.edt_fcom()->setText(current("fcom"));
     dialog.date_fdate()->setDate(rows->field(QStringLiteral("fdate")).toDateTime().date());
-    dialog.edt_fdh()->setText(current("fdh"));
+    assignText(dialog.edt_fdh(), current("fdh"));
     dialog.edt_ysyfclass()->setText(current("ysyfclass"));
-    dialog.edt_ysyftitle()->setText(current("ysyftitle"));
-    dialog.edt_fmoney()->setText(current("fmoney"));
+    assignText(dialog.edt_ysyftitle(), current("ysyftitle"));
+    assignText(dialog.edt_fmoney(), current("fmoney"));
     if (dialog.exec() != QDialog::Accepted || !rows->locate(row))
         return;
     rows->edit();

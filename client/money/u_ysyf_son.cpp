@@ -3,11 +3,12 @@
 #include "money/moneydialogs.h"
 #include "money/u_ysyf_sonadd.h"
 #include "pagednameslist.h"
-#include "platform/core/numberformat.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/floatedit.h"
 #include "platform/widgets/popupmenu.h"
+#include "platform/widgets/wholetext.h"
+#include "u_data.h"
 #include "u_data_handover.h"
 #include "u_data_jsonset.h"
 
@@ -122,13 +123,13 @@ void TF_ysyf_son::fillFromRow(TF_ysyf_sonadd &dialog)
     dialog.edt_com()->setText(current("mcom"));
     dialog.date_sub()->setDate(rows->field(QStringLiteral("mdate")).toDateTime().date());
     dialog.Edt_fno()->setText(current("mfno"));
-    dialog.Edt_dh()->setText(current("mno"));
+    assignText(dialog.Edt_dh(), current("mno"));
     const auto numberText = [rows](const char *field) {
         const Field &f = rows->field(QLatin1String(field));
-        return f.isNull() ? QString() : floatToStr(f.toDouble());
+        return f.isNull() ? QString() : moneyToStr(f.toDouble());
     };
-    dialog.edt_fkmoney()->setText(numberText("mmoney"));
-    dialog.edt_ysyf()->setText(numberText("mysyf"));
+    assignText(dialog.edt_fkmoney(), numberText("mmoney"));
+    assignText(dialog.edt_ysyf(), numberText("mysyf"));
     for (int number = 1; number <= 4; ++number)
         dialog.edt_mother(number)->setText(current(CustomFields[number - 1]));
 }
@@ -181,6 +182,6 @@ void TF_ysyf_son::MenuItem2Click()
     const Field &amount = dataset()->field(QStringLiteral("mmoney"));
     confirmDelete(QStringLiteral("删除后会恢复应收应付款欠款"),
                   {QStringLiteral("s=Wmoney.subdelete"), QStringLiteral("id=") + current("id"),
-                   QStringLiteral("mmoney=") + (amount.isNull() ? QString() : floatToStr(amount.toDouble())),
+                   QStringLiteral("mmoney=") + (amount.isNull() ? QString() : moneyToStr(amount.toDouble())),
                    QStringLiteral("mfno=") + current("mfno")});
 }

@@ -53,12 +53,6 @@ double numval(const QLineEdit *edit)
     return strToFloat(edit->text()).value_or(0);
 }
 
-// The value cut to 15 significant digits, the way it is shown and sent: 0.1 + 0.2 is 0.3.
-double significant(double value)
-{
-    return strToFloat(floatToStr(value)).value_or(value);
-}
-
 } // namespace
 
 TF_ysyf_sonadd::TF_ysyf_sonadd(QWidget *parent)
@@ -219,8 +213,8 @@ void TF_ysyf_sonadd::SaveRecord(bool print)
         ui->edt_fkmoney->setFocus();
         return;
     }
-    // Both sides cut to 15 digits: float noise in the ceiling never refuses its own amount.
-    if (significant(amount()) > significant(numval(ui->edt_ysyf))) {
+    // Both sides in cents: float noise in the ceiling never refuses its own amount.
+    if (roundMoney(amount()) > roundMoney(numval(ui->edt_ysyf))) {
         MessageBox::show(text::OverCeiling, this);
         ui->edt_fkmoney->setFocus();
         return;
@@ -248,7 +242,7 @@ void TF_ysyf_sonadd::SaveRecord(bool print)
                << QStringLiteral("mysyf=") + ui->edt_ysyf->text()
                << QStringLiteral("mmoney=") + ui->edt_fkmoney->text();
     } else {
-        fields << QStringLiteral("mxmoney=") + floatToStr(amount() - FirstAmount)
+        fields << QStringLiteral("mxmoney=") + moneyToStr(amount() - FirstAmount)
                << QStringLiteral("mmoney=") + ui->edt_fkmoney->text() << QStringLiteral("s=wmoney.subupdate")
                << QStringLiteral("id=") + CurId;
     }

@@ -10,7 +10,7 @@
 //     CurId = QStringLiteral("0");               // a new receipt; or the receipt's id
 //     dialog.fixParty(row.fcom);                  // the counterpart, not to be changed
 //     dialog.Edt_fno()->setText(row.fno);         // the record it settles
-//     dialog.edt_ysyf()->setText(floatToStr(outstanding));
+//     assignText(dialog.edt_ysyf(), moneyToStr(outstanding)); // whole, in cents
 //     if (dialog.exec() == QDialog::Accepted)
 //         received += dialog.amount();
 //

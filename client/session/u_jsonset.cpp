@@ -4,6 +4,7 @@
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/picturebox.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "u_data.h"
 
@@ -135,8 +136,8 @@ void TF_jsonset::page_setChange(int index)
             return;
         }
         if (field.edit)
-            findChild<QLineEdit *>(QLatin1String(field.edit))
-                ->setText(JsonsetTitle(QLatin1String(field.section), QLatin1String(field.member)));
+            assignText(findChild<QLineEdit *>(QLatin1String(field.edit)),
+                       JsonsetTitle(QLatin1String(field.section), QLatin1String(field.member)));
         findChild<QCheckBox *>(QLatin1String(field.check))
             ->setChecked(JsonsetVisible(QLatin1String(field.section), QLatin1String(field.member), false));
     }

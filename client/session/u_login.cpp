@@ -11,6 +11,7 @@
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/picture.h"
+#include "platform/widgets/wholetext.h"
 #include "servicerequest.h"
 #include "session/Easysize.h"
 #include "u_data.h"
@@ -183,10 +184,11 @@ void Tf_login::FormShow()
 {
     if (!HddSetIni.readBool(LoginSection, QStringLiteral("ispwd"), false))
         return;
-    ui->s_user->setText(QString::fromUtf8(QByteArray::fromBase64(
-        HddSetIni.readString(LoginSection, QStringLiteral("u"), QString()).toLatin1())));
-    ui->s_pwd->setText(
-        takeRememberedPassword(HddSetIni.readString(LoginSection, QStringLiteral("p"), QString())));
+    assignText(ui->s_user,
+               QString::fromUtf8(QByteArray::fromBase64(
+                   HddSetIni.readString(LoginSection, QStringLiteral("u"), QString()).toLatin1())));
+    assignText(ui->s_pwd,
+               takeRememberedPassword(HddSetIni.readString(LoginSection, QStringLiteral("p"), QString())));
     ui->CheckBox1->setChecked(true);
 }
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -258,6 +260,30 @@ private slots:
         QFETCH(double, value);
         QFETCH(double, expected);
         QCOMPARE(RoundDec(decimals, value), expected);
+    }
+
+    void moneyInCents_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a difference that should be nothing") << 100 - 30.1 - 69.9 << "0";
+        QTest::newRow("noise above zero") << 0.55 - (0.08 + 0.47) << "0";
+        QTest::newRow("noise below zero") << 0.7 - (0.02 + 0.68) << "0";
+        QTest::newRow("a sum of cents") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("half a cent") << 2.675 << "2.68";
+        QTest::newRow("below zero") << -19.9 << "-19.9";
+        QTest::newRow("eleven digits and cents") << 12345678901.5 << "12345678901.5";
+    }
+
+    void moneyInCents()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(moneyToStr(value), text);
+        const double cents = roundMoney(value);
+        QCOMPARE(cents, text.toDouble());
+        // Never a zero with a minus, which would show as "-0".
+        QVERIFY(cents != 0 || !std::signbit(cents));
     }
 
     void dateFormats()

@@ -96,6 +96,9 @@ private slots:
     void addAndEditPressMainWindow();
     void deleteActsOnItsRow();
     void deleteOtherReplyChangesNothing();
+    void deleteTakesTheRowTheBoxAskedAbout();
+    void sumShownInCents_data();
+    void sumShownInCents();
 
 private:
     template <class T> T *child(const char *name) const
@@ -434,6 +437,31 @@ void TestPagedListPage::replyLabels()
     QCOMPARE(MessageBox::lastText(), QStringLiteral("不行"));
 }
 
+void TestPagedListPage::sumShownInCents_data()
+{
+    QTest::addColumn<QString>("sum"); // as the reply writes it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("noise of a sum") << "0.30000000000000004"
+                                    << "0.3";
+    QTest::newRow("noise below zero") << "-7.105427357601002e-15"
+                                      << "0";
+    QTest::newRow("half a cent away from zero") << "2.675"
+                                                << "2.68";
+    QTest::newRow("large amount") << "12345678901.5"
+                                  << "12345678901.5";
+    QTest::newRow("a text as it came") << R"("1,234.50")"
+                                       << "1,234.50";
+}
+
+void TestPagedListPage::sumShownInCents()
+{
+    QFETCH(QString, sum);
+    QFETCH(QString, shown);
+    open(new TF_chuku_list);
+    loadRows(threeRows("1", sum));
+    QCOMPARE(m_page->Lab_sum->text(), shown);
+}
+
 void TestPagedListPage::malformedReplyChangesNothing_data()
 {
     CannedReplies::addMalformedLists();
@@ -669,6 +697,26 @@ void TestPagedListPage::deleteOtherReplyChangesNothing()
     QCOMPARE(m_page->dataset()->recordCount(), 3);
     // The inbound confirmation has no text beneath its title.
     QCOMPARE(MessageBox::shownTexts(), QStringList{"是否确认删除所选记录？"});
+}
+
+void TestPagedListPage::deleteTakesTheRowTheBoxAskedAbout()
+{
+    sysmain.sauth = SplitRights(QStringLiteral("99"));
+    open(new TF_chuku_list);
+    loadRows();
+    m_canned->answer(QStringLiteral("Wfstock.delete"), CannedReplies::success(R"("msg":"del")"));
+    Dataset *rows = m_page->dataset();
+    rows->setRow(1);
+    // Something that arrives while the box is up moves the cursor on.
+    MessageBox::queueAnswer(QMessageBox::Ok, [rows] { rows->setRow(2); });
+    static_cast<DocumentList *>(m_page.get())->btn_delClick();
+    QVERIFY(CannedReplies::waitForRequests());
+    QCOMPARE(m_canned->lastFields("Wfstock.delete").value("fno"), QString("ck12"));
+    QStringList left;
+    for (int row = 0; row < rows->recordCount(); ++row)
+        left << rows->text(row, rows->field("fno").index());
+    QCOMPARE(left, (QStringList{"ck11", "ck13"}));
+    QCOMPARE(rows->field("fno").text(), QString("ck13"));
 }
 
 QTEST_MAIN(TestPagedListPage)

@@ -7,12 +7,14 @@
 #include "platform/widgets/messagebox.h"
 #include "xhttp.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -47,6 +49,7 @@ private slots:
     void fastTypedFilterShowsOnlyItsNames();
     void failedPageIsAskedAgain();
     void choosingANameTellsThePage();
+    void nameDrawnAtTheLeftEdgeBelowTheTop();
 
 private:
     // Answers "Wpeople.getListPageNames" from m_names, as the service pages them.
@@ -243,6 +246,31 @@ void TestPagedNamesList::choosingANameTellsThePage()
     m_filter->setText(QStringLiteral("华"));
     QVERIFY(settle());
     QCOMPARE(chosen, QStringList{m_names.at(2)});
+}
+
+void TestPagedNamesList::nameDrawnAtTheLeftEdgeBelowTheTop()
+{
+    m_paged->start();
+    QVERIFY(settle());
+    QVERIFY(m_list->count() > 0);
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    m_list->setPalette(palette);
+    m_list->clearSelection();
+    const QRect item = m_list->visualItemRect(m_list->item(0));
+    const QImage drawn = m_list->viewport()->grab(item).toImage();
+    // The first column and row that the name's ink reaches.
+    int left = drawn.width();
+    int top = drawn.height();
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qGray(drawn.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    QVERIFY2(left <= 2, qPrintable(QString::number(left)));
+    QVERIFY2(top >= 5, qPrintable(QString::number(top)));
 }
 
 QTEST_MAIN(TestPagedNamesList)

@@ -34,6 +34,7 @@ private slots:
 
     void thirteenNewestAllShown();
     void emptyHistoryOffersNothing();
+    void onlyTheButtonTakesThePrice();
     void failedFetchLeavesItUsable();
     void malformedListLeavesItUsable_data();
     void malformedListLeavesItUsable();
@@ -144,6 +145,18 @@ void TestRukuHistory::emptyHistoryOffersNothing()
     QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
     m_dialog->BitBtn1Click();
     QCOMPARE(accepted.size(), 0);
+    QCOMPARE(HistoryPrice, QString("untouched"));
+}
+
+void TestRukuHistory::onlyTheButtonTakesThePrice()
+{
+    open("H-15", "甲");
+    QVERIFY(waitForRequests());
+    m_dialog->sql_his()->setRow(1);
+    QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
+    emit m_dialog->findChild<DataGrid *>("dbg_his")->rowDoubleClicked();
+    QCOMPARE(accepted.size(), 0);
+    QVERIFY(m_dialog->isVisible());
     QCOMPARE(HistoryPrice, QString("untouched"));
 }
 

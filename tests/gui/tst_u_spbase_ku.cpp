@@ -9,6 +9,7 @@
 #include "platform/widgets/messagebox.h"
 #include "u_data.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -26,6 +27,9 @@ private slots:
     void oneFirstLoadAfterShow();
     void manualChangeUpdatesTheRowItWasOpenedFor();
     void refusalKeepsThePanel();
+    void stockGoesBackAsShown_data();
+    void stockGoesBackAsShown();
+    void closePictureShowsOnThePanel();
 
 private:
     int rowOf(const TF_spbase_ku &page, const QString &spno) const;
@@ -134,6 +138,74 @@ void TestSpbaseKu::refusalKeepsThePanel()
     QCOMPARE(MessageBox::lastText(), QString("调整后库存必须是数字"));
     QVERIFY(page.findChild<QWidget *>("Pnl_edit")->isVisible());
     QCOMPARE(page.cds_ku->field("b_kunum").text(), stock);
+}
+
+void TestSpbaseKu::stockGoesBackAsShown_data()
+{
+    QTest::addColumn<double>("listed"); // the stock the list shows
+    QTest::addColumn<QString>("typed"); // over the box's text; empty: saved untouched
+    QTest::addColumn<QString>("box");   // what the box holds when "保存" is pressed
+    QTest::newRow("ten digits and cents, untouched") << 1234567890.25 << ""
+                                                     << "1234567890.25";
+    QTest::newRow("a count below zero") << 3.0 << "-12.5"
+                                        << "-12.5";
+    QTest::newRow("minus only in front") << 3.0 << "4-2"
+                                         << "42";
+}
+
+void TestSpbaseKu::stockGoesBackAsShown()
+{
+    QFETCH(double, listed);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    TF_spbase_ku page;
+    page.show();
+    QVERIFY(QTest::qWaitFor([&] { return !page.cds_ku->isEmpty(); }, 10000));
+    QVERIFY(MasterdataFixture::waitForRequests());
+    const int row = rowOf(page, "100003");
+    QVERIFY(row >= 0);
+    page.cds_ku->setRow(row);
+    page.cds_ku->edit();
+    page.cds_ku->field("b_kunum").setDouble(listed);
+    page.cds_ku->post();
+    sysmain.num_sl = 2;
+    page.btn_addClick();
+    auto *stock = page.findChild<QLineEdit *>("edt_kunum");
+    QCOMPARE(stock->text(), QString::number(listed, 'f', 2));
+    if (!typed.isEmpty()) {
+        stock->clear();
+        QTest::keyClicks(stock, typed);
+    }
+    QCOMPARE(stock->text(), box);
+    page.btn_edit1Click();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), QString("库存数量修改成功"));
+    QCOMPARE(page.cds_ku->toDouble(row, page.cds_ku->field("b_kunum").index()), box.toDouble());
+
+    Database db(m_fixture.service().dbFile().toStdString());
+    Statement line =
+        db.query("SELECT pnewstock FROM spbaselog WHERE pspno = '100003' ORDER BY id DESC LIMIT 1");
+    QVERIFY(line.next());
+    QCOMPARE(std::strtod(line.text(0).c_str(), nullptr), box.toDouble());
+}
+
+void TestSpbaseKu::closePictureShowsOnThePanel()
+{
+    TF_spbase_ku page;
+    page.show();
+    QVERIFY(QTest::qWaitFor([&] { return !page.cds_ku->isEmpty(); }, 10000));
+    QVERIFY(MasterdataFixture::waitForRequests());
+    page.cds_ku->setRow(0);
+    page.btn_addClick();
+    auto *close = page.findChild<QWidget *>("Image1");
+    QVERIFY(close->isVisible());
+    // Not under the mouse: the cross must still stand out from the white panel.
+    const QImage shown = close->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 200;
+    QVERIFY2(dark > shown.width() * shown.height() / 4, qPrintable(QString::number(dark)));
 }
 
 QTEST_MAIN(TestSpbaseKu)

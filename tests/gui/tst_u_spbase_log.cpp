@@ -8,13 +8,16 @@
 #include "masterdata/u_spbase_log.h"
 #include "platform/core/clock.h"
 #include "platform/core/dataset.h"
+#include "platform/sheets/sheetfile.h"
 #include "platform/widgets/buttonedit.h"
+#include "platform/widgets/filedialog.h"
 #include "platform/widgets/messagebox.h"
 #include "u_data.h"
 
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -54,6 +57,7 @@ private slots:
     void pagingSendsTheBoxesAsTheyAre();
     void logTime_data();
     void logTime();
+    void exportTitlesAreWhole();
 
 private:
     void make(const QByteArray &firstReply);
@@ -182,6 +186,24 @@ void TestSpbaseLog::logTime()
     QCOMPARE(field.isNull(), !time.isValid());
     if (time.isValid())
         QCOMPARE(field.toDateTime(), time);
+}
+
+void TestSpbaseLog::exportTitlesAreWhole()
+{
+    make(logPage("1", "1"));
+    QVERIFY(CannedReplies::waitForRequests());
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("log.xlsx"));
+    FileDialog::setTestMode(true);
+    FileDialog::queueFileName(file);
+    m_page->MenuItem1Click();
+    FileDialog::setTestMode(false);
+    const SheetRows sheet = sheetfile::read(file);
+    QVERIFY(!sheet.isEmpty());
+    // The grid's two-line title row wraps a long title; the file takes it in one line.
+    QCOMPARE(sheet.first(), (QStringList{"日期", "货号", "商品名称", "商品型号", "单位", "原库存",
+                                         "调整后库存", "调整原因", "操作员"}));
+    QCOMPARE(sheet.size(), 3);
 }
 
 QTEST_MAIN(TestSpbaseLog)

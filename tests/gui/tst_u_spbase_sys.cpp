@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -94,6 +95,8 @@ private slots:
     void ownRowRule_data();
     void ownRowRule();
     void deleteOfAProductInUseIsRefused();
+    void deleteTakesTheRowTheBoxAskedAbout();
+    void moreMenuItemsAsInThePicker();
     void importPreviewAndSend_data();
     void importPreviewAndSend();
     void previewReadsNumbersAsTheServiceDoes_data();
@@ -244,6 +247,52 @@ void TestSpbaseSys::ownRowRule()
         m_form->btn_editClick(); // refused before any editor opens
         QCOMPARE(MessageBox::shownTexts(), QStringList{OwnRowsOnly});
     }
+}
+
+void TestSpbaseSys::deleteTakesTheRowTheBoxAskedAbout()
+{
+    for (const char *number : {"BOX-ASKED", "BOX-MOVED"})
+        QCOMPARE(
+            m_fixture
+                .post({"s=wspbase.insert", "id=0", QStringLiteral("b_spno=") + number, "b_spname=删除确认"})
+                .value("data")
+                .toObject()
+                .value("code")
+                .toInt(),
+            200);
+    open();
+    Dataset *rows = m_form->cds_spbase;
+    rows->setRow(rowOf("BOX-ASKED"));
+    const int moved = rowOf("BOX-MOVED");
+    // Something that arrives while the box is up moves the cursor on.
+    MessageBox::queueAnswer(QMessageBox::Ok, [rows, moved] { rows->setRow(moved); });
+    m_form->btn_delClick();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), QString("删除成功"));
+    QCOMPARE(rowOf("BOX-ASKED"), -1);
+    QVERIFY(rowOf("BOX-MOVED") >= 0);
+    const auto stored = [this](const char *number) {
+        return m_fixture.post({"s=Wspbase.getlist", QStringLiteral("fkey=") + number})
+            .value("data")
+            .toObject()
+            .value("items")
+            .toArray()
+            .size();
+    };
+    QCOMPARE(stored("BOX-ASKED"), 0);
+    QCOMPARE(stored("BOX-MOVED"), 1);
+}
+
+void TestSpbaseSys::moreMenuItemsAsInThePicker()
+{
+    const double saved = ScaleRate;
+    ScaleRate = 1.2;
+    open();
+    QMenu *menu = m_form->findChild<QMenu *>("Pop_gridset");
+    QVERIFY(menu);
+    for (QAction *item : menu->actions())
+        QCOMPARE(menu->actionGeometry(item).size(), QSize(186, 43));
+    ScaleRate = saved;
 }
 
 void TestSpbaseSys::deleteOfAProductInUseIsRefused()

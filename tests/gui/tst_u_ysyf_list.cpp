@@ -13,6 +13,7 @@
 #include "money/u_ysyf_sonadd.h"
 #include "pagednameslist.h"
 #include "platform/core/dataset.h"
+#include "platform/core/numberformat.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/floatedit.h"
@@ -41,9 +42,12 @@ private slots:
     void sideTexts_data();
     void sideTexts();
     void settleInTwoReceipts();
+    void settledRowOwesNothing_data();
+    void settledRowOwesNothing();
     void deleteTakesTheRowItWasSentFor();
     void documentRowsStayWithTheirDocuments();
     void changedRecordIsCopiedBack();
+    void untouchedChangeKeepsLongValues();
     void chosenNameIsQueried();
 
 private:
@@ -175,6 +179,53 @@ void TestYsyfList::settleInTwoReceipts()
     QCOMPARE(field("fskmoney"), QStringLiteral("100.00"));
 }
 
+void TestYsyfList::settledRowOwesNothing_data()
+{
+    // Amounts whose sum in binary misses the amount owed by a little, below or above.
+    QTest::addColumn<double>("owed");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("sum a little over") << 0.7 << "0.02"
+                                       << "0.68";
+    QTest::newRow("sum a little under") << 0.55 << "0.08"
+                                        << "0.47";
+    QTest::newRow("hundreds") << 100.1 << "0.01"
+                              << "100.09";
+}
+
+void TestYsyfList::settledRowOwesNothing()
+{
+    QFETCH(double, owed);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const QString party = QStringLiteral("结清客户") + QTest::currentDataTag();
+    m_money.addRecord(party, owed);
+    QVERIFY(open());
+    QVERIFY(search(party));
+    receive(first, floatToStr(owed));
+    QVERIFY(MasterdataFixture::waitForRequests());
+    receive(second, second);
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(field("fqkmoney"), QStringLiteral("0.00"));
+    QCOMPARE(footer("fqkmoney"), QStringLiteral("0.00"));
+    QCOMPARE(m_page->dataset()->field("fqkmoney").toDouble(), 0.0);
+
+    // The link offers nothing more to receive, and a cent more is refused.
+    DialogDriver driver;
+    driver
+        .expect<TF_ysyf_sonadd>([](TF_ysyf_sonadd &dialog) {
+            QCOMPARE(dialog.edt_ysyf()->text(), QStringLiteral("0"));
+            for (const char *amount : {"0.01", "1.11"}) {
+                dialog.edt_fkmoney()->setText(QLatin1String(amount));
+                dialog.SpeedButton1Click();
+                QCOMPARE(MessageBox::lastText(), QStringLiteral("！！！付款金额不能大于应收应付金额！！"));
+                QVERIFY(dialog.isVisible());
+            }
+        })
+        .thenReject();
+    m_page->DBG_ysyfColumns9CellDataLinkClick();
+}
+
 void TestYsyfList::deleteTakesTheRowItWasSentFor()
 {
     const QString first = m_money.addRecord(QStringLiteral("删除测试客户"), 10, 4);
@@ -260,6 +311,26 @@ void TestYsyfList::changedRecordIsCopiedBack()
     QCOMPARE(row.text(0), std::string("150.5"));
     QCOMPARE(row.text(1), std::string("补差价"));
     QCOMPARE(m_money.paidOn(id), 20.0);
+}
+
+void TestYsyfList::untouchedChangeKeepsLongValues()
+{
+    // Longer than the boxes take from the keyboard: 12 characters for the amount.
+    const QString id = m_money.addRecord(QStringLiteral("大额应收客户"), 12345678901.5, 1);
+    QVERIFY(open());
+    QVERIFY(search(QStringLiteral("大额应收客户")));
+    DialogDriver driver;
+    driver.expect<TF_ysyf_fadd>([](TF_ysyf_fadd &dialog) {
+        QCOMPARE(dialog.edt_fmoney()->text(), QStringLiteral("12345678901.5"));
+        dialog.btn_okClick();
+    });
+    m_page->MenuItem3Click();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(field("fmoney"), QStringLiteral("12345678901.50"));
+    Database db(m_money.base().service().dbFile().toStdString());
+    Statement row = db.query("SELECT fmoney FROM money WHERE id = ?", std::int64_t(id.toLongLong()));
+    QVERIFY(row.next());
+    QCOMPARE(row.text(0), std::string("12345678901.5"));
 }
 
 void TestYsyfList::chosenNameIsQueried()

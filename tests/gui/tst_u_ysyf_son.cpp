@@ -3,6 +3,7 @@
 // delete that gives the receivable its amount back and takes the row it was sent for
 // though the user moved on.
 
+#include "database.h"
 #include "dialogdriver.h"
 #include "moneyfixture.h"
 
@@ -34,6 +35,8 @@ private slots:
     void sideTexts_data();
     void sideTexts();
     void changeFollowsTheRow();
+    void changeKeepsTheWholeAmount_data();
+    void changeKeepsTheWholeAmount();
     void deleteRestoresWhatIsOwed();
 
 private:
@@ -147,6 +150,45 @@ void TestYsyfSon::changeFollowsTheRow()
     QCOMPARE(field("mother3"), QStringLiteral("补记"));
     QCOMPARE(footer("mmoney"), QStringLiteral("50.00"));
     QCOMPARE(m_money.paidOn(record), 50.0);
+}
+
+void TestYsyfSon::changeKeepsTheWholeAmount_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("eleven digits and cents") << 12345678901.5 << "12345678901.5";
+    QTest::newRow("twelve digits and cents") << 123456789012.25 << "123456789012.25";
+}
+
+void TestYsyfSon::changeKeepsTheWholeAmount()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, shown);
+    const QString party = QStringLiteral("大额收款客户") + QTest::currentDataTag();
+    // A receivable settled by one receipt of the whole amount.
+    const QString record = m_money.addRecord(party, amount);
+    const QString receipt = m_money.addReceipt(record, amount);
+    Database(m_money.base().service().dbFile().toStdString())
+        .run("UPDATE money SET fskmoney = fmoney WHERE id = ?", std::int64_t(record.toLongLong()));
+    QVERIFY(open());
+    QVERIFY(search(party));
+    QVERIFY(selectRow(receipt));
+    {
+        // Only the remark changes: the amount goes back as it came.
+        DialogDriver driver;
+        driver.expect<TF_ysyf_sonadd>([shown](TF_ysyf_sonadd &dialog) {
+            QCOMPARE(dialog.edt_fkmoney()->text(), shown);
+            QCOMPARE(dialog.edt_ysyf()->text(), shown);
+            dialog.edt_mother(3)->setText(QStringLiteral("补记备注"));
+            dialog.SpeedButton1Click();
+        });
+        m_page->MenuItem3Click();
+    }
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("保存成功"));
+    QCOMPARE(field("mother3"), QStringLiteral("补记备注"));
+    QCOMPARE(m_page->dataset()->field("mmoney").toDouble(), amount);
+    QCOMPARE(m_money.paidOn(record), amount);
 }
 
 void TestYsyfSon::deleteRestoresWhatIsOwed()

@@ -1,3 +1,4 @@
+#include "platform/core/numberformat.h"
 #include "platform/widgets/borderlessdialog.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/findbyname.h"
@@ -12,6 +13,7 @@
 #include "platform/widgets/picture.h"
 #include "platform/widgets/picturebox.h"
 #include "platform/widgets/urlopener.h"
+#include "platform/widgets/wholetext.h"
 #include "xhttp.h"
 
 #include <QAction>
@@ -42,6 +44,11 @@ private slots:
     void floatEditTakesDigitsAndOnePoint_data();
     void floatEditTakesDigitsAndOnePoint();
     void floatEditRefusesPastedText();
+    void signedFloatEditTakesLeadingMinus_data();
+    void signedFloatEditTakesLeadingMinus();
+    void assignedTextStaysWhole_data();
+    void assignedTextStaysWhole();
+    void floatEditValueStaysWhole();
     void webAddressesOnly_data();
     void webAddressesOnly();
     void linkLabelOpensItsAddress();
@@ -136,6 +143,94 @@ void TestWidgetKit::floatEditRefusesPastedText()
     edit.paste();
     QCOMPARE(edit.text(), QStringLiteral("10.75"));
     QCOMPARE(edit.value(), 10.75);
+}
+
+void TestWidgetKit::signedFloatEditTakesLeadingMinus_data()
+{
+    QTest::addColumn<int>("decimals"); // -1: as many as typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("negative count") << -1 << "-12"
+                                    << "-12";
+    QTest::newRow("minus only in front") << -1 << "5-2"
+                                         << "52";
+    QTest::newRow("one minus") << -1 << "--5"
+                               << "-5";
+    QTest::newRow("digits counted after the minus") << -1 << "-1234567890123456"
+                                                    << "-123456789012345";
+    QTest::newRow("decimals kept") << 2 << "-1.255"
+                                   << "-1.25";
+}
+
+void TestWidgetKit::signedFloatEditTakesLeadingMinus()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    FloatEdit edit;
+    edit.setSigned(true);
+    // The sign survives a change of decimals, which replaces the validator.
+    if (decimals >= 0)
+        edit.setDecimals(decimals);
+    QTest::keyClicks(&edit, typed);
+    QCOMPARE(edit.text(), shown);
+    QVERIFY(edit.value() == strToFloat(shown));
+}
+
+void TestWidgetKit::assignedTextStaysWhole_data()
+{
+    QTest::addColumn<QStringList>("assigned"); // what the program puts in, in turn
+    QTest::addColumn<bool>("replace");         // the user selects all before typing or pasting
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("assigned text stays whole") << QStringList{"12345678901.50"} << false << ""
+                                               << ""
+                                               << "12345678901.50";
+    QTest::newRow("typing stops at the limit") << QStringList{""} << false << "1234567890123"
+                                               << ""
+                                               << "123456789012";
+    QTest::newRow("a long text is not lengthened") << QStringList{"12345678901.50"} << false << "9"
+                                                   << ""
+                                                   << "12345678901.50";
+    QTest::newRow("pasting stops at the limit") << QStringList{"12"} << false << ""
+                                                << "3456789012345"
+                                                << "123456789012";
+    QTest::newRow("a shorter text brings the limit back")
+        << QStringList{"12345678901.50", "1"} << true << "98765432109876"
+        << ""
+        << "987654321098";
+}
+
+void TestWidgetKit::assignedTextStaysWhole()
+{
+    QFETCH(QStringList, assigned);
+    QFETCH(bool, replace);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QLineEdit edit;
+    edit.setMaxLength(12);
+    for (const QString &text : assigned)
+        assignText(&edit, text);
+    edit.end(false);
+    if (replace)
+        edit.selectAll();
+    QTest::keyClicks(&edit, typed);
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(&edit, QKeySequence::Paste);
+    }
+    QCOMPARE(edit.text(), shown);
+}
+
+void TestWidgetKit::floatEditValueStaysWhole()
+{
+    FloatEdit edit;
+    edit.setMaxLength(12);
+    edit.setValue(12345678901.5);
+    QCOMPARE(edit.text(), QStringLiteral("12345678901.5"));
+    QCOMPARE(edit.value(), 12345678901.5);
 }
 
 void TestWidgetKit::webAddressesOnly_data()

@@ -359,6 +359,9 @@ void stockAndManagement(Tf_main &main)
         products.show();
         waitForRequests();
         save(&products, QStringLiteral("spbase_sys"));
+        products.btn_syssetClick();
+        save(products.Pop_gridset, QStringLiteral("menu_spbase_sys"));
+        products.Pop_gridset->close();
         TF_spbase_imp import(&products);
         import.show();
         save(&import, QStringLiteral("spbase_imp_empty"));

@@ -1,6 +1,7 @@
 #include "platform/widgets/floatedit.h"
 
 #include "platform/core/numberformat.h"
+#include "platform/widgets/wholetext.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ QValidator::State FloatValidator::validate(QString &input, int &) const
 {
     int points = 0;
     int significant = 0; // the digits from the first that is not 0, on both sides of the point
-    for (const QChar c : input) {
+    const bool minus = m_signed && input.startsWith(QLatin1Char('-'));
+    for (const QChar c : QStringView(input).mid(minus ? 1 : 0)) {
         if (c == QLatin1Char('.'))
             ++points;
         else if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -36,7 +38,7 @@ QValidator::State DecimalsValidator::validate(QString &input, int &pos) const
 
 FloatEdit::FloatEdit(QWidget *parent) : QLineEdit(parent)
 {
-    setValidator(new FloatValidator(this));
+    useValidator(new FloatValidator(this));
 }
 
 std::optional<double> FloatEdit::value() const
@@ -46,10 +48,25 @@ std::optional<double> FloatEdit::value() const
 
 void FloatEdit::setValue(double value)
 {
-    setText(floatToStr(value));
+    assignText(this, floatToStr(value));
 }
 
 void FloatEdit::setDecimals(int decimals)
 {
-    setValidator(new DecimalsValidator(decimals, this));
+    useValidator(new DecimalsValidator(decimals, this));
+}
+
+void FloatEdit::setSigned(bool on)
+{
+    m_signed = on;
+    m_validator->setSigned(on);
+}
+
+void FloatEdit::useValidator(FloatValidator *validator)
+{
+    // One validator at a time: the one it replaces goes.
+    delete m_validator;
+    m_validator = validator;
+    m_validator->setSigned(m_signed);
+    setValidator(m_validator);
 }

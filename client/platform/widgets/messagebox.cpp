@@ -7,10 +7,16 @@
 #include <QPointer>
 
 namespace {
+struct TestAnswer
+{
+    MessageBox::Button button;
+    std::function<void()> whileOpen;
+};
+
 struct TestState
 {
     bool on = false;
-    QList<MessageBox::Button> answers;
+    QList<TestAnswer> answers;
     QStringList shown;
 };
 
@@ -67,8 +73,12 @@ MessageBox::Button MessageBox::open(QMessageBox::Icon icon, QWidget *parent, con
     TestState &state = testState();
     if (state.on) {
         state.shown.append(detail.isEmpty() ? text : text + QLatin1Char('\n') + detail);
-        if (!state.answers.isEmpty())
-            return state.answers.takeFirst();
+        if (!state.answers.isEmpty()) {
+            const TestAnswer answer = state.answers.takeFirst();
+            if (answer.whileOpen)
+                answer.whileOpen();
+            return answer.button;
+        }
         return defaultButton != QMessageBox::NoButton ? defaultButton : firstButton(buttons);
     }
 
@@ -100,7 +110,12 @@ void MessageBox::setTestMode(bool on)
 
 void MessageBox::queueAnswer(Button answer)
 {
-    testState().answers.append(answer);
+    testState().answers.append(TestAnswer{answer, {}});
+}
+
+void MessageBox::queueAnswer(Button answer, std::function<void()> whileOpen)
+{
+    testState().answers.append(TestAnswer{answer, std::move(whileOpen)});
 }
 
 QStringList MessageBox::shownTexts()

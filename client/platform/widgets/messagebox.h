@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 class MessageBox
@@ -39,6 +41,9 @@ public:
     // queued answer, or its default (else first) button when none is queued.
     static void setTestMode(bool on);
     static void queueAnswer(Button answer);
+    // The same, running `whileOpen` before the box answers, as the event loop of a real
+    // box would run a reply that arrives or a click meanwhile.
+    static void queueAnswer(Button answer, std::function<void()> whileOpen);
     static QStringList shownTexts();
     static QString lastText();
     static void clearShown();
