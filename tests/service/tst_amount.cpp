@@ -31,7 +31,8 @@ void TestAmount::parse_data()
     QTest::newRow("point first") << ".5" << true << qint64(50) << "0.5";
     QTest::newRow("point last") << "7." << true << qint64(700) << "7";
     QTest::newRow("nothing but a point") << "." << false << qint64(0) << "";
-    QTest::newRow("largest kept") << "9999999999999.99" << true << qint64(999999999999999) << "9999999999999.99";
+    QTest::newRow("largest kept") << "9999999999999.99" << true << qint64(999999999999999)
+                                  << "9999999999999.99";
     QTest::newRow("rounds up to too large") << "9999999999999.995" << false << qint64(0) << "";
     QTest::newRow("too large") << "999999999999999" << false << qint64(0) << "";
     QTest::newRow("exponent") << "1e3" << false << qint64(0) << "";

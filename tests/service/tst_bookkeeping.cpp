@@ -130,11 +130,12 @@ QJsonObject TestBookkeeping::saveNote(const QString &method, const QString &labe
     }
     if (note.party.isEmpty())
         note.party = side == "ck" ? "散客" : "零星供应商";
-    const QJsonObject reply = post(
-        {"s=" + method, "fno=" + note.fno, "ftype=" + side, "fdh=NO-" + label,
-         "fdate=" + QDate::currentDate().toString("yyyy-MM-dd"), "fcom=" + note.party, "fpeople=", "ftel=",
-         "faddress=", "fother1=", "fother2=", "fother3=", "fname=记账员", "flirun=0", "fmoney=" + total,
-         "sinfo=" + QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact))});
+    const QJsonObject reply =
+        post({"s=" + method, "fno=" + note.fno, "ftype=" + side, "fdh=NO-" + label,
+              "fdate=" + QDate::currentDate().toString("yyyy-MM-dd"), "fcom=" + note.party,
+              "fpeople=", "ftel=", "faddress=", "fother1=", "fother2=", "fother3=", "fname=记账员",
+              "flirun=0", "fmoney=" + total,
+              "sinfo=" + QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact))});
     const QJsonObject data = reply.value("data").toObject();
     if (note.fno.isEmpty())
         note.fno = data.value("id").toString();
@@ -182,8 +183,8 @@ QJsonObject TestBookkeeping::run(const QStringList &words)
                       "mdate=" + QDate::currentDate().toString("yyyy-MM-dd"), "mother1=", "mother2=",
                       "mother3=", "mother4=", "fname=记账员", "id=0", "mmoney=" + words.value(2)});
     } else if (verb == "correct") {
-        reply = post({"s=Wspbaselog.insert", "id=" + m_products[label], "pnewstock=" + words.value(2),
-                      "pother=盘点"});
+        reply = post(
+            {"s=Wspbaselog.insert", "id=" + m_products[label], "pnewstock=" + words.value(2), "pother=盘点"});
     } else {
         qWarning() << "unknown step" << words;
     }
@@ -203,16 +204,17 @@ QJsonObject TestBookkeeping::list(const QString &method, const QString &side, co
 void TestBookkeeping::checkStock(const QString &expected)
 {
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    const QJsonArray log = post({"s=Wspbaselog.getlist", "page=1", "perpage=500", "sdate=" + today,
-                                 "edate=" + today, "xlike="})
-                               .value("data")
-                               .toObject()
-                               .value("items")
-                               .toArray();
+    const QJsonArray log =
+        post({"s=Wspbaselog.getlist", "page=1", "perpage=500", "sdate=" + today, "edate=" + today, "xlike="})
+            .value("data")
+            .toObject()
+            .value("items")
+            .toArray();
     QMap<QString, double> logged;
     for (const QJsonValue &row : log) {
         const QJsonObject r = row.toObject();
-        logged[r.value("pspno").toString()] += r.value("pnewstock").toDouble() - r.value("poldstock").toDouble();
+        logged[r.value("pspno").toString()] +=
+            r.value("pnewstock").toDouble() - r.value("poldstock").toDouble();
     }
     Database db(m_service.dbFile().toStdString());
     for (const QString &pair : expected.split(' ', Qt::SkipEmptyParts)) {
@@ -291,55 +293,71 @@ void TestBookkeeping::booksAddUp_data()
 
     QTest::newRow("note saved before a renumbering is deleted")
         << QStringList{"product A 0", "in D1 A:50 =100", "renumber A A2", "in D2 A:10 =20", "delete D1"}
-        << "A=10" << "yf=20";
+        << "A=10"
+        << "yf=20";
     QTest::newRow("renumbered product stays in use")
         << QStringList{"product A 0", "in D1 A:50 =100", "renumber A A9",
                        "dropproduct A | 该商品已有出入库单据使用，不能删除"}
-        << "A=50" << "yf=100";
+        << "A=50"
+        << "yf=100";
     QTest::newRow("older note changed after a renumbering")
         << QStringList{"product A 100", "out D1 A:10 =50", "renumber A A2", "change D1 A:4 =20"} << "A=96"
         << "ys=20";
     QTest::newRow("old number given to a new product")
-        << QStringList{"product A 100", "out D1 A:10 =50", "renumber A A2", "product B 5 A", "out D2 B:1 =5",
-                       "delete D1", "change D2 B:2 =10"}
-        << "A=100 B=3" << "ys=10";
+        << QStringList{"product A 100", "out D1 A:10 =50", "renumber A A2",    "product B 5 A",
+                       "out D2 B:1 =5", "delete D1",       "change D2 B:2 =10"}
+        << "A=100 B=3"
+        << "ys=10";
     QTest::newRow("line numbered before its product existed")
-        << QStringList{"out D1 X:3 =9", "product X 10", "delete D1", "out D2 X:1 =3"} << "X=9" << "ys=3";
+        << QStringList{"out D1 X:3 =9", "product X 10", "delete D1", "out D2 X:1 =3"} << "X=9"
+        << "ys=3";
     // SQLite gives the highest id again once its product is gone.
     QTest::newRow("deleted product's id taken again")
         << QStringList{"product A 4", "correct A 6", "dropproduct A", "product B 1", "out D1 B:1 =2"} << "B=0"
         << "ys=2";
     QTest::newRow("manual change between a save and its deletion")
-        << QStringList{"product A 5", "out D1 A:2 =4", "correct A 10", "delete D1"} << "A=12" << "ys=0";
+        << QStringList{"product A 5", "out D1 A:2 =4", "correct A 10", "delete D1"} << "A=12"
+        << "ys=0";
     QTest::newRow("outbound total below what was received")
         << QStringList{"product A 9", "out D1 A:1 =100", "pay D1 80",
                        "change D1 A:3 =50 | 金额不能小于已收付的金额：80", "change D1 A:2 =80"}
-        << "A=7" << "ys=0";
+        << "A=7"
+        << "ys=0";
     QTest::newRow("inbound total below what was paid")
         << QStringList{"product A 0", "in D1 A:5 =100.00", "pay D1 80.5",
                        "change D1 A:1 =80.49 | 金额不能小于已收付的金额：80.5"}
-        << "A=5" << "yf=19.5";
+        << "A=5"
+        << "yf=19.5";
     QTest::newRow("half cents kept as cents")
-        << QStringList{"out D1 X:1 =1.005", "out D2 X:1 =2.675", "out D3 X:1 =0.004", "pay D1 1.01"}
-        << "" << "ys=2.68";
+        << QStringList{"out D1 X:1 =1.005", "out D2 X:1 =2.675", "out D3 X:1 =0.004", "pay D1 1.01"} << ""
+        << "ys=2.68";
     QTest::newRow("receipts stop at the last cent")
         << QStringList{"out D1 X:1 =9999999999999.99", "pay D1 9999999999999.6", "pay D1 0.39",
                        "pay D1 0.01 | 金额不能大于未结清的欠款，目前欠款：0", "pay D1 0.004 | 金额必须大于0"}
-        << "" << "ys=0";
+        << ""
+        << "ys=0";
     QTest::newRow("total beyond what is kept")
-        << QStringList{"out D1 X:1 =999999999999999 | 合计金额不能超过9999999999999.99"} << "" << "ys=0";
+        << QStringList{"out D1 X:1 =999999999999999 | 合计金额不能超过9999999999999.99"} << ""
+        << "ys=0";
     QTest::newRow("renamed customer stays in use")
-        << QStringList{"party C 客户甲", "out D1 X:1 =10 @C", "pay D1 4", "rename C 客户乙",
-                       "dropparty C | 该客户已有单据或往来账使用，不能删除", "change D1 X:1 =12 @C"}
-        << "" << "ys=8";
+        << QStringList{"party C 客户甲",
+                       "out D1 X:1 =10 @C",
+                       "pay D1 4",
+                       "rename C 客户乙",
+                       "dropparty C | 该客户已有单据或往来账使用，不能删除",
+                       "change D1 X:1 =12 @C"}
+        << ""
+        << "ys=8";
     QTest::newRow("renamed supplier stays in use")
         << QStringList{"party S 供应商甲 rk", "in D1 X:1 =10 @S", "rename S 供应商乙",
                        "dropparty S | 该供应商已有单据或往来账使用，不能删除"}
-        << "" << "yf=10";
+        << ""
+        << "yf=10";
     QTest::newRow("receipts follow their note to another customer")
-        << QStringList{"party C 客户甲", "party E 客户丙", "out D1 X:1 =10 @C", "pay D1 4", "pay D1 1",
-                       "change D1 X:1 =10 @E", "dropparty C"}
-        << "" << "ys=5";
+        << QStringList{"party C 客户甲", "party E 客户丙",       "out D1 X:1 =10 @C", "pay D1 4",
+                       "pay D1 1",       "change D1 X:1 =10 @E", "dropparty C"}
+        << ""
+        << "ys=5";
 }
 
 void TestBookkeeping::booksAddUp()
@@ -370,7 +388,8 @@ void TestBookkeeping::booksAddUp()
         const QString refusal = step.section(" | ", 1);
         const QJsonObject data = run(step.section(" | ", 0, 0).split(' ', Qt::SkipEmptyParts));
         if (refusal.isEmpty())
-            QVERIFY2(data.value("code").toInt() == 200, qPrintable(step + ": " + data.value("msg").toString()));
+            QVERIFY2(data.value("code").toInt() == 200,
+                     qPrintable(step + ": " + data.value("msg").toString()));
         else
             QCOMPARE(data.value("msg").toString(), refusal);
     }
