@@ -331,14 +331,14 @@ void storeMoney(Database &db, std::int64_t ledger, const std::string &fno, const
                 const std::string &user)
 {
     Statement before = db.query("SELECT fcom FROM money WHERE ledger = ? AND fno = ?", ledger, fno);
-    const std::string oldParty = before.next() ? before.text(0) : std::string();
+    const std::optional<std::string> oldParty = before.next() ? std::optional(before.text(0)) : std::nullopt;
     db.run(R"(INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, fuser, fname)
               VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)
               ON CONFLICT (ledger, fno) DO UPDATE
               SET fdh = excluded.fdh, fcom = excluded.fcom, fdate = excluded.fdate, fmoney = excluded.fmoney)",
            ledger, fno, d.side, d.texts[0], d.texts[1], d.date, amount::text(d.total), user, d.maker);
-    if (oldParty != d.texts[1])
-        wmoney::receiptsFollowParty(db, ledger, fno, oldParty);
+    if (oldParty && *oldParty != d.texts[1])
+        wmoney::receiptsFollowParty(db, ledger, fno, *oldParty);
 }
 
 Json saved(Request &request, const char *marker, const std::string &fno, const std::string &side)
