@@ -251,7 +251,8 @@ Json ysyfupdate(Request &request)
                       WHERE id = ?)",
                    in->texts[0], in->texts[1], in->texts[2], in->texts[3], in->date, amount::text(in->amount),
                    old->id);
-    receiptsFollowParty(request.db, request.caller.ledger, old->fno, old->party);
+    if (in->texts[0] != old->party)
+        receiptsFollowParty(request.db, request.caller.ledger, old->fno, old->party);
     return changed("edit", old->id);
 }
 
