@@ -506,7 +506,9 @@ Json getlistfno(Request &request)
 
 // The newest purchase prices of one product number, of every supplier or ("isgys"
 // "yes") only of the supplier `d_com`, where an empty `d_com` is the documents that
-// name none. A line without a number is no product of its own: it has no history.
+// name none. A product's lines count under the number it has now, whatever number they
+// were saved with; a line of no product counts under its own. A line without a number
+// is no product of its own: it has no history.
 Json gethistory(Request &request)
 {
     if (!mayWrite(request.caller, "rk"))
@@ -515,8 +517,9 @@ Json gethistory(Request &request)
     const bool ownSupplier = request.field("isgys") == "yes";
     Statement rows =
         request.db.query(R"(SELECT f.fdate, s.d_spprice FROM stock s JOIN fstock f ON f.id = s.doc
-                                         WHERE s.ledger = ?1 AND f.ftype = 'rk' AND s.d_spno = ?2
-                                               AND ?2 <> '' AND (?3 = 0 OR f.fcom = ?4)
+                                         WHERE f.ftype = 'rk' AND ?2 <> '' AND (?3 = 0 OR f.fcom = ?4)
+                                               AND (s.spid = (SELECT id FROM spbase WHERE ledger = ?1 AND b_spno = ?2)
+                                                    OR (s.ledger = ?1 AND s.d_spno = ?2 AND s.spid IS NULL))
                                          ORDER BY f.fdate DESC, s.id DESC LIMIT ?5)",
                          request.caller.ledger, spno, std::int64_t(ownSupplier), request.field("d_com"),
                          std::int64_t(HistoryRows));
