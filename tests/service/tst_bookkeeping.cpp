@@ -240,6 +240,7 @@ void TestBookkeeping::checkMoney(const QString &expected)
         qint64 owed = 0;
         int open = 0;
         QMap<QString, QString> parties;
+        QMap<QString, qint64> amounts;
         for (const QJsonValue &row : all.value("items").toArray()) {
             const QJsonObject r = row.toObject();
             const qint64 rowOwed = cents(r.value("fmoney")) - cents(r.value("fskmoney"));
@@ -247,6 +248,7 @@ void TestBookkeeping::checkMoney(const QString &expected)
             owed += rowOwed;
             open += rowOwed > 0 ? 1 : 0;
             parties[r.value("fno").toString()] = r.value("fcom").toString();
+            amounts[r.value("fno").toString()] = cents(r.value("fmoney"));
         }
         QCOMPARE(owed, cents(expectedOwed.value(side)));
         QCOMPARE(cents(all.value("qkmoney")), owed);
@@ -263,8 +265,12 @@ void TestBookkeeping::checkMoney(const QString &expected)
 
         const QJsonObject notes = list("Wfstock.getList", side == "ys" ? "ck" : "rk");
         qint64 totals = 0;
-        for (const QJsonValue &row : notes.value("items").toArray())
-            totals += cents(row.toObject().value("fmoney"));
+        for (const QJsonValue &row : notes.value("items").toArray()) {
+            const QJsonObject r = row.toObject();
+            totals += cents(r.value("fmoney"));
+            // A note owes its total.
+            QCOMPARE(amounts.value(r.value("fno").toString(), -1), cents(r.value("fmoney")));
+        }
         QCOMPARE(cents(notes.value("xsum")), totals);
     }
 }
