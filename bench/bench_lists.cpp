@@ -5,6 +5,7 @@
 // reads its 20 rows with what was received against each. Baseline: the same count and
 // page written out as plain SQL for that one query, run on the same file in this process.
 
+#include "amount.h"
 #include "database.h"
 #include "requestrounds.h"
 #include "servicefixture.h"
@@ -89,9 +90,10 @@ double plainList(Database &db, std::int64_t ledger, Sql total, Sql page, const s
     " WHERE f.ledger = ?1 AND f.ftype = 'ck' AND f.fdate BETWEEN ?2 AND ?3 AND f.fmoney > 500 AND f.fcom = " \
     "?4"
 
-const Sql KeywordTotal = "SELECT COUNT(*), TOTAL(f.fmoney) FROM fstock f" PLAIN_KEYWORD;
+// The sum as the service adds money up, in whole cents.
+const Sql KeywordTotal = "SELECT COUNT(*), " AMOUNT_SUM("f.fmoney") " FROM fstock f" PLAIN_KEYWORD;
 const Sql KeywordPage = PLAIN_COLUMNS PLAIN_KEYWORD " ORDER BY f.fdate DESC, f.id DESC LIMIT 20";
-const Sql AdvancedTotal = "SELECT COUNT(*), TOTAL(f.fmoney) FROM fstock f" PLAIN_ADVANCED;
+const Sql AdvancedTotal = "SELECT COUNT(*), " AMOUNT_SUM("f.fmoney") " FROM fstock f" PLAIN_ADVANCED;
 const Sql AdvancedPage = PLAIN_COLUMNS PLAIN_ADVANCED " ORDER BY f.fdate DESC, f.id DESC LIMIT 20";
 
 } // namespace

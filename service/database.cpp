@@ -107,6 +107,11 @@ void Database::exec(Sql sql)
     }
 }
 
+bool Database::hasColumn(std::string_view table, std::string_view column)
+{
+    return query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", table, column).next();
+}
+
 std::int64_t Database::lastInsertId() const
 {
     return sqlite3_last_insert_rowid(m_db);

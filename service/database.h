@@ -99,6 +99,9 @@ public:
     // Runs SQL without parameters (schema, pragmas); may hold several statements.
     void exec(Sql sql);
 
+    // Whether `table` has `column`: for the upgrades of tables made by an older service.
+    bool hasColumn(std::string_view table, std::string_view column);
+
     std::int64_t lastInsertId() const;
     int changes() const;
 

@@ -34,10 +34,20 @@ Dispatcher::Dispatcher(ConnectionPool &pool, ServiceConfig config, const std::ve
 void Dispatcher::createSchema(Database &db, const std::vector<const Module *> &modules)
 {
     Transaction transaction(db);
+    const int version = [&db] {
+        Statement stored = db.query("PRAGMA user_version");
+        return stored.next() ? int(stored.integer(0)) : 0;
+    }();
     for (const Module *module : modules) {
         for (const Sql &statement : module->schema)
             db.exec(statement);
     }
+    for (const Module *module : modules) {
+        if (module->upgrade)
+            module->upgrade(db, version);
+    }
+    // 1: document lines and stock log rows name their product by id; amounts are kept in cents.
+    db.exec("PRAGMA user_version = 1");
     transaction.commit();
 }
 

@@ -20,7 +20,7 @@ public:
     // Thread-safe: each call takes its own connection.
     std::string handle(std::string_view body);
 
-    // Creates the tables of every module that are missing.
+    // Creates the tables of every module that are missing and upgrades those of an older service.
     static void createSchema(Database &db, const std::vector<const Module *> &modules);
 
 private:

@@ -67,9 +67,15 @@ struct Method
     Handler handler;
 };
 
+// Brings the module's tables of a database made by an older service up to date, after
+// every module's schema ran; `version` is the database's schema version before this start
+// (0 for a new database, whose tables the schema made up to date already).
+using Upgrade = void (*)(Database &db, int version);
+
 struct Module
 {
     const char *name;
     std::vector<Sql> schema;
     std::vector<Method> methods;
+    Upgrade upgrade = nullptr;
 };

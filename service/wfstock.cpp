@@ -1,7 +1,9 @@
 #include "wfstock.h"
 
+#include "amount.h"
 #include "pagedquery.h"
 #include "wfenlei.h"
+#include "wmoney.h"
 #include "wreport.h"
 #include "wspbaselog.h"
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace wfstock {
@@ -84,8 +87,8 @@ struct Document
     std::string date;
     std::string texts[HeaderCount];
     std::string maker; // display name of the user who saves
-    double total = 0;
-    double profit = 0;
+    amount::Cents total = 0;
+    amount::Cents profit = 0;
     std::vector<Line> lines;
 };
 
@@ -120,10 +123,13 @@ int stockFactor(const std::string &side)
     return side == "ck" ? -1 : 1;
 }
 
-// The stock log's reason for what a document's save, change or deletion moved: "出库单ck12修改".
-std::string stockReason(const std::string &side, const std::string &fno, const char *action)
+// The stock log's reason for what a document's save, change or deletion moved, naming the
+// document by the number the user sees ("出库单20261217-105412修改"), or by the service's
+// number when it has none.
+std::string stockReason(const std::string &side, const std::string &fdh, const std::string &fno,
+                        const char *action)
 {
-    return std::string(side == "ck" ? "出库单" : "入库单") + fno + action;
+    return std::string(side == "ck" ? "出库单" : "入库单") + (fdh.empty() ? fno : fdh) + action;
 }
 
 bool mayWrite(const Caller &caller, const std::string &side)
@@ -240,14 +246,29 @@ std::optional<Document> readDocument(const Request &request, std::string &refusa
     doc.maker = reply::cleanText(request.field("fname"));
     if (doc.maker.empty())
         doc.maker = request.caller.name;
-    const bool total = decimal(request.field("fmoney"), doc.total);
-    if (!total || !decimal(request.field("flirun"), doc.profit)) {
-        refusal = total ? "利润必须是数字" : "合计金额必须是数字";
-        return std::nullopt;
-    }
-    if (tooManyDigits(request.field("fmoney")) || tooManyDigits(request.field("flirun"))) {
-        refusal = tooManyDigitsRefusal(tooManyDigits(request.field("fmoney")) ? "合计金额" : "利润");
-        return std::nullopt;
+    // Money is kept with two decimals.
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        amount::Cents &cents;
+    } amounts[] = {{"fmoney", "合计金额", doc.total}, {"flirun", "利润", doc.profit}};
+    for (const auto &a : amounts) {
+        double typed = 0;
+        if (!decimal(request.field(a.name), typed)) {
+            refusal = std::string(a.caption) + "必须是数字";
+            return std::nullopt;
+        }
+        if (tooManyDigits(request.field(a.name))) {
+            refusal = tooManyDigitsRefusal(a.caption);
+            return std::nullopt;
+        }
+        const std::optional<amount::Cents> cents = amount::parse(wfenlei::trimBlanks(request.field(a.name)));
+        if (!cents) {
+            refusal = amount::tooLargeRefusal(a.caption);
+            return std::nullopt;
+        }
+        a.cents = *cents;
     }
     std::optional<std::vector<Line>> lines = readLines(request.field("sinfo"), refusal);
     if (!lines)
@@ -256,30 +277,49 @@ std::optional<Document> readDocument(const Request &request, std::string &refusa
     return doc;
 }
 
-// What a stored document's lines moved goes back onto (factor -1) or off (1) the stock,
-// logged with `reason` in the stock change log.
+// What a stored document's lines moved goes back onto (factor -1) or off (1) the stock of
+// the products they were saved for, logged with `reason` in the stock change log.
 void moveStock(Database &db, std::int64_t ledger, std::int64_t doc, int factor, const std::string &reason,
                const std::string &user)
 {
     wspbaselog::logDocumentMove(db, ledger, doc, factor, reason, user);
     db.run(R"(UPDATE spbase
               SET b_kunum = b_kunum + ?3 * (SELECT SUM(s.d_spnum) FROM stock s
-                                            WHERE s.doc = ?2 AND s.d_spno = spbase.b_spno)
-              WHERE ledger = ?1 AND b_spno IN (SELECT d_spno FROM stock WHERE doc = ?2 AND d_spno <> ''))",
+                                            WHERE s.doc = ?2 AND s.spid = spbase.id)
+              WHERE ledger = ?1 AND id IN (SELECT spid FROM stock WHERE doc = ?2))",
            ledger, doc, std::int64_t(factor));
 }
 
-void storeLines(Database &db, std::int64_t ledger, std::int64_t doc, const std::vector<Line> &lines)
+// The product each number of a stored document's lines was saved for.
+using LineProducts = std::unordered_map<std::string, std::int64_t>;
+
+LineProducts lineProducts(Database &db, std::int64_t doc)
 {
-    Statement insert =
-        db.query(R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_other1, d_spdw,
-                                       d_other2, d_other3, d_spnum, d_spprice, d_spmoney, d_cbprice, d_cbmoney)
-                    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+    LineProducts products;
+    Statement rows = db.query("SELECT d_spno, spid FROM stock WHERE doc = ? AND spid IS NOT NULL", doc);
+    while (rows.next())
+        products.emplace(rows.text(0), rows.integer(1));
+    return products;
+}
+
+// Each line belongs to the product its number names: in a changed document the product
+// it was saved for (which may have been renumbered since), else the product that has the
+// number now. A line whose number names no product moves no stock.
+void storeLines(Database &db, std::int64_t ledger, std::int64_t doc, const std::vector<Line> &lines,
+                const LineProducts &saved = {})
+{
+    Statement insert = db.query(
+        R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_other1, d_spdw, d_other2,
+                              d_other3, d_spnum, d_spprice, d_spmoney, d_cbprice, d_cbmoney, spid)
+           VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15,
+                   COALESCE(NULLIF(?16, 0), (SELECT id FROM spbase WHERE ledger = ?1 AND b_spno = ?4 AND ?4 <> ''))))");
     std::int64_t position = 0;
     for (const Line &l : lines) {
+        const auto product = saved.find(l.texts[0]);
         insert.bindAll(ledger, doc, ++position, l.texts[0], l.texts[1], l.texts[2], l.texts[3], l.texts[4],
                        l.texts[5], l.texts[6], std::to_string(l.numbers[0]), std::to_string(l.numbers[1]),
-                       std::to_string(l.numbers[2]), std::to_string(l.numbers[3]), std::to_string(l.cost()));
+                       std::to_string(l.numbers[2]), std::to_string(l.numbers[3]), std::to_string(l.cost()),
+                       product == saved.end() ? std::int64_t(0) : product->second);
         insert.next();
         insert.reset();
     }
@@ -290,11 +330,15 @@ void storeLines(Database &db, std::int64_t ledger, std::int64_t doc, const std::
 void storeMoney(Database &db, std::int64_t ledger, const std::string &fno, const Document &d,
                 const std::string &user)
 {
+    Statement before = db.query("SELECT fcom FROM money WHERE ledger = ? AND fno = ?", ledger, fno);
+    const std::optional<std::string> oldParty = before.next() ? std::optional(before.text(0)) : std::nullopt;
     db.run(R"(INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, fuser, fname)
               VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)
               ON CONFLICT (ledger, fno) DO UPDATE
               SET fdh = excluded.fdh, fcom = excluded.fcom, fdate = excluded.fdate, fmoney = excluded.fmoney)",
-           ledger, fno, d.side, d.texts[0], d.texts[1], d.date, std::to_string(d.total), user, d.maker);
+           ledger, fno, d.side, d.texts[0], d.texts[1], d.date, amount::text(d.total), user, d.maker);
+    if (oldParty && *oldParty != d.texts[1])
+        wmoney::receiptsFollowParty(db, ledger, fno, *oldParty);
 }
 
 Json saved(Request &request, const char *marker, const std::string &fno, const std::string &side)
@@ -315,16 +359,17 @@ struct Stored
     std::string side;
     std::string user;
     std::string date;
+    std::string fdh;
 };
 
 std::optional<Stored> findDocument(Request &request)
 {
     Statement row =
-        request.db.query("SELECT id, ftype, fuser, fdate FROM fstock WHERE ledger = ? AND fno = ?",
+        request.db.query("SELECT id, ftype, fuser, fdate, fdh FROM fstock WHERE ledger = ? AND fno = ?",
                          request.caller.ledger, request.field("fno"));
     if (request.field("fno").empty() || !row.next())
         return std::nullopt;
-    return Stored{row.integer(0), row.text(1), row.text(2), row.text(3)};
+    return Stored{row.integer(0), row.text(1), row.text(2), row.text(3), row.text(4)};
 }
 
 } // namespace
@@ -343,14 +388,15 @@ Json kucuninsert(Request &request)
                                   fother1, fother2, fother3, fmoney, flirun, fuser, fname)
               VALUES (?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
            ledger, d->side, d->texts[0], d->date, d->texts[1], d->texts[2], d->texts[3], d->texts[4],
-           d->texts[5], d->texts[6], d->texts[7], std::to_string(d->total), std::to_string(d->profit),
+           d->texts[5], d->texts[6], d->texts[7], amount::text(d->total), amount::text(d->profit),
            request.caller.login, d->maker);
     const std::int64_t id = db.lastInsertId();
     // The number is the side and the row id: unique, and never reused after a deletion.
     const std::string fno = d->side + std::to_string(id);
     db.run("UPDATE fstock SET fno = ? WHERE id = ?", fno, id);
     storeLines(db, ledger, id, d->lines);
-    moveStock(db, ledger, id, stockFactor(d->side), stockReason(d->side, fno, "保存"), request.caller.login);
+    moveStock(db, ledger, id, stockFactor(d->side), stockReason(d->side, d->texts[0], fno, "保存"),
+              request.caller.login);
     storeMoney(db, ledger, fno, *d, request.caller.login);
     return saved(request, "add", fno, d->side);
 }
@@ -372,16 +418,22 @@ Json kucunupdate(Request &request)
     const std::int64_t ledger = caller.ledger;
     Database &db = request.db;
     const std::string &fno = request.field("fno");
-    moveStock(db, ledger, old->id, -stockFactor(old->side), stockReason(old->side, fno, "修改前"),
+    // What was received or paid against the document stays: its total cannot fall below it.
+    const amount::Cents settled = wmoney::settledOf(db, ledger, fno);
+    if (d->total < settled)
+        return reply::failed(wmoney::belowSettledRefusal(settled));
+    moveStock(db, ledger, old->id, -stockFactor(old->side), stockReason(old->side, old->fdh, fno, "修改前"),
               caller.login);
+    const LineProducts products = lineProducts(db, old->id);
     db.run("DELETE FROM stock WHERE doc = ?", old->id);
     db.run(R"(UPDATE fstock SET fdh = ?, fdate = ?, fcom = ?, fpeople = ?, ftel = ?, faddress = ?,
                                 fother1 = ?, fother2 = ?, fother3 = ?, fmoney = ?, flirun = ?
               WHERE id = ?)",
            d->texts[0], d->date, d->texts[1], d->texts[2], d->texts[3], d->texts[4], d->texts[5], d->texts[6],
-           d->texts[7], std::to_string(d->total), std::to_string(d->profit), old->id);
-    storeLines(db, ledger, old->id, d->lines);
-    moveStock(db, ledger, old->id, stockFactor(d->side), stockReason(d->side, fno, "修改"), caller.login);
+           d->texts[7], amount::text(d->total), amount::text(d->profit), old->id);
+    storeLines(db, ledger, old->id, d->lines, products);
+    moveStock(db, ledger, old->id, stockFactor(d->side), stockReason(d->side, d->texts[0], fno, "修改"),
+              caller.login);
     storeMoney(db, ledger, fno, *d, old->user);
     return saved(request, "edit", fno, d->side);
 }
@@ -402,7 +454,7 @@ Json remove(Request &request)
     // header, and the receivable or payable with its receipts or payments.
     Database &db = request.db;
     moveStock(db, caller.ledger, old->id, -stockFactor(old->side),
-              stockReason(old->side, request.field("fno"), "删除"), caller.login);
+              stockReason(old->side, old->fdh, request.field("fno"), "删除"), caller.login);
     db.run("DELETE FROM money WHERE ledger = ? AND fno = ?", caller.ledger, request.field("fno"));
     db.run("DELETE FROM fstock WHERE id = ?", old->id);
     return reply::done("del");
@@ -455,7 +507,9 @@ Json getlistfno(Request &request)
 
 // The newest purchase prices of one product number, of every supplier or ("isgys"
 // "yes") only of the supplier `d_com`, where an empty `d_com` is the documents that
-// name none. A line without a number is no product of its own: it has no history.
+// name none. A product's lines count under the number it has now, whatever number they
+// were saved with; a line of no product counts under its own. A line without a number
+// is no product of its own: it has no history.
 Json gethistory(Request &request)
 {
     if (!mayWrite(request.caller, "rk"))
@@ -464,8 +518,9 @@ Json gethistory(Request &request)
     const bool ownSupplier = request.field("isgys") == "yes";
     Statement rows =
         request.db.query(R"(SELECT f.fdate, s.d_spprice FROM stock s JOIN fstock f ON f.id = s.doc
-                                         WHERE s.ledger = ?1 AND f.ftype = 'rk' AND s.d_spno = ?2
-                                               AND ?2 <> '' AND (?3 = 0 OR f.fcom = ?4)
+                                         WHERE f.ftype = 'rk' AND ?2 <> '' AND (?3 = 0 OR f.fcom = ?4)
+                                               AND (s.spid = (SELECT id FROM spbase WHERE ledger = ?1 AND b_spno = ?2)
+                                                    OR (s.ledger = ?1 AND s.d_spno = ?2 AND s.spid IS NULL))
                                          ORDER BY f.fdate DESC, s.id DESC LIMIT ?5)",
                          request.caller.ledger, spno, std::int64_t(ownSupplier), request.field("d_com"),
                          std::int64_t(HistoryRows));
@@ -479,6 +534,25 @@ Json gethistory(Request &request)
     Json data = reply::done(text::Loaded);
     data["items"] = std::move(items);
     return data;
+}
+
+void upgrade(Database &db, int version)
+{
+    if (version < 1) {
+        // Lines found their product by its number's text, which a renumbered product no longer has.
+        if (!db.hasColumn("stock", "spid")) {
+            db.exec("ALTER TABLE stock ADD COLUMN spid INTEGER");
+            db.exec(R"(UPDATE stock SET spid = (SELECT p.id FROM spbase p
+                                                WHERE p.ledger = stock.ledger AND p.b_spno = stock.d_spno)
+                       WHERE d_spno <> '')");
+            db.exec("DROP INDEX IF EXISTS stock_doc_product");
+        }
+        db.exec(R"(UPDATE fstock SET fmoney = ROUND(fmoney, 2), flirun = ROUND(flirun, 2);
+                   UPDATE money SET fmoney = ROUND(fmoney, 2))");
+    }
+    // The stock moves sum a document's lines by product; the in-use check asks for a product's lines.
+    db.exec(R"(CREATE INDEX IF NOT EXISTS stock_doc_product_id ON stock(doc, spid);
+               CREATE INDEX IF NOT EXISTS stock_product_id ON stock(spid))");
 }
 
 } // namespace
@@ -526,10 +600,9 @@ const Module &module()
                    d_spprice REAL NOT NULL,
                    d_spmoney REAL NOT NULL,
                    d_cbprice REAL NOT NULL DEFAULT 0,
-                   d_cbmoney REAL NOT NULL DEFAULT 0))",
+                   d_cbmoney REAL NOT NULL DEFAULT 0,
+                   spid INTEGER))",
             R"(CREATE INDEX IF NOT EXISTS stock_doc ON stock(doc, position))",
-            // The stock moves sum a document's lines by product: without it every product re-reads them all.
-            R"(CREATE INDEX IF NOT EXISTS stock_doc_product ON stock(doc, d_spno))",
             R"(CREATE INDEX IF NOT EXISTS stock_product ON stock(ledger, d_spno))",
             // Receivables ("ck" documents, "ys" by hand) and payables ("rk", "yf"):
             // `fno` links a document's record and the receipts or payments against it.
@@ -559,6 +632,7 @@ const Module &module()
             // The inbound lines' prices, read from this module's tables.
             {"Wstock.gethistory", Access::Token, gethistory},
         },
+        upgrade,
     };
     return wfstock;
 }

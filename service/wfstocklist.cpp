@@ -1,5 +1,6 @@
 #include "wfstocklist.h"
 
+#include "amount.h"
 #include "pagedquery.h"
 #include "wspbaselog.h"
 
@@ -53,7 +54,7 @@ bool maySee(const Caller &caller, const std::string &side)
     "        OR f.fother3 LIKE ?13 ESCAPE '\\' OR f.fname LIKE ?13 ESCAPE '\\')"
 
 const Sql DocumentTotal =
-    "SELECT COUNT(*), TOTAL(fmoney) FROM (" DOCUMENT_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
+    "SELECT COUNT(*), " AMOUNT_SUM("fmoney") " FROM (" DOCUMENT_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
 const Sql DocumentPage =
     "SELECT h.fno, h.fdh, h.fcom, h.fpeople, h.ftel, h.faddress, h.fother1, h.fother2,"
     "       h.fother3, h.fdate, h.fmoney, h.flirun, COALESCE(m.fskmoney, 0), h.fname, h.fuser"
@@ -180,17 +181,26 @@ const DemoProduct DemoProducts[] = {
     {"100006", "洗洁精", "1.29kg", "瓶", 12.9, 7.5, 7.8},
 };
 
+// A demo amount as a save keeps it, with two decimals.
+std::string centsText(double value)
+{
+    return amount::text(std::llround(value * 100));
+}
+
 // Moves a demo product's stock as a save would, with its line in the stock log dated `when`.
 void moveDemoStock(Database &db, std::int64_t ledger, const DemoProduct &product, double delta,
                    const std::string &reason, const std::string &login, const std::string &when)
 {
     Statement stock =
-        db.query("SELECT b_kunum FROM spbase WHERE ledger = ? AND b_spno = ?", ledger, product.spno);
-    const std::string old = stock.next() ? stock.text(0) : "0";
+        db.query("SELECT b_kunum, id FROM spbase WHERE ledger = ? AND b_spno = ?", ledger, product.spno);
+    if (!stock.next())
+        return;
+    const std::string old = stock.text(0);
     const std::string now = std::to_string(std::strtod(old.c_str(), nullptr) + delta);
-    wspbaselog::logChange(db, ledger, {product.spno, product.name, product.spxh, product.spdw, old, now},
-                          reason, login, when);
-    db.run("UPDATE spbase SET b_kunum = ? WHERE ledger = ? AND b_spno = ?", now, ledger, product.spno);
+    wspbaselog::logChange(
+        db, ledger, {stock.integer(1), product.spno, product.name, product.spxh, product.spdw, old, now},
+        reason, login, when);
+    db.run("UPDATE spbase SET b_kunum = ? WHERE id = ?", now, stock.integer(1));
 }
 
 const char *const DemoCustomers[] = {"华联超市", "张记便利店", "李四"};
@@ -229,8 +239,8 @@ void seedDocument(Database &db, std::int64_t ledger, const std::string &login, c
     }
     db.run(R"(INSERT INTO fstock (ledger, fno, ftype, fdh, fdate, fcom, fother1, fmoney, flirun, fuser, fname)
               VALUES (?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-           ledger, side, fdh, date, party, outbound ? DemoDelivery[serial % 2] : "", std::to_string(total),
-           std::to_string(total - cost), login, name);
+           ledger, side, fdh, date, party, outbound ? DemoDelivery[serial % 2] : "", centsText(total),
+           centsText(total - cost), login, name);
     const std::int64_t id = db.lastInsertId();
     const std::string fno = side + std::to_string(id);
     db.run("UPDATE fstock SET fno = ? WHERE id = ?", fno, id);
@@ -238,8 +248,9 @@ void seedDocument(Database &db, std::int64_t ledger, const std::string &login, c
     for (const Line &l : lines) {
         db.run(
             R"(INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spxh, d_spdw, d_spnum, d_spprice,
-                                     d_spmoney, d_cbprice, d_cbmoney)
-                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+                                     d_spmoney, d_cbprice, d_cbmoney, spid)
+                  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,
+                          (SELECT id FROM spbase WHERE ledger = ?1 AND b_spno = ?4)))",
             ledger, id, ++position, l.product->spno, l.product->name, l.product->spxh, l.product->spdw,
             std::to_string(l.quantity), std::to_string(l.price), std::to_string(l.quantity * l.price),
             std::to_string(outbound ? l.product->cost : 0),
@@ -252,11 +263,11 @@ void seedDocument(Database &db, std::int64_t ledger, const std::string &login, c
             quantity += l.product == &p ? l.quantity : 0;
         if (quantity != 0)
             moveDemoStock(db, ledger, p, outbound ? -quantity : quantity,
-                          (outbound ? "出库单" : "入库单") + fno + "保存", login, when);
+                          (outbound ? "出库单" : "入库单") + fdh + "保存", login, when);
     }
     db.run(R"(INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fskmoney, fuser, fname)
               VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?))",
-           ledger, fno, side, fdh, party, date, std::to_string(total), login, name);
+           ledger, fno, side, fdh, party, date, centsText(total), login, name);
 }
 
 } // namespace
@@ -268,9 +279,10 @@ void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const
     // The products' initial stock opens their stock log, so that the log adds up.
     for (const DemoProduct &p : DemoProducts) {
         Statement stock =
-            db.query("SELECT b_kunum FROM spbase WHERE ledger = ? AND b_spno = ?", ledger, p.spno);
+            db.query("SELECT b_kunum, id FROM spbase WHERE ledger = ? AND b_spno = ?", ledger, p.spno);
         if (stock.next())
-            wspbaselog::logChange(db, ledger, {p.spno, p.name, p.spxh, p.spdw, "0", stock.text(0)},
+            wspbaselog::logChange(db, ledger,
+                                  {stock.integer(1), p.spno, p.name, p.spxh, p.spdw, "0", stock.text(0)},
                                   "新增商品", login, dayText(Days + 1, "%Y-%m-%d %H:%M:%S"));
     }
     int serial = 0;

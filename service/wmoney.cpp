@@ -1,5 +1,6 @@
 #include "wmoney.h"
 
+#include "amount.h"
 #include "pagedquery.h"
 #include "wfenlei.h"
 #include "wreport.h"
@@ -35,40 +36,28 @@ const char DocumentMade[] = "该条记录，由出入库单自动生成，不能
 const char DocumentMadeTail[] = "，需要在出入库单管理里面，";
 } // namespace text
 
-// Amounts are doubles that hold 15 significant digits: sums and comparisons are made
-// on the 15-digit value, so 0.1 + 0.2 settles a receivable of 0.3 and no float noise
-// piles up in the amount received so far.
-double rounded(double value)
+// Amounts are whole cents (amount.h): 0.1 + 0.2 settles a receivable of 0.3, and a
+// record of 999.99 takes no receipt of 0.004 once settled.
+amount::Cents storedAmount(const Statement &row, int column)
 {
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.15g", value);
-    return std::strtod(digits, nullptr);
+    return amount::fromStored(row.text(column));
 }
 
-std::string amountText(double value)
-{
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.15g", rounded(value));
-    return digits;
-}
-
-double storedAmount(const Statement &row, int column)
-{
-    return std::strtod(row.text(column).c_str(), nullptr);
-}
-
-// An amount as typed; sets `refusal` when it is no decimal number or holds more digits
-// than a double keeps.
-double readAmount(const std::string &typed, const char *&refusal)
+// An amount as typed, in cents; sets `refusal` when it is no decimal number or holds more
+// digits than the service keeps.
+amount::Cents readAmount(const std::string &typed, std::string &refusal)
 {
     const std::string_view text = wfenlei::trimBlanks(typed);
+    const std::optional<amount::Cents> cents = amount::parse(text);
     if (text.empty())
         refusal = text::NoAmount;
     else if (!wfenlei::isDecimalText(text))
         refusal = text::BadAmount;
     else if (wfenlei::significantDigits(text) > wfenlei::MaxSignificantDigits)
         refusal = text::TooManyDigits;
-    return refusal ? 0 : std::strtod(std::string(text).c_str(), nullptr);
+    else if (!cents)
+        refusal = amount::tooLargeRefusal("金额");
+    return refusal.empty() ? *cents : 0;
 }
 
 bool isSide(const std::string &side)
@@ -137,22 +126,23 @@ struct Record
     std::string origin;
     std::string user;
     std::string date;
-    double amount = 0;
-    double settled = 0;
+    amount::Cents amount = 0;
+    amount::Cents settled = 0;
+    std::string party;
 
     std::string side() const { return sideOf(origin); }
-    double outstanding() const { return rounded(amount - settled); }
+    amount::Cents outstanding() const { return amount - settled; }
 };
 
 std::optional<Record> findRecord(Request &request, std::int64_t id)
 {
     Statement row = request.db.query(
-        "SELECT id, fno, ftype, fuser, fdate, fmoney, fskmoney FROM money WHERE ledger = ? AND id = ?",
+        "SELECT id, fno, ftype, fuser, fdate, fmoney, fskmoney, fcom FROM money WHERE ledger = ? AND id = ?",
         request.caller.ledger, id);
     if (!row.next())
         return std::nullopt;
-    return Record{row.integer(0), row.text(1),          row.text(2),         row.text(3),
-                  row.text(4),    storedAmount(row, 5), storedAmount(row, 6)};
+    return Record{row.integer(0), row.text(1),          row.text(2),          row.text(3),
+                  row.text(4),    storedAmount(row, 5), storedAmount(row, 6), row.text(7)};
 }
 
 std::optional<Record> findRecord(Request &request)
@@ -192,7 +182,7 @@ struct RecordInput
 {
     std::array<std::string, std::size(RecordTexts)> texts;
     std::string date;
-    double amount = 0;
+    amount::Cents amount = 0;
 };
 
 std::optional<RecordInput> readRecord(const Request &request, std::string &refusal)
@@ -202,19 +192,16 @@ std::optional<RecordInput> readRecord(const Request &request, std::string &refus
     if (!texts)
         return std::nullopt;
     RecordInput input{std::move(*texts), request.field("fdate"), 0};
-    const char *problem = nullptr;
     if (wfenlei::trimBlanks(input.texts[0]).empty())
-        problem = text::NoName;
+        refusal = text::NoName;
     else if (wfenlei::trimBlanks(input.texts[2]).empty())
-        problem = text::NoClass;
+        refusal = text::NoClass;
     else if (!pagedquery::isDate(input.date))
-        problem = text::BadDate;
+        refusal = text::BadDate;
     else
-        input.amount = readAmount(request.field("fmoney"), problem);
-    if (problem) {
-        refusal = problem;
+        input.amount = readAmount(request.field("fmoney"), refusal);
+    if (!refusal.empty())
         return std::nullopt;
-    }
     return input;
 }
 
@@ -234,7 +221,7 @@ Json ysyfinsert(Request &request)
                                          fskmoney, fuser, fname)
                       VALUES (?, '', ?, ?, ?, ?, ?, ?, ?, 0, ?, ?))",
                    ledger, side, in->texts[0], in->texts[1], in->texts[2], in->texts[3], in->date,
-                   amountText(in->amount), request.caller.login, makerName(request));
+                   amount::text(in->amount), request.caller.login, makerName(request));
     const std::int64_t id = request.db.lastInsertId();
     // The side and the row id: no document number ("ck…", "rk…") can take it.
     request.db.run("UPDATE money SET fno = ? WHERE id = ?", side + std::to_string(id), id);
@@ -258,12 +245,14 @@ Json ysyfupdate(Request &request)
     if (!in)
         return reply::failed(refusal);
     // What was received or paid already stays; the amount cannot fall below it.
-    if (rounded(in->amount) < rounded(old->settled))
-        return reply::failed(text::BelowSettled + amountText(old->settled));
+    if (in->amount < old->settled)
+        return reply::failed(belowSettledRefusal(old->settled));
     request.db.run(R"(UPDATE money SET fcom = ?, fdh = ?, ysyfclass = ?, ysyftitle = ?, fdate = ?, fmoney = ?
                       WHERE id = ?)",
-                   in->texts[0], in->texts[1], in->texts[2], in->texts[3], in->date, amountText(in->amount),
+                   in->texts[0], in->texts[1], in->texts[2], in->texts[3], in->date, amount::text(in->amount),
                    old->id);
+    if (in->texts[0] != old->party)
+        receiptsFollowParty(request.db, request.caller.ledger, old->fno, old->party);
     return changed("edit", old->id);
 }
 
@@ -299,7 +288,7 @@ struct ReceiptInput
 {
     std::array<std::string, std::size(ReceiptTexts)> texts;
     std::string date;
-    double amount = 0;
+    amount::Cents amount = 0;
 };
 
 std::optional<ReceiptInput> readReceipt(const Request &request, std::string &refusal)
@@ -309,18 +298,15 @@ std::optional<ReceiptInput> readReceipt(const Request &request, std::string &ref
     if (!texts)
         return std::nullopt;
     ReceiptInput input{std::move(*texts), request.field("mdate"), 0};
-    const char *problem = nullptr;
-    input.amount = readAmount(request.field("mmoney"), problem);
-    if (!problem && input.amount <= 0)
-        problem = text::NotPositive;
-    if (!problem && wfenlei::trimBlanks(input.texts[1]).empty())
-        problem = text::NoParty;
-    if (!problem && !pagedquery::isDate(input.date))
-        problem = text::BadDate;
-    if (problem) {
-        refusal = problem;
+    input.amount = readAmount(request.field("mmoney"), refusal);
+    if (refusal.empty() && input.amount <= 0)
+        refusal = text::NotPositive;
+    if (refusal.empty() && wfenlei::trimBlanks(input.texts[1]).empty())
+        refusal = text::NoParty;
+    if (refusal.empty() && !pagedquery::isDate(input.date))
+        refusal = text::BadDate;
+    if (!refusal.empty())
         return std::nullopt;
-    }
     return input;
 }
 
@@ -331,7 +317,7 @@ struct Receipt
     std::string side;
     std::string user;
     std::string date;
-    double amount = 0;
+    amount::Cents amount = 0;
 };
 
 std::optional<Receipt> findReceipt(Request &request)
@@ -348,15 +334,15 @@ std::optional<Receipt> findReceipt(Request &request)
                    row.text(3),    row.text(4),    storedAmount(row, 5)};
 }
 
-void setSettled(Request &request, const Record &record, double settled)
+void setSettled(Request &request, const Record &record, amount::Cents settled)
 {
-    request.db.run("UPDATE money SET fskmoney = ? WHERE id = ?", amountText(settled), record.id);
+    request.db.run("UPDATE money SET fskmoney = ? WHERE id = ?", amount::text(settled), record.id);
 }
 
 // The refusal of a receipt that would settle more than `record` is owed.
-std::string overCeiling(const Record &record, double alreadySettled)
+std::string overCeiling(const Record &record, amount::Cents alreadySettled)
 {
-    return text::OverCeiling + amountText(record.amount - alreadySettled);
+    return text::OverCeiling + amount::text(record.amount - alreadySettled);
 }
 
 Json saved(Request &request, const char *marker, std::int64_t id, const std::string &side)
@@ -384,8 +370,8 @@ Json subinsert(Request &request)
     const std::optional<Record> parent = findParent(request, request.field("mfno"), side);
     if (!parent)
         return reply::failed(text::NoParent);
-    const double settled = rounded(parent->settled + in->amount);
-    if (settled > rounded(parent->amount))
+    const amount::Cents settled = parent->settled + in->amount;
+    if (settled > parent->amount)
         return reply::failed(overCeiling(*parent, parent->settled));
     const auto &t = in->texts;
     // mysyf is what was outstanding before this receipt, as the service knows it.
@@ -393,7 +379,7 @@ Json subinsert(Request &request)
                                             mother1, mother2, mother3, mother4, fuser, fname)
                       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
                    request.caller.ledger, parent->id, t[0], parent->fno, side, t[1], in->date,
-                   amountText(in->amount), amountText(parent->outstanding()), t[2], t[3], t[4], t[5],
+                   amount::text(in->amount), amount::text(parent->outstanding()), t[2], t[3], t[4], t[5],
                    request.caller.login, makerName(request));
     const std::int64_t id = request.db.lastInsertId();
     setSettled(request, *parent, settled);
@@ -418,15 +404,15 @@ Json subupdate(Request &request)
     if (!parent)
         return reply::failed(text::NoParent);
     // The stored amounts decide, never the difference the client sends ("mxmoney").
-    const double others = rounded(parent->settled - old->amount);
-    const double settled = rounded(others + in->amount);
-    if (settled > rounded(parent->amount))
+    const amount::Cents others = parent->settled - old->amount;
+    const amount::Cents settled = others + in->amount;
+    if (settled > parent->amount)
         return reply::failed(overCeiling(*parent, others));
     const auto &t = in->texts;
     request.db.run(R"(UPDATE moneyson SET mno = ?, mcom = ?, mdate = ?, mmoney = ?, mother1 = ?, mother2 = ?,
                                           mother3 = ?, mother4 = ?
                       WHERE id = ?)",
-                   t[0], t[1], in->date, amountText(in->amount), t[2], t[3], t[4], t[5], old->id);
+                   t[0], t[1], in->date, amount::text(in->amount), t[2], t[3], t[4], t[5], old->id);
     setSettled(request, *parent, settled);
     return saved(request, "edit", old->id, old->side);
 }
@@ -458,19 +444,26 @@ using pagedquery::Paging;
 // the settled filter ?19 (0 all, 1 settled, 2 still owed). The CASE lists follow RecordColumns.
 #define RECORD_HITS                                                                                          \
     "SELECT m.id, m.fno, m.fdh, m.fcom, m.fdate, m.fmoney, m.fskmoney, m.ysyftitle, m.ysyfclass, m.fname,"   \
-    "       m.fuser, m.ftype, m.fmoney - m.fskmoney AS owed,"                                                \
-    "       CASE ?3 WHEN 1 THEN m.fcom WHEN 2 THEN m.fmoney WHEN 3 THEN m.fskmoney WHEN 4 THEN m.ysyfclass"  \
-    "               WHEN 5 THEN m.ysyftitle WHEN 6 THEN m.fname END AS x1,"                                  \
-    "       CASE ?8 WHEN 1 THEN m.fcom WHEN 2 THEN m.fmoney WHEN 3 THEN m.fskmoney WHEN 4 THEN m.ysyfclass"  \
-    "               WHEN 5 THEN m.ysyftitle WHEN 6 THEN m.fname END AS x2"                                   \
-    " FROM money m"                                                                                          \
-    " WHERE m.ledger = ?16 AND m.ftype IN (?17, ?18) AND m.fdate BETWEEN ?1 AND ?2"                          \
-    "   AND (?19 = 0 OR (?19 = 1) = (ROUND(m.fmoney - m.fskmoney, 6) <= 0))"                                 \
-    "   AND (?13 = '' OR m.fcom LIKE ?13 ESCAPE '\\' OR m.fdh LIKE ?13 ESCAPE '\\'"                          \
-    "        OR m.ysyftitle LIKE ?13 ESCAPE '\\' OR m.ysyfclass LIKE ?13 ESCAPE '\\' OR m.fname LIKE ?13 "   \
-    "ESCAPE '\\')"
+    "       m.fuser, m.ftype, " AMOUNT_CENTS("m.fmoney") " - " AMOUNT_CENTS(                                 \
+        "m.fskmoney") " AS owed,"                                                                            \
+                      "       CASE ?3 WHEN 1 THEN m.fcom WHEN 2 THEN m.fmoney WHEN 3 THEN m.fskmoney WHEN "  \
+                      "4 THEN m.ysyfclass"                                                                   \
+                      "               WHEN 5 THEN m.ysyftitle WHEN 6 THEN m.fname END AS x1,"                \
+                      "       CASE ?8 WHEN 1 THEN m.fcom WHEN 2 THEN m.fmoney WHEN 3 THEN m.fskmoney WHEN "  \
+                      "4 THEN m.ysyfclass"                                                                   \
+                      "               WHEN 5 THEN m.ysyftitle WHEN 6 THEN m.fname END AS x2"                 \
+                      " FROM money m"                                                                        \
+                      " WHERE m.ledger = ?16 AND m.ftype IN (?17, ?18) AND m.fdate BETWEEN ?1 AND ?2"        \
+                      "   AND (?19 = 0 OR (?19 = 1) = (" AMOUNT_CENTS("m.fmoney") " <= " AMOUNT_CENTS(       \
+                          "m.fskmoney") "))"                                                                 \
+                                        "   AND (?13 = '' OR m.fcom LIKE ?13 ESCAPE '\\' OR m.fdh LIKE ?13 " \
+                                        "ESCAPE '\\'"                                                        \
+                                        "        OR m.ysyftitle LIKE ?13 ESCAPE '\\' OR m.ysyfclass LIKE "   \
+                                        "?13 ESCAPE '\\' OR m.fname LIKE ?13 "                               \
+                                        "ESCAPE '\\')"
 
-const Sql RecordTotal = "SELECT COUNT(*), TOTAL(owed) FROM (" RECORD_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
+const Sql RecordTotal =
+    "SELECT COUNT(*), COALESCE(SUM(owed), 0) / 100.0 FROM (" RECORD_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
 const Sql RecordPage =
     "SELECT fno, fdh, fcom, fdate, fmoney, fskmoney, id, ysyftitle, ysyfclass, fname, fuser,"
     "       ftype FROM (" RECORD_HITS ")"
@@ -508,7 +501,8 @@ const Member RecordMembers[] = {
     "ESCAPE '\\'"                                                                                            \
     "        OR s.mother4 LIKE ?13 ESCAPE '\\' OR s.fname LIKE ?13 ESCAPE '\\')"
 
-const Sql ReceiptTotal = "SELECT COUNT(*), TOTAL(mmoney) FROM (" RECEIPT_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
+const Sql ReceiptTotal =
+    "SELECT COUNT(*), " AMOUNT_SUM("mmoney") " FROM (" RECEIPT_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
 const Sql ReceiptPage =
     "SELECT mcom, mdate, mmoney, id, mother4, mother1, mother2, mother3, mno, fuser, fname,"
     "       mfno, mysyf FROM (" RECEIPT_HITS ")"
@@ -583,6 +577,25 @@ Json getListpagesub(Request &request)
 
 } // namespace
 
+std::int64_t settledOf(Database &db, std::int64_t ledger, const std::string &fno)
+{
+    Statement row = db.query("SELECT fskmoney FROM money WHERE ledger = ? AND fno = ?", ledger, fno);
+    return row.next() ? storedAmount(row, 0) : 0;
+}
+
+std::string belowSettledRefusal(std::int64_t settledCents)
+{
+    return text::BelowSettled + amount::text(settledCents);
+}
+
+void receiptsFollowParty(Database &db, std::int64_t ledger, const std::string &fno,
+                         const std::string &oldParty)
+{
+    db.run(R"(UPDATE moneyson SET mcom = (SELECT fcom FROM money WHERE id = moneyson.parent)
+              WHERE parent = (SELECT id FROM money WHERE ledger = ?1 AND fno = ?2) AND mcom = ?3)",
+           ledger, fno, oldParty);
+}
+
 void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const std::string &name)
 {
     // Two receivables and a payable from before the ledger kept documents.
@@ -611,7 +624,7 @@ void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const
     {
         std::int64_t id;
         std::string fno, side, party, date;
-        double amount;
+        amount::Cents amount;
     };
     std::vector<Settle> settles;
     {
@@ -625,13 +638,13 @@ void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const
     int number = 0;
     for (const Settle &r : settles) {
         const int kind = position++ % 3;
-        std::vector<double> receipts;
+        std::vector<amount::Cents> receipts;
         if (kind == 0)
             receipts = {r.amount};
-        else if (kind == 1)
-            receipts = {rounded(std::floor(r.amount * 0.3)), rounded(std::floor(r.amount * 0.2))};
-        double settled = 0;
-        for (const double paid : receipts) {
+        else if (kind == 1) // whole yuan
+            receipts = {r.amount * 3 / 1000 * 100, r.amount * 2 / 1000 * 100};
+        amount::Cents settled = 0;
+        for (const amount::Cents paid : receipts) {
             if (paid <= 0)
                 continue;
             char mno[32];
@@ -640,13 +653,28 @@ void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const
                 R"(INSERT INTO moneyson (ledger, parent, mno, mfno, mtype, mcom, mdate, mmoney, mysyf, mother1,
                                             mother2, mother3, mother4, fuser, fname)
                       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?))",
-                ledger, r.id, std::string(mno), r.fno, r.side, r.party, r.date, amountText(paid),
-                amountText(r.amount - settled), number % 2 ? "现金" : "银行转账", name, login, name);
-            settled = rounded(settled + paid);
+                ledger, r.id, std::string(mno), r.fno, r.side, r.party, r.date, amount::text(paid),
+                amount::text(r.amount - settled), number % 2 ? "现金" : "银行转账", name, login, name);
+            settled += paid;
         }
-        db.run("UPDATE money SET fskmoney = ? WHERE id = ?", amountText(settled), r.id);
+        db.run("UPDATE money SET fskmoney = ? WHERE id = ?", amount::text(settled), r.id);
     }
 }
+
+namespace {
+
+// Amounts of an older service may have more than two decimals: kept in cents, what was
+// received or paid against a record is the sum of its receipts or payments again.
+void upgrade(Database &db, int version)
+{
+    if (version >= 1)
+        return;
+    db.exec(R"(UPDATE moneyson SET mmoney = ROUND(mmoney, 2), mysyf = ROUND(mysyf, 2);
+               UPDATE money SET fskmoney = ROUND(COALESCE((SELECT SUM(mmoney) FROM moneyson
+                                                           WHERE parent = money.id), 0), 2))");
+}
+
+} // namespace
 
 const Module &module()
 {
@@ -685,6 +713,7 @@ const Module &module()
             {"wmoney.ysyfupdate", Access::Token, ysyfupdate},
             {"Wmoney.ysyfdelete", Access::Token, ysyfdelete},
         },
+        upgrade,
     };
     return wmoney;
 }

@@ -19,6 +19,16 @@ namespace wmoney {
 
 const Module &module();
 
+// What was received or paid so far against the record `fno` (0 when it has none), in cents.
+std::int64_t settledOf(Database &db, std::int64_t ledger, const std::string &fno);
+
+// The refusal of an amount below what was received or paid already.
+std::string belowSettledRefusal(std::int64_t settledCents);
+
+// The receipts or payments of record `fno` that named its party `oldParty` name its party now.
+void receiptsFollowParty(Database &db, std::int64_t ledger, const std::string &fno,
+                         const std::string &oldParty);
+
 // A few hand-made receivables and payables for the demo ledger, and receipts and
 // payments that settle some of its records in full and some in part (after its documents).
 void seedDemo(Database &db, std::int64_t ledger, const std::string &login, const std::string &name);

@@ -202,6 +202,25 @@ Json insert(Request &request)
     return changed("add", request.db.lastInsertId());
 }
 
+// Documents, receivables or payables and receipts or payments name their party, as do a
+// customer's own prices: they follow a renamed party in the same transaction, so that its
+// history stays its own and the in-use check finds what it has.
+void followRename(Request &request, const Party &party, const std::string &name)
+{
+    const std::int64_t ledger = request.caller.ledger;
+    const std::string money = party.type == "ck" ? "ys" : "yf";
+    Database &db = request.db;
+    db.run("UPDATE fstock SET fcom = ? WHERE ledger = ? AND ftype = ? AND fcom = ?", name, ledger, party.type,
+           party.name);
+    db.run("UPDATE money SET fcom = ? WHERE ledger = ? AND ftype IN (?, ?) AND fcom = ?", name, ledger,
+           party.type, money, party.name);
+    db.run("UPDATE moneyson SET mcom = ? WHERE ledger = ? AND mtype = ? AND mcom = ?", name, ledger, money,
+           party.name);
+    if (party.type == "ck")
+        db.run("UPDATE OR REPLACE spbasekh SET kcom = ? WHERE ledger = ? AND kcom = ?", name, ledger,
+               party.name);
+}
+
 Json update(Request &request)
 {
     std::optional<Party> party = findParty(request);
@@ -219,11 +238,8 @@ Json update(Request &request)
         "UPDATE people SET pname = ?, pclass = ?, ppeople = ?, ptel = ?, paddress = ?, pother1 = ?,"
         " pother2 = ? WHERE ledger = ? AND id = ?",
         v[0], v[1], v[2], v[3], v[4], v[5], v[6], request.caller.ledger, party->id);
-    // Customer prices are kept by the customer's name: they follow a renamed customer.
-    if (party->type == "ck" && v[0] != party->name) {
-        request.db.run("UPDATE OR REPLACE spbasekh SET kcom = ? WHERE ledger = ? AND kcom = ?", v[0],
-                       request.caller.ledger, party->name);
-    }
+    if (v[0] != party->name)
+        followRename(request, *party, v[0]);
     return changed("edit", party->id);
 }
 

@@ -145,12 +145,12 @@ void bindProduct(Statement &insert, std::int64_t ledger, const Product &p, const
 }
 
 // A new product's stock enters the stock log, so that the log adds up to the stock.
-void logInitialStock(Database &db, std::int64_t ledger, const Product &p, const char *reason,
+void logInitialStock(Database &db, std::int64_t ledger, std::int64_t id, const Product &p, const char *reason,
                      const std::string &user)
 {
     if (std::strtod(p.numbers[3].c_str(), nullptr) == 0)
         return;
-    wspbaselog::logChange(db, ledger, {p.texts[0], p.texts[1], p.texts[2], p.texts[4], "0", p.numbers[3]},
+    wspbaselog::logChange(db, ledger, {id, p.texts[0], p.texts[1], p.texts[2], p.texts[4], "0", p.numbers[3]},
                           reason, user);
 }
 
@@ -181,7 +181,7 @@ Json insert(Request &request)
     bindProduct(row, ledger, *p, request.caller.login);
     row.next();
     const std::int64_t id = request.db.lastInsertId();
-    logInitialStock(request.db, ledger, *p, "新增商品", request.caller.login);
+    logInitialStock(request.db, ledger, id, *p, "新增商品", request.caller.login);
     Json data = reply::done("保存成功");
     data["id"] = std::to_string(id);
     data["fuser"] = request.caller.login;
@@ -337,7 +337,8 @@ Json getlist(Request &request)
     return data;
 }
 
-// A product that documents use stays: their lines and the stock log name it.
+// A product that documents use stays: their lines moved its stock. Its stock log stays too,
+// under the texts logged, and lets go of its id, which SQLite may give to the next product.
 Json remove(Request &request)
 {
     const Caller &caller = request.caller;
@@ -351,9 +352,9 @@ Json remove(Request &request)
     const std::string spno = row.text(0);
     if (!mayChange(caller, row.text(1)))
         return reply::failed(text::OwnRowsOnly);
-    if (request.db.query("SELECT 1 FROM stock WHERE ledger = ? AND d_spno = ? LIMIT 1", caller.ledger, spno)
-            .next())
+    if (request.db.query("SELECT 1 FROM stock WHERE spid = ? LIMIT 1", *id).next())
         return reply::failed(text::InUse);
+    request.db.run("UPDATE spbaselog SET spid = NULL WHERE spid = ?", *id);
     request.db.run("DELETE FROM spbase WHERE ledger = ? AND id = ?", caller.ledger, *id);
     request.db.run("DELETE FROM spbasekh WHERE ledger = ? AND b_spno = ?", caller.ledger, spno);
     return reply::done("del");
@@ -440,7 +441,7 @@ Json impexcel(Request &request)
         bindProduct(insert, caller.ledger, p, caller.login);
         insert.next();
         insert.reset();
-        logInitialStock(request.db, caller.ledger, p, "Excel导入", caller.login);
+        logInitialStock(request.db, caller.ledger, request.db.lastInsertId(), p, "Excel导入", caller.login);
     }
     Json data = reply::done("add");
     data["count"] = products->size();

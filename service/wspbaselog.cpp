@@ -54,21 +54,28 @@ Json insert(Request &request)
     const std::string reason = reply::cleanText(request.field("pother"));
     if (wfenlei::characterCount(reason) > MaxReasonLength)
         return reply::failed(text::ReasonTooLong);
-    const Change change{product.text(0), product.text(1), product.text(2),
-                        product.text(3), product.text(4), *newStock};
+    const Change change{
+        *id, product.text(0), product.text(1), product.text(2), product.text(3), product.text(4), *newStock};
     logChange(request.db, ledger, change, reason, request.caller.login);
     request.db.run("UPDATE spbase SET b_kunum = ? WHERE ledger = ? AND id = ?", *newStock, ledger, *id);
     return reply::done(text::Edited);
 }
 
 // The log's rows: ?1..?15 as pagedquery says, ?16 the ledger. The CASE lists follow LogColumns.
+// A row names its product as the product is called now, so that a renumbered product's rows
+// stay under its number; the texts logged stand for a product that is gone.
+#define LOG_ROWS                                                                                             \
+    "SELECT l.id, l.ledger, l.pdatetime, COALESCE(p.b_spno, l.pspno) AS pspno,"                              \
+    "       COALESCE(p.b_spname, l.pspname) AS pspname, COALESCE(p.b_spxh, l.pspxh) AS pspxh,"               \
+    "       COALESCE(p.b_spdw, l.pspdw) AS pspdw, l.poldstock, l.pnewstock, l.pother, l.fuser"               \
+    " FROM spbaselog l LEFT JOIN spbase p ON p.id = l.spid"
 #define LOG_HITS                                                                                             \
     "SELECT id, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock, pother, fuser,"               \
     "       CASE ?3 WHEN 1 THEN pspno WHEN 2 THEN pspname WHEN 3 THEN pspxh WHEN 4 THEN pother"              \
     "               WHEN 5 THEN fuser WHEN 6 THEN poldstock WHEN 7 THEN pnewstock END AS x1,"                \
     "       CASE ?8 WHEN 1 THEN pspno WHEN 2 THEN pspname WHEN 3 THEN pspxh WHEN 4 THEN pother"              \
     "               WHEN 5 THEN fuser WHEN 6 THEN poldstock WHEN 7 THEN pnewstock END AS x2"                 \
-    " FROM spbaselog"                                                                                        \
+    " FROM (" LOG_ROWS ")"                                                                                   \
     " WHERE ledger = ?16 AND substr(pdatetime, 1, 10) BETWEEN ?1 AND ?2"                                     \
     "   AND (?13 = '' OR pspno LIKE ?13 ESCAPE '\\' OR pspname LIKE ?13 ESCAPE '\\'"                         \
     "        OR pspxh LIKE ?13 ESCAPE '\\' OR pother LIKE ?13 ESCAPE '\\' OR fuser LIKE ?13 ESCAPE '\\')"
@@ -114,30 +121,42 @@ Json getlist(Request &request)
     return data;
 }
 
+// Rows of an older service named their product by its number only.
+void upgrade(Database &db, int version)
+{
+    if (version < 1 && !db.hasColumn("spbaselog", "spid")) {
+        db.exec("ALTER TABLE spbaselog ADD COLUMN spid INTEGER");
+        db.exec(R"(UPDATE spbaselog SET spid = (SELECT p.id FROM spbase p
+                                                 WHERE p.ledger = spbaselog.ledger AND p.b_spno = spbaselog.pspno))");
+    }
+    // Deleting a product finds its rows here, to let go of its id.
+    db.exec("CREATE INDEX IF NOT EXISTS spbaselog_product ON spbaselog(spid)");
+}
+
 } // namespace
 
 void logChange(Database &db, std::int64_t ledger, const Change &change, const std::string &reason,
                const std::string &user, const std::string &when)
 {
     db.run(R"(INSERT INTO spbaselog (ledger, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock,
-                                     pother, fuser)
+                                     pother, fuser, spid)
               VALUES (?, COALESCE(NULLIF(?, ''), datetime('now', 'localtime')), ?, ?, ?, ?, CAST(? AS REAL),
-                      CAST(? AS REAL), ?, ?))",
+                      CAST(? AS REAL), ?, ?, NULLIF(?, 0)))",
            ledger, when, change.spno, change.spname, change.spxh, change.spdw, change.oldStock,
-           change.newStock, reason, user);
+           change.newStock, reason, user, change.spid);
 }
 
 void logDocumentMove(Database &db, std::int64_t ledger, std::int64_t doc, int factor,
                      const std::string &reason, const std::string &user)
 {
-    // Led by the document's lines, each finding its product by number: a join on a summed
+    // Led by the document's lines, each finding its product by id: a join on a summed
     // subquery let the planner walk the whole ledger in id order instead.
     db.run(R"(INSERT INTO spbaselog (ledger, pdatetime, pspno, pspname, pspxh, pspdw, poldstock, pnewstock,
-                                     pother, fuser)
+                                     pother, fuser, spid)
               SELECT p.ledger, datetime('now', 'localtime'), p.b_spno, p.b_spname, p.b_spxh, p.b_spdw,
-                     p.b_kunum, p.b_kunum + ?3 * SUM(s.d_spnum), ?4, ?5
-              FROM stock s JOIN spbase p ON p.ledger = ?1 AND p.b_spno = s.d_spno
-              WHERE s.doc = ?2 AND s.d_spno <> ''
+                     p.b_kunum, p.b_kunum + ?3 * SUM(s.d_spnum), ?4, ?5, p.id
+              FROM stock s JOIN spbase p ON p.id = s.spid AND p.ledger = ?1
+              WHERE s.doc = ?2
               GROUP BY p.id HAVING SUM(s.d_spnum) <> 0
               ORDER BY p.id)",
            ledger, doc, std::int64_t(factor), reason, user);
@@ -159,13 +178,15 @@ const Module &module()
                    poldstock REAL NOT NULL,
                    pnewstock REAL NOT NULL,
                    pother TEXT NOT NULL DEFAULT '',
-                   fuser TEXT NOT NULL))",
+                   fuser TEXT NOT NULL,
+                   spid INTEGER))",
             R"(CREATE INDEX IF NOT EXISTS spbaselog_list ON spbaselog(ledger, pdatetime))",
         },
         {
             {"Wspbaselog.insert", Access::Token, insert},
             {"Wspbaselog.getlist", Access::Token, getlist},
         },
+        upgrade,
     };
     return wspbaselog;
 }

@@ -14,9 +14,11 @@ namespace wspbaselog {
 
 const Module &module();
 
-// One product's stock change from `oldStock` to `newStock` (as SQLite reads the texts).
+// One product's stock change from `oldStock` to `newStock` (as SQLite reads the texts). The
+// row belongs to the product `spid`; the texts are what the product was called at the time.
 struct Change
 {
+    std::int64_t spid;
     std::string spno, spname, spxh, spdw;
     std::string oldStock, newStock;
 };
@@ -25,7 +27,7 @@ void logChange(Database &db, std::int64_t ledger, const Change &change, const st
                const std::string &user, const std::string &when = {});
 
 // Logs, before they are applied, the changes that adding `factor` times the quantities of
-// document `doc`'s lines makes to the stock of the ledger's products.
+// document `doc`'s lines makes to the stock of the products they were saved for.
 void logDocumentMove(Database &db, std::int64_t ledger, std::int64_t doc, int factor,
                      const std::string &reason, const std::string &user);
 

@@ -83,6 +83,7 @@ private slots:
     void modeFixedAtShow();
     void doubleClickSavesOnce();
     void loadForChange();
+    void refusedChangeKeepsForm();
     void failedLoadCannotSave();
 
 private:
@@ -723,6 +724,35 @@ void TestChuku::loadForChange()
     form().SpeedButton1Click();
     QVERIFY(waitForSave());
     QCOMPARE(m_docs.stockOf(Water), water - 2);
+    QCOMPARE(m_docs.listPresses(), 1);
+}
+
+void TestChuku::refusedChangeKeepsForm()
+{
+    const QString fno = insertDocument(QStringLiteral(
+        R"([{"d_spno":"100001","d_spname":"矿泉水","d_spnum":"3","d_spprice":"1.8","d_spmoney":"5.4"}])"));
+    const QJsonObject receipt = m_docs.service().post(
+        {"s=wmoney.subinsert", "isprint=no", "mno=SK-1", "mfno=" + fno, "mtype=ys", "mcom=华联超市",
+         "mdate=2026-12-01", "mother1=", "mother2=", "mother3=", "mother4=", "fname=演示账号", "id=0",
+         "mmoney=5", "token=" + m_docs.token(), "t=1700000000"});
+    QCOMPARE(receipt.value("data").toObject().value("code").toInt(), 200);
+    const double water = m_docs.stockOf(Water);
+    showForm(fno);
+    QVERIFY(QTest::qWaitFor([&] { return child<QAbstractButton>("SpeedButton1")->isEnabled(); }, 15000));
+
+    // 1.80 is less than the 5 received against the note: the service refuses it.
+    setLine(0, "矿泉水", "1", "1.8", "0.9");
+    form().SpeedButton1Click();
+    QVERIFY(QTest::qWaitFor([] { return !MessageBox::shownTexts().isEmpty(); }, 15000));
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"金额不能小于已收付的金额：5"});
+    QVERIFY(QTest::qWaitFor([&] { return child<QAbstractButton>("SpeedButton1")->isEnabled(); }, 15000));
+    QCOMPARE(m_docs.listPresses(), 0);
+    QCOMPARE(child<QLineEdit>("Edt_fmoney")->text(), QString("1.80"));
+    QCOMPARE(m_docs.stockOf(Water), water);
+    // The user may put the amount right and save the same note.
+    setLine(0, "矿泉水", "3", "1.8", "0.9");
+    form().SpeedButton1Click();
+    QVERIFY(waitForSave());
     QCOMPARE(m_docs.listPresses(), 1);
 }
 

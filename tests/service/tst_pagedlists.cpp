@@ -148,8 +148,10 @@ std::int64_t TestPagedLists::addDocument(Database &db, const QString &side, cons
     const std::int64_t id = db.lastInsertId();
     const std::string fno = side.toStdString() + std::to_string(id);
     db.run("UPDATE fstock SET fno = ?, fdh = ? WHERE id = ?", fno, "DH" + std::to_string(id), id);
-    db.run("INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spnum, d_spprice, d_spmoney)"
-           " VALUES (?, ?, 1, ?, '测试品', ?, 1, ?)",
+    // A line belongs to the product that had its number when it was saved.
+    db.run("INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spnum, d_spprice, d_spmoney, spid)"
+           " VALUES (?1, ?2, 1, ?3, '测试品', ?4, 1, ?5, (SELECT id FROM spbase WHERE ledger = ?1 AND b_spno "
+           "= ?3))",
            m_ledger, id, spno.toStdString(), std::to_string(quantity), std::to_string(fmoney));
     db.run("INSERT INTO money (ledger, fno, ftype, fdh, fcom, fdate, fmoney, fuser) VALUES (?, ?, ?, 'D', ?, "
            "?, ?, ?)",

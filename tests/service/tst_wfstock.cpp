@@ -117,6 +117,7 @@ private slots:
     void historyFilter_data();
     void historyFilter();
     void historyStaysInItsLedger();
+    void historyFollowsRenumberedProduct();
 
 private:
     QJsonObject post(const QString &token, QStringList fields) const;
@@ -583,6 +584,16 @@ void TestWfstock::historyStaysInItsLedger()
     QCOMPARE(history(m_demo, {"d_spno=H-9", "isgys=no"}), QStringList{});
     // Purchase prices are for those who may enter goods received.
     QCOMPARE(history(m_viewer, {"d_spno=H-9", "isgys=no"}), QStringList{"您没有该操作的权限"});
+}
+
+void TestWfstock::historyFollowsRenumberedProduct()
+{
+    const QJsonObject product = post(m_demo, {"s=wspbase.insert", "id=0", "b_spno=H-OLD", "b_spname=改号品"});
+    const QString id = dataOf(product).value("id").toString();
+    QVERIFY(!insert(m_demo, "rk", sinfo({{"H-OLD", "改号品", "1", "6", "6", "0"}}), "6").isEmpty());
+    QCOMPARE(codeOf(post(m_demo, {"s=wspbase.update", "id=" + id, "b_spno=H-NEW", "b_spname=改号品"})), 200);
+    QCOMPARE(history(m_demo, {"d_spno=H-NEW", "isgys=no"}), QStringList{today() + " 6"});
+    QCOMPARE(history(m_demo, {"d_spno=H-OLD", "isgys=no"}), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestWfstock)

@@ -467,8 +467,9 @@ void TestWspbase::deleteRefusedOrDone()
                "'2026-01-01', "
                "fuser FROM spbase WHERE id = ?",
                made.toStdString());
-        db.run("INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spnum, d_spprice, d_spmoney) "
-               "SELECT ledger, (SELECT id FROM fstock WHERE fno = 'ckdel'), 1, b_spno, b_spname, 1, 1, 1 "
+        db.run("INSERT INTO stock (ledger, doc, position, d_spno, d_spname, d_spnum, d_spprice, d_spmoney, "
+               "spid) "
+               "SELECT ledger, (SELECT id FROM fstock WHERE fno = 'ckdel'), 1, b_spno, b_spname, 1, 1, 1, id "
                "FROM spbase WHERE id = ?",
                made.toStdString());
     }

@@ -239,9 +239,10 @@ void TestWspbaselog::logAddsUpToTheStock()
     QCOMPARE(
         data(post(documentFields("Wfstock.kucuninsert", "", "rk", line(spno, "7.5")))).value("code").toInt(),
         200);
-    QCOMPARE(
-        data(post(documentFields("Wfstock.kucunupdate", fno, "ck", line(spno, "5")))).value("code").toInt(),
-        200);
+    // The reasons name a note by the number its user sees, the one it had and the one it has.
+    QStringList renumbered = documentFields("Wfstock.kucunupdate", fno, "ck", line(spno, "5"));
+    renumbered.replaceInStrings("fdh=20261216-101055", "fdh=20261217-105412");
+    QCOMPARE(data(post(renumbered)).value("code").toInt(), 200);
     QCOMPARE(data(post({"s=Wspbaselog.insert", "id=" + id, "pnewstock=21", "pother=盘亏"}))
                  .value("msg")
                  .toString(),
@@ -254,8 +255,9 @@ void TestWspbaselog::logAddsUpToTheStock()
     const QList<QStringList> log = logOf(spno);
     QCOMPARE(log.size(), 7); // initial, out, in, change back and forth, manual, out
     QCOMPARE(stockOf(spno), 20.0);
-    QCOMPARE(log.at(1).at(2), "出库单" + fno + "保存");
-    QCOMPARE(log.at(3).at(2), "出库单" + fno + "修改前");
+    QCOMPARE(log.at(1).at(2), QString("出库单20261216-101055保存"));
+    QCOMPARE(log.at(3).at(2), QString("出库单20261216-101055修改前"));
+    QCOMPARE(log.at(4).at(2), QString("出库单20261217-105412修改"));
 }
 
 // A product on several lines gets one row of their sum; lines that cancel out, or name no
@@ -271,7 +273,7 @@ void TestWspbaselog::documentLogsEachMovedProductOnce()
                                                        {"LOG-TWICE", "3"},
                                                        {"LOG-EVEN", "-4"}})));
     QCOMPARE(data(out).value("code").toInt(), 200);
-    const QString reason = "出库单" + data(out).value("id").toString() + "保存";
+    const QString reason = QStringLiteral("出库单20261216-101055保存");
     QCOMPARE(logOf("LOG-TWICE").mid(1), (QList<QStringList>{{"10", "5", reason, Demo}}));
     QCOMPARE(stockOf("LOG-TWICE"), 5.0);
     QCOMPARE(logOf("LOG-EVEN").size(), 1); // the initial stock only
@@ -291,7 +293,7 @@ void TestWspbaselog::deletedDocumentGivesItsStockBack()
     QCOMPARE(stockOf(spno), 10.0);
     const QList<QStringList> log = logOf(spno);
     QCOMPARE(log.size(), 3);
-    QCOMPARE(log.at(2), (QStringList{"6", "10", "出库单" + fno + "删除", Demo}));
+    QCOMPARE(log.at(2), (QStringList{"6", "10", "出库单20261216-101055删除", Demo}));
     QVERIFY2(logMismatch(spno).isEmpty(), qPrintable(logMismatch(spno)));
 }
 
