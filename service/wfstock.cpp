@@ -464,15 +464,18 @@ namespace {
 
 Json getlistfno(Request &request)
 {
-    const std::int64_t ledger = request.caller.ledger;
+    const Caller &caller = request.caller;
+    // Before the lookup, as the delete: a caller without the right learns nothing of which
+    // numbers exist, and one with a single side's right nothing of the other side's.
+    if (!mayWrite(caller, "ck") && !mayWrite(caller, "rk"))
+        return reply::failed(text::NoRight);
+    const std::int64_t ledger = caller.ledger;
     Statement head = request.db.query(R"(SELECT id, ftype, fcom, fdate, fdh, fother1, fother2, fpeople, ftel,
                                                 faddress, fother3, fmoney, fuser, fname
                                          FROM fstock WHERE ledger = ? AND fno = ?)",
                                       ledger, request.field("fno"));
-    if (request.field("fno").empty() || !head.next())
+    if (request.field("fno").empty() || !head.next() || !mayWrite(caller, head.text(1)))
         return reply::failed(text::NotFound);
-    if (!mayWrite(request.caller, head.text(1)))
-        return reply::failed(text::NoRight);
     static const char *const headTexts[] = {"fcom",    "fdate", "fdh",      "fother1", "fother2",
                                             "fpeople", "ftel",  "faddress", "fother3"};
     Json fitems = Json::object();

@@ -21,6 +21,8 @@ const QString Clerk = QStringLiteral("clerk01");
 const QString ClerkPassword = QStringLiteral("clerk123");
 const QString Viewer = QStringLiteral("viewer01");
 const QString ViewerPassword = QStringLiteral("viewer123");
+const QString Seller = QStringLiteral("seller01");
+const QString SellerPassword = QStringLiteral("seller123");
 const QString Water = QStringLiteral("100001"); // demo product 矿泉水, 240 in stock
 const QString Tea = QStringLiteral("100002");   // demo product 绿茶, 120 in stock
 
@@ -111,8 +113,8 @@ private slots:
     void refusedSaveStoresNothing();
     void subAccountRule_data();
     void subAccountRule();
-    void deleteWithoutTheRightTellsNothing_data();
-    void deleteWithoutTheRightTellsNothing();
+    void withoutTheRightTellsNothing_data();
+    void withoutTheRightTellsNothing();
     void historyNewestFirst();
     void historyFilter_data();
     void historyFilter();
@@ -135,6 +137,7 @@ private:
     QString m_demo;
     QString m_clerk;
     QString m_viewer;
+    QString m_seller;
 };
 
 void TestWfstock::initTestCase()
@@ -145,8 +148,11 @@ void TestWfstock::initTestCase()
                                         QStringLiteral("查询员")));
     m_demo = token(Demo, DemoPassword);
     m_clerk = token(Clerk, ClerkPassword);
+    QVERIFY(testaccounts::addSubAccount(m_service, Demo, Seller, SellerPassword, QStringLiteral("1"),
+                                        QStringLiteral("销售员")));
     m_viewer = token(Viewer, ViewerPassword);
-    QVERIFY(!m_demo.isEmpty() && !m_clerk.isEmpty() && !m_viewer.isEmpty());
+    m_seller = token(Seller, SellerPassword);
+    QVERIFY(!m_demo.isEmpty() && !m_clerk.isEmpty() && !m_viewer.isEmpty() && !m_seller.isEmpty());
 
     // Purchases of product H'1 from a quoted supplier, another one and none; a line without a number.
     const struct
@@ -492,23 +498,36 @@ void TestWfstock::subAccountRule()
     }
 }
 
-void TestWfstock::deleteWithoutTheRightTellsNothing_data()
+// A caller without the right gets the same answer whether the number exists or not.
+void TestWfstock::withoutTheRightTellsNothing_data()
 {
-    QTest::addColumn<bool>("exists");
-    QTest::newRow("a document that exists") << true;
-    QTest::newRow("a number that does not") << false;
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QString>("message");
+    const QString noRight = QStringLiteral("您没有该操作的权限");
+    for (const char *method : {"Wfstock.delete", "Wfstock.getlistfno"}) {
+        QTest::addRow("%s, no right of either side", method) << method << "viewer" << "ck" << noRight;
+        QTest::addRow("%s, the other side's right", method)
+            << method << "seller" << "rk"
+            << (QString(method) == "Wfstock.delete" ? noRight : QStringLiteral("该单据不存在或已被删除"));
+    }
 }
 
-void TestWfstock::deleteWithoutTheRightTellsNothing()
+void TestWfstock::withoutTheRightTellsNothing()
 {
-    QFETCH(bool, exists);
-    const QString fno = exists ? insert(m_demo, "ck", sinfo({{Water, "矿泉水", "1", "2", "2", ""}}), "2.00")
-                               : QStringLiteral("ck19990101000000");
+    QFETCH(QString, method);
+    QFETCH(QString, account);
+    QFETCH(QString, side);
+    QFETCH(QString, message);
+    const QString token = account == "viewer" ? m_viewer : m_seller;
+    const QString fno = insert(m_demo, side, sinfo({{Water, "矿泉水", "1", "2", "2", ""}}), "2.00");
     QVERIFY(!fno.isEmpty());
-    const QJsonObject reply = post(m_viewer, {"s=Wfstock.delete", "fno=" + fno, "ftype=ck"});
-    QCOMPARE(msgOf(reply), QStringLiteral("您没有该操作的权限"));
-    if (exists)
-        QCOMPARE(moneyOf(fno).value("fmoney").toDouble(), 2.0);
+    for (const QString &number : {fno, side + QStringLiteral("19990101000000")}) {
+        const QJsonObject reply = post(token, {"s=" + method, "fno=" + number, "ftype=" + side});
+        QCOMPARE(msgOf(reply), message);
+    }
+    QCOMPARE(moneyOf(fno).value("fmoney").toDouble(), 2.0);
 }
 
 QStringList TestWfstock::history(const QString &token, const QStringList &fields) const
