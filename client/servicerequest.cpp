@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <memory>
+
 #include <utility>
 
 namespace {
@@ -44,6 +46,17 @@ HttpCallback stateWithEndStep(QObject *context, std::function<void()> ended)
                         });
 }
 
+// A step that runs at most once, whichever of its two places comes first.
+std::function<void()> once(std::function<void()> step)
+{
+    if (!step)
+        return {};
+    return [step = std::move(step), ran = std::make_shared<bool>(false)] {
+        if (!std::exchange(*ran, true))
+            step();
+    };
+}
+
 } // namespace
 
 void setRequestStateCallback(HttpCallback state)
@@ -57,13 +70,21 @@ void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, Req
         fields = WithSession(std::move(fields));
     else
         fields << QStringLiteral("t=") + UnixTimeStr();
-    HttpCallback state = stateWithEndStep(context, options.stepWhenEnded());
-    const auto received = [handler = std::move(handler),
-                           options = std::move(options)](const QByteArray &utf8) {
+    const std::function<void()> beforeRule = once(options.stepBeforeRule());
+    const auto ended = [beforeRule, whenEnded = options.stepWhenEnded(), options] {
+        if (beforeRule && !options.dropped())
+            beforeRule();
+        if (whenEnded)
+            whenEnded();
+    };
+    HttpCallback state =
+        stateWithEndStep(context, beforeRule || options.stepWhenEnded() ? ended : std::function<void()>());
+    const auto received = [handler = std::move(handler), options = std::move(options),
+                           beforeRule](const QByteArray &utf8) {
         if (options.dropped())
             return;
-        if (options.stepBeforeRule())
-            options.stepBeforeRule()();
+        if (beforeRule)
+            beforeRule();
         try {
             json::Reply reply = json::parseReply(utf8, {"data", "items"});
             if (options.stepWhenAccepted() && json::text(reply.root(), "ret") == QLatin1String("200"))
