@@ -46,16 +46,40 @@ HttpCallback stateWithEndStep(QObject *context, std::function<void()> ended)
                         });
 }
 
-// A step that runs at most once, whichever of its two places comes first.
-std::function<void()> once(std::function<void()> step)
+// The form's step before the reply is read. When no reply reaches the form (a reply
+// that failed the reply test is shown as it came and goes no further), it runs once
+// the request is over: the reply callback that holds it is let go of then.
+class StepBeforeRule
 {
-    if (!step)
-        return {};
-    return [step = std::move(step), ran = std::make_shared<bool>(false)] {
-        if (!std::exchange(*ran, true))
-            step();
-    };
-}
+public:
+    StepBeforeRule(QObject *context, std::function<void()> step, std::function<bool()> dropped)
+        : m_context(context), m_step(std::move(step)), m_dropped(std::move(dropped))
+    {}
+    ~StepBeforeRule()
+    {
+        if (m_ran || !m_context || (m_dropped && m_dropped()))
+            return;
+        try {
+            m_step();
+        } catch (...) {
+            qWarning("servicerequest: a step before the reply rule threw after an unread reply");
+        }
+    }
+    StepBeforeRule(const StepBeforeRule &) = delete;
+    StepBeforeRule &operator=(const StepBeforeRule &) = delete;
+
+    void run()
+    {
+        m_ran = true;
+        m_step();
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_step;
+    std::function<bool()> m_dropped;
+    bool m_ran = false;
+};
 
 } // namespace
 
@@ -70,21 +94,17 @@ void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, Req
         fields = WithSession(std::move(fields));
     else
         fields << QStringLiteral("t=") + UnixTimeStr();
-    const std::function<void()> beforeRule = once(options.stepBeforeRule());
-    const auto ended = [beforeRule, whenEnded = options.stepWhenEnded(), options] {
-        if (beforeRule && !options.dropped())
-            beforeRule();
-        if (whenEnded)
-            whenEnded();
-    };
-    HttpCallback state =
-        stateWithEndStep(context, beforeRule || options.stepWhenEnded() ? ended : std::function<void()>());
+    HttpCallback state = stateWithEndStep(context, options.stepWhenEnded());
+    std::shared_ptr<StepBeforeRule> beforeRule;
+    if (options.stepBeforeRule())
+        beforeRule = std::make_shared<StepBeforeRule>(context, options.stepBeforeRule(),
+                                                      [options] { return options.dropped(); });
     const auto received = [handler = std::move(handler), options = std::move(options),
-                           beforeRule](const QByteArray &utf8) {
+                           beforeRule = std::move(beforeRule)](const QByteArray &utf8) {
         if (options.dropped())
             return;
         if (beforeRule)
-            beforeRule();
+            beforeRule->run();
         try {
             json::Reply reply = json::parseReply(utf8, {"data", "items"});
             if (options.stepWhenAccepted() && json::text(reply.root(), "ret") == QLatin1String("200"))
