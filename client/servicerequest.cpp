@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <memory>
+
 #include <utility>
 
 namespace {
@@ -44,6 +46,41 @@ HttpCallback stateWithEndStep(QObject *context, std::function<void()> ended)
                         });
 }
 
+// The form's step before the reply is read. When no reply reaches the form (a reply
+// that failed the reply test is shown as it came and goes no further), it runs once
+// the request is over: the reply callback that holds it is let go of then.
+class StepBeforeRule
+{
+public:
+    StepBeforeRule(QObject *context, std::function<void()> step, std::function<bool()> dropped)
+        : m_context(context), m_step(std::move(step)), m_dropped(std::move(dropped))
+    {}
+    ~StepBeforeRule()
+    {
+        if (m_ran || !m_context || (m_dropped && m_dropped()))
+            return;
+        try {
+            m_step();
+        } catch (...) {
+            qWarning("servicerequest: a step before the reply rule threw after an unread reply");
+        }
+    }
+    StepBeforeRule(const StepBeforeRule &) = delete;
+    StepBeforeRule &operator=(const StepBeforeRule &) = delete;
+
+    void run()
+    {
+        m_ran = true;
+        m_step();
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_step;
+    std::function<bool()> m_dropped;
+    bool m_ran = false;
+};
+
 } // namespace
 
 void setRequestStateCallback(HttpCallback state)
@@ -58,12 +95,16 @@ void sendRequest(QObject *context, QStringList fields, ReplyHandler handler, Req
     else
         fields << QStringLiteral("t=") + UnixTimeStr();
     HttpCallback state = stateWithEndStep(context, options.stepWhenEnded());
-    const auto received = [handler = std::move(handler),
-                           options = std::move(options)](const QByteArray &utf8) {
+    std::shared_ptr<StepBeforeRule> beforeRule;
+    if (options.stepBeforeRule())
+        beforeRule = std::make_shared<StepBeforeRule>(context, options.stepBeforeRule(),
+                                                      [options] { return options.dropped(); });
+    const auto received = [handler = std::move(handler), options = std::move(options),
+                           beforeRule = std::move(beforeRule)](const QByteArray &utf8) {
         if (options.dropped())
             return;
-        if (options.stepBeforeRule())
-            options.stepBeforeRule()();
+        if (beforeRule)
+            beforeRule->run();
         try {
             json::Reply reply = json::parseReply(utf8, {"data", "items"});
             if (options.stepWhenAccepted() && json::text(reply.root(), "ret") == QLatin1String("200"))

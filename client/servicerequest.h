@@ -38,9 +38,11 @@ public:
         m_rule = rule;
         return *this;
     }
-    // Runs on every reply that reaches the form, before it is read: a form that
-    // disabled its button for the request enables it here, so that a refusal, a
-    // network failure or an unreadable reply leaves it usable too.
+    // Runs once per request, however it ends, while the context exists: before a reply
+    // that reaches the form is read, or when the request ends without one (a reply that
+    // failed the reply test, shown as it came). A form that disabled its button for the
+    // request enables it here, so that a refusal, a network failure or an unreadable
+    // reply leaves it usable too.
     RequestOptions &beforeRule(std::function<void()> step)
     {
         m_beforeRule = std::move(step);

@@ -294,8 +294,13 @@ bool passesReplyTest(const QByteArray &body)
            body.endsWith('}');
 }
 
-QString replyExcerpt(const QByteArray &body)
+QString replyExcerpt(const QByteArray &body, int status)
 {
+    if (body.trimmed().isEmpty()) {
+        const QString text = status == 413 ? QStringLiteral("提交的数据太多，服务器没有接收，请分批提交")
+                                           : QStringLiteral("服务器没有返回内容，请稍后再试");
+        return status > 0 ? text + QStringLiteral("（HTTP %1）").arg(status) : text;
+    }
     constexpr qsizetype kMaxBytes = 3 * 1024;
     constexpr qsizetype kMaxLines = 30;
     qsizetype end = std::min(body.size(), kMaxBytes);
@@ -461,16 +466,17 @@ void TSearchThread::Work()
         // Lives until the reply has been handed on: the connection's teardown waits for it.
         std::optional<httpexchange::Client> client;
         QByteArray body;
+        int status = 0;
         if (m_transport) {
             body = answerOfTransport();
         } else {
             client.emplace(requestOptions(m_postAt));
-            body = post(*client);
+            body = post(*client, status);
         }
         if (xhttp::passesReplyTest(body)) {
             DoDone(xhttp::replyText(std::move(body)));
         } else {
-            showMessage(xhttp::replyExcerpt(body));
+            showMessage(xhttp::replyExcerpt(body, status));
         }
         DoState(QStringLiteral("end"));
     } catch (const std::exception &e) {
@@ -486,7 +492,7 @@ void TSearchThread::Work()
     params.clear();
 }
 
-QByteArray TSearchThread::post(httpexchange::Client &client)
+QByteArray TSearchThread::post(httpexchange::Client &client, int &status)
 {
     httpexchange::Request request{QUrl(url), {}, xhttp::formBody(params)};
     for (const char *line : kRequestHeaders) {
@@ -501,7 +507,9 @@ QByteArray TSearchThread::post(httpexchange::Client &client)
     headers.clear();
     try {
         // The HTTP status is not examined: any body the server sent is the reply.
-        return client.post(request).body;
+        httpexchange::Response response = client.post(request);
+        status = response.status;
+        return std::move(response.body);
     } catch (const httpexchange::TransportError &) {
         // A failure is reported after the pause, as if the post itself had failed.
         while (!m_postAt.hasExpired() && !s_closing)

@@ -117,7 +117,8 @@ protected:
 
 private:
     void Work();
-    QByteArray post(httpexchange::Client &client);
+    // The reply body; `status` gets its HTTP status (0 from a test's transport).
+    QByteArray post(httpexchange::Client &client, int &status);
     QByteArray answerOfTransport();
     void DoDone(QByteArray text);
     void SyncDone();
@@ -171,7 +172,9 @@ bool passesReplyTest(const QByteArray &body);
 
 // What the user is shown of a reply that fails the test: its beginning, at most a
 // few KB and 30 lines, with "…" when there was more, so that the box fits the screen.
-QString replyExcerpt(const QByteArray &body);
+// A body with nothing to show (empty, or blanks only) is told by its HTTP `status`
+// (0: not known) instead, so that the box never stands empty.
+QString replyExcerpt(const QByteArray &body, int status = 0);
 
 // The reply text handed to OnDone, in UTF-8: `body` unescaped (UnescapeUnicode) in its
 // own buffer, which it takes over; `body` is left empty.

@@ -12,6 +12,7 @@ const char Malformed[] = "请求格式不正确";
 const char MissingField[] = "请求缺少必要参数";
 const char BadSign[] = "签名校验失败";
 const char UnknownMethod[] = "接口不存在";
+const char TooLong[] = "填写的内容太长，请删减后再试：每一项最多";
 const char NoToken[] = "请先登录";
 const char UnknownToken[] = "登录已失效，请重新登录";
 const char WrongPassword[] = "用户名或密码错误";
@@ -63,6 +64,11 @@ std::string Dispatcher::handle(std::string_view body)
     auto method = m_methods.find(form->value("s"));
     if (method == m_methods.end())
         return reply::refused(reply::UnknownMethod, text::UnknownMethod);
+    if (const Form::Field *field = form->overlongField()) {
+        return reply::refused(reply::BadRequest, std::string(text::TooLong) +
+                                                     std::to_string(Form::lengthLimit(field->first)) +
+                                                     "个字");
+    }
     try {
         return dispatch(*form, *method->second);
     } catch (const std::exception &error) {

@@ -10,6 +10,24 @@ namespace {
 
 const std::string Empty;
 
+// Far above what any box of the client holds (150 characters at most); the methods give
+// the limits of their own fields, with the field's caption in the message.
+constexpr std::size_t DefaultLengthLimit = 1000;
+
+// Fields that carry many texts at once, or one large one. Each is read by its method
+// under a tighter bound: the settings tree (64 KiB), a print template (2 MiB), and the
+// rows of a document or an import, whose count and members are bounded as they are
+// parsed; here they are bounded by the request body only.
+struct LengthLimit
+{
+    const char *name;
+    std::size_t characters;
+};
+const LengthLimit LengthLimits[] = {
+    {"jsonstr", 256 * 1024},    {"rinfo", 8 * 1024 * 1024}, {"sinfo", std::size_t(-1)},
+    {"binfo", std::size_t(-1)}, {"pinfo", std::size_t(-1)},
+};
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -134,6 +152,13 @@ bool lineLessThan(const Form::Field &a, const Form::Field &b)
 
 } // namespace
 
+std::size_t characterCount(std::string_view utf8)
+{
+    // Every byte but the continuation bytes (10xxxxxx) begins a character.
+    return std::size_t(std::count_if(utf8.begin(), utf8.end(),
+                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::optional<Form> Form::decode(std::string_view body)
 {
     std::vector<Field> fields;
@@ -166,6 +191,26 @@ const std::string &Form::value(std::string_view name) const
             return field.second;
     }
     return Empty;
+}
+
+std::size_t Form::lengthLimit(std::string_view name)
+{
+    for (const LengthLimit &limit : LengthLimits) {
+        if (name == limit.name)
+            return limit.characters;
+    }
+    return DefaultLengthLimit;
+}
+
+const Form::Field *Form::overlongField() const
+{
+    for (const Field &field : m_fields) {
+        // A text has at least as many bytes as characters: most are done without counting.
+        const std::size_t limit = lengthLimit(field.first);
+        if (field.second.size() > limit && characterCount(field.second) > limit)
+            return &field;
+    }
+    return nullptr;
 }
 
 std::string Form::signedText() const

@@ -5,6 +5,7 @@
 #include "crypto.h"
 #include "dispatcher.h"
 #include "modules.h"
+#include "reply.h"
 #include "requestdeadline.h"
 #include "wfstocklist.h"
 #include "wmoney.h"
@@ -42,9 +43,13 @@ const char UpdateRoute[] = R"(/down/notejet\.fmy)";
 
 // Templates and imports are the largest posts; far above them, far below harm.
 constexpr std::size_t MaxBodyBytes = 16 * 1024 * 1024;
+// An import of some 40,000 products comes to this: the client shows it and keeps its rows.
+const char TooLargeText[] = "提交的数据太多（超过16MB），请分批导入";
 
 // From the TLS handshake to the last byte of the body; a loopback client needs a fraction.
 constexpr std::chrono::seconds ReadDeadline{5};
+// From the accept to the client's first bytes, which a client sends at once.
+constexpr std::chrono::seconds SilentDeadline{1};
 // A connection that is slow to send holds its worker until the deadline: enough workers
 // that a few such connections leave the logins others to run on.
 constexpr std::size_t Workers = 32;
@@ -235,7 +240,7 @@ struct LocalService::Private
     std::unique_ptr<ConnectionPool> pool;
     std::unique_ptr<Checkpointer> checkpointer;
     std::unique_ptr<Dispatcher> dispatcher;
-    RequestDeadline deadline{ReadDeadline};
+    RequestDeadline deadline{ReadDeadline, SilentDeadline};
     std::unique_ptr<httplib::SSLServer> server;
 
     bool loadCertificate(SSL_CTX &context)
@@ -332,7 +337,11 @@ bool LocalService::start(std::string &error)
         RequestDeadline::met();
         if (!whole) {
             // The library has set 413 already when a Content-Length was too large.
-            response.status = tooLarge ? 413 : response.status;
+            if (tooLarge || response.status == 413) {
+                response.status = 413;
+                response.set_content(reply::refused(reply::TooLarge, TooLargeText),
+                                     "application/json; charset=utf-8");
+            }
             return;
         }
         response.set_content(d->dispatcher->handle(body), "application/json; charset=utf-8");

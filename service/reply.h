@@ -24,6 +24,7 @@ enum Ret
     NotSignedIn = 401,
     BadSign = 403,
     UnknownMethod = 404,
+    TooLarge = 413,
     ServerError = 500,
 };
 

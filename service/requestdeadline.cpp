@@ -1,5 +1,7 @@
 #include "requestdeadline.h"
 
+#include "workerpool.h"
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -9,6 +11,13 @@ struct RequestDeadline::Connection
     RequestDeadline *owner;
     int socket;
     std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point silentDeadline; // until its first bytes come
+    bool heard = false;                                   // written by its worker under the lock
+
+    std::chrono::steady_clock::time_point due() const
+    {
+        return heard ? deadline : std::min(deadline, silentDeadline);
+    }
 };
 
 namespace {
@@ -21,8 +30,8 @@ int connectionIndex = -1; // SSL: its Connection, freed with it
 
 } // namespace
 
-RequestDeadline::RequestDeadline(std::chrono::milliseconds limit)
-    : m_limit(limit), m_thread([this] { watchdog(); })
+RequestDeadline::RequestDeadline(std::chrono::milliseconds limit, std::chrono::milliseconds silentLimit)
+    : m_limit(limit), m_silentLimit(silentLimit), m_thread([this] { watchdog(); })
 {}
 
 RequestDeadline::~RequestDeadline()
@@ -56,17 +65,33 @@ void RequestDeadline::met()
     owner.m_open.erase(connection);
 }
 
-// The handshake starts before the client has sent anything, so an idle connection is timed too.
+// The handshake starts before the client has sent anything, so an idle connection is timed
+// too; it has been heard once the handshake has moved past waiting for the client's hello.
 void RequestDeadline::onInfo(const SSL *ssl, int where, int)
 {
-    if (!(where & SSL_CB_HANDSHAKE_START) || SSL_get_ex_data(ssl, connectionIndex))
+    if (auto *known = static_cast<Connection *>(SSL_get_ex_data(ssl, connectionIndex))) {
+        if (!known->heard && (where & SSL_CB_LOOP) && SSL_get_state(ssl) != TLS_ST_BEFORE) {
+            std::lock_guard<std::mutex> lock(known->owner->m_mutex);
+            known->heard = true;
+        }
+        return;
+    }
+    if (!(where & SSL_CB_HANDSHAKE_START))
         return;
     auto *owner = static_cast<RequestDeadline *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), contextIndex));
     if (!owner)
         return;
-    auto *connection =
-        new Connection{owner, SSL_get_fd(ssl), std::chrono::steady_clock::now() + owner->m_limit};
+    const auto now = std::chrono::steady_clock::now();
+    auto *connection = new Connection{owner, SSL_get_fd(ssl), now + owner->m_limit,
+                                      WorkerPool::queuedAt() + owner->m_silentLimit};
     SSL_set_ex_data(const_cast<SSL *>(ssl), connectionIndex, connection);
+    // Silent all the while it waited for a worker: no need to wait any longer.
+    char byte = 0;
+    if (connection->silentDeadline <= now &&
+        ::recv(connection->socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
+        ::shutdown(connection->socket, SHUT_RDWR);
+        return;
+    }
     current = connection;
     {
         std::lock_guard<std::mutex> lock(owner->m_mutex);
@@ -98,12 +123,12 @@ void RequestDeadline::watchdog()
         const auto now = std::chrono::steady_clock::now();
         auto next = now + std::chrono::hours(1);
         for (auto it = m_open.begin(); it != m_open.end();) {
-            if ((*it)->deadline <= now) {
+            if ((*it)->due() <= now) {
                 // Ends the worker's wait for more bytes; the library then closes the connection.
                 ::shutdown((*it)->socket, SHUT_RDWR);
                 it = m_open.erase(it);
             } else {
-                next = std::min(next, (*it)->deadline);
+                next = std::min(next, (*it)->due());
                 ++it;
             }
         }

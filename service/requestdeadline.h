@@ -1,9 +1,12 @@
 #pragma once
 
-// A deadline on reading a request: from the start of a connection's TLS handshake until
-// its head and body have been read. A connection that is still sending then (idle, or
-// one header line now and then) is shut down, so that it frees its worker and cannot
-// hold logins back. Writing the reply is not timed.
+// Deadlines on reading a request. A connection that has sent nothing a short while after
+// it was accepted is shut down: an idle connection frees its worker at once, and one that
+// waited in the queue that long is shut down as soon as a worker takes it, so a crowd of
+// idle connections costs the requests behind them no more than that short while. Once it
+// has sent its first bytes, a connection has from the start of its TLS handshake until the
+// longer deadline to send its head and body; one that is still sending then (one header
+// line now and then) is shut down too. Writing the reply is not timed.
 
 #include <openssl/ssl.h>
 
@@ -16,7 +19,7 @@
 class RequestDeadline
 {
 public:
-    explicit RequestDeadline(std::chrono::milliseconds limit);
+    RequestDeadline(std::chrono::milliseconds limit, std::chrono::milliseconds silentLimit);
     ~RequestDeadline();
     RequestDeadline(const RequestDeadline &) = delete;
     RequestDeadline &operator=(const RequestDeadline &) = delete;
@@ -34,6 +37,7 @@ private:
     void watchdog();
 
     const std::chrono::milliseconds m_limit;
+    const std::chrono::milliseconds m_silentLimit;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::set<Connection *> m_open; // read not yet complete

@@ -192,13 +192,6 @@ std::size_t significantDigits(std::string_view decimalText)
     return count;
 }
 
-std::size_t characterCount(std::string_view utf8)
-{
-    // Every byte but the continuation bytes (10xxxxxx) begins a character.
-    return std::size_t(std::count_if(utf8.begin(), utf8.end(),
-                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 void seedDemo(Database &db, std::int64_t ledger, const std::string &user)
 {
     static const struct

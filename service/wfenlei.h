@@ -19,6 +19,9 @@ const Module &module();
 // Longest category name, in characters (the client's field holds 100).
 constexpr std::size_t MaxNameLength = 100;
 
+// The category of a product, customer or supplier saved without one.
+inline constexpr char Unclassified[] = "未分类";
+
 // Whether `kind` names one of the category lists.
 bool isKind(std::string_view kind);
 
@@ -35,8 +38,7 @@ constexpr std::size_t MaxSignificantDigits = 15;
 // The digits of a decimal text from its first non-zero digit, trailing zeros of the
 // fraction left out ("0012.50" has 3, "100000" has 6).
 std::size_t significantDigits(std::string_view decimalText);
-// Characters of a UTF-8 text, not bytes.
-std::size_t characterCount(std::string_view utf8);
+using ::characterCount;
 
 // A few categories for the demo ledger.
 void seedDemo(Database &db, std::int64_t ledger, const std::string &user);

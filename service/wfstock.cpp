@@ -1,6 +1,7 @@
 #include "wfstock.h"
 
 #include "amount.h"
+#include "jsonrows.h"
 #include "pagedquery.h"
 #include "wfenlei.h"
 #include "wmoney.h"
@@ -197,17 +198,15 @@ std::optional<Line> readLine(const Json &member, std::size_t position, std::stri
 std::optional<std::vector<Line>> readLines(const std::string &sinfo, std::string &refusal)
 {
     // A document is an array of flat objects: readLine refuses any other member.
-    const Json array = Json::parse(sinfo, nullptr, false);
-    if (!array.is_array()) {
-        refusal = text::BadLines;
+    static const jsonrows::Shape shape{MaxLines, jsonrows::names(LineTexts, LineNumbers)};
+    const jsonrows::Rows rows = jsonrows::read(sinfo, shape);
+    if (rows.status != jsonrows::Status::Read) {
+        refusal = rows.status == jsonrows::Status::TooManyRows ? text::TooManyLines : text::BadLines;
         return std::nullopt;
     }
+    const Json &array = rows.array;
     if (array.empty()) {
         refusal = text::NoLines;
-        return std::nullopt;
-    }
-    if (array.size() > MaxLines) {
-        refusal = text::TooManyLines;
         return std::nullopt;
     }
     std::vector<Line> lines;

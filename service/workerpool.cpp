@@ -1,6 +1,13 @@
 #include "workerpool.h"
 
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+thread_local std::optional<WorkerPool::Clock::time_point> runningSince;
+
+} // namespace
 
 WorkerPool::WorkerPool(std::size_t threads, std::function<void()> idle) : m_onIdle(std::move(idle))
 {
@@ -15,8 +22,14 @@ WorkerPool::~WorkerPool()
     shutdown();
 }
 
-void WorkerPool::enqueue(std::function<void()> job)
+WorkerPool::Clock::time_point WorkerPool::queuedAt()
 {
+    return runningSince.value_or(Clock::now());
+}
+
+void WorkerPool::enqueue(std::function<void()> run)
+{
+    Job job{std::move(run), Clock::now()};
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_idle.empty()) {
         m_queued.push_back(std::move(job));
@@ -48,7 +61,7 @@ void WorkerPool::work(Worker &self)
 {
     bool ran = false;
     for (;;) {
-        std::function<void()> job;
+        Job job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (ran) {
@@ -58,13 +71,13 @@ void WorkerPool::work(Worker &self)
             }
             if (m_queued.empty() && !m_stopping) {
                 m_idle.push_back(&self);
-                self.wake.wait(lock, [&] { return self.job || m_stopping; });
-                if (!self.job)
+                self.wake.wait(lock, [&] { return self.job.run || m_stopping; });
+                if (!self.job.run)
                     m_idle.erase(std::find(m_idle.begin(), m_idle.end(), &self));
             }
-            if (self.job) {
+            if (self.job.run) {
                 job = std::move(self.job);
-                self.job = nullptr;
+                self.job = Job();
             } else if (!m_queued.empty()) {
                 job = std::move(m_queued.front());
                 m_queued.pop_front();
@@ -73,7 +86,9 @@ void WorkerPool::work(Worker &self)
                 return; // stopping, and nothing is left to do
             }
         }
-        job();
+        runningSince = job.queuedAt;
+        job.run();
+        runningSince.reset();
         ran = true;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,15 +26,25 @@ public:
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
 
+    using Clock = std::chrono::steady_clock;
+
     void enqueue(std::function<void()> job) override;
+    // When the job running on this thread was handed to the pool (for the server: when its
+    // connection was accepted); the current time on a thread of no pool.
+    static Clock::time_point queuedAt();
     // Runs the jobs still queued, then joins the workers.
     void shutdown() override;
 
 private:
+    struct Job
+    {
+        std::function<void()> run;
+        Clock::time_point queuedAt;
+    };
     struct Worker
     {
         std::condition_variable wake;
-        std::function<void()> job;
+        Job job;
     };
 
     void work(Worker &self);
@@ -42,7 +53,7 @@ private:
     std::mutex m_mutex;
     std::size_t m_running = 0;    // handed to a worker and not yet done
     std::vector<Worker *> m_idle; // the last one became idle last
-    std::deque<std::function<void()>> m_queued;
+    std::deque<Job> m_queued;
     bool m_stopping = false;
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;

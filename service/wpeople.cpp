@@ -1,5 +1,6 @@
 #include "wpeople.h"
 
+#include "jsonrows.h"
 #include "wfenlei.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ const char Duplicate[] = "该名称已存在，请换一个名称";
 const char NotFound[] = "该记录不存在或已被删除";
 const char OwnRowsOnly[] = "子账号成员只能修改、删除自己录入的记账，只有管理员才能修改他人记账";
 const char Listed[] = "查询成功";
-const char Unclassified[] = "未分类";
 const char CustomerInUse[] = "该客户已有单据或往来账使用，不能删除";
 const char SupplierInUse[] = "该供应商已有单据或往来账使用，不能删除";
 const char NoCustomerRight[] = "您没有【客户管理权限】，请联系账本管理员。";
@@ -92,7 +92,7 @@ std::array<std::string, FieldCount> partyValues(const Value &value, std::string 
     if (wfenlei::trimBlanks(values[0]).empty())
         refusal = text::NoName;
     if (wfenlei::trimBlanks(values[1]).empty())
-        values[1] = text::Unclassified;
+        values[1] = wfenlei::Unclassified;
     return values;
 }
 
@@ -328,10 +328,14 @@ Json impexcel(Request &request)
     if (!mayImport(request.caller, type))
         return reply::failed(type == "ck" ? text::NoCustomerRight : text::NoSupplierRight);
     const std::string &pinfo = request.field("pinfo");
-    const Json rows = Json::parse(pinfo, nullptr, false);
-    if (pinfo.empty() || (rows.is_array() && rows.empty()))
+    static const jsonrows::Shape shape{jsonrows::MaxImportRows, jsonrows::names(PartyFields)};
+    const jsonrows::Rows read = jsonrows::read(pinfo, shape);
+    const Json &rows = read.array;
+    if (read.status == jsonrows::Status::TooManyRows)
+        return reply::failed(jsonrows::TooManyImportRows);
+    if (pinfo.empty() || (read.status == jsonrows::Status::Read && rows.empty()))
         return reply::failed(text::NothingToImport);
-    if (rows.is_discarded() || !rows.is_array() || !reply::clientReadable(rows))
+    if (read.status != jsonrows::Status::Read || !reply::clientReadable(rows))
         return reply::failed(text::BadImport);
     std::set<std::string> names;
     Statement insert = request.db.query(

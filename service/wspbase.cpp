@@ -1,5 +1,6 @@
 #include "wspbase.h"
 
+#include "jsonrows.h"
 #include "wfenlei.h"
 #include "wpeople.h"
 #include "wspbaselog.h"
@@ -60,6 +61,7 @@ struct Product
     std::string numbers[NumberCount];
 
     const std::string &number() const { return texts[0]; }
+    std::string &category() { return texts[3]; }
 };
 
 // An optional sign, digits and at most one point, with at least one digit; blank is 0.
@@ -93,6 +95,9 @@ template <class Value> std::optional<Product> readProduct(const Value &value, st
         refusal = "请输入商品货号";
         return std::nullopt;
     }
+    // As the editor saves it, whichever client sends the product.
+    if (wfenlei::trimBlanks(product.category()).empty())
+        product.category() = wfenlei::Unclassified;
     for (std::size_t i = 0; i < NumberCount; ++i) {
         std::optional<std::string> number = numberText(value(NumberMembers[i].name));
         if (!number) {
@@ -369,8 +374,14 @@ std::string rowPrefix(std::size_t row)
 // The rows of "binfo", each an object of texts, or the message that refuses them all.
 std::optional<std::vector<Product>> importedProducts(const std::string &binfo, std::string &refusal)
 {
-    const Json rows = Json::parse(binfo, nullptr, false);
-    if (rows.is_discarded() || !rows.is_array() || !reply::clientReadable(rows)) {
+    static const jsonrows::Shape shape{jsonrows::MaxImportRows, jsonrows::names(TextMembers, NumberMembers)};
+    const jsonrows::Rows read = jsonrows::read(binfo, shape);
+    const Json &rows = read.array;
+    if (read.status == jsonrows::Status::TooManyRows) {
+        refusal = jsonrows::TooManyImportRows;
+        return std::nullopt;
+    }
+    if (read.status != jsonrows::Status::Read || !reply::clientReadable(rows)) {
         refusal = binfo.empty() ? text::NothingToImport : text::BadImport;
         return std::nullopt;
     }

@@ -97,12 +97,20 @@ bool ImportPreview::isNumberText(const QString &text)
     return number.match(text).hasMatch();
 }
 
+bool ImportPreview::isNumberField(int field) const
+{
+    return std::find(m_numberIndexes.begin(), m_numberIndexes.end(), field) != m_numberIndexes.end();
+}
+
 bool ImportPreview::cellFits(int row, int field) const
 {
-    if (std::find(m_numberIndexes.begin(), m_numberIndexes.end(), field) == m_numberIndexes.end())
-        return true;
+    return !isNumberField(field) || cellEmpty(row, field) || isNumberText(m_dataset->text(row, field));
+}
+
+bool ImportPreview::cellEmpty(int row, int field) const
+{
     const QString text = m_dataset->text(row, field);
-    return trimBlanks(text).isEmpty() || isNumberText(text);
+    return isNumberField(field) ? trimBlanks(text).isEmpty() : text.isEmpty();
 }
 
 QString ImportPreview::misfit(int row) const

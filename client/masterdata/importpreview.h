@@ -33,6 +33,9 @@ public:
 
     // Whether the cell reads as its column needs (an empty one is left to the form's checks).
     bool cellFits(int row, int field) const;
+    // Whether the cell holds nothing: no text, or in a number column blanks only, which
+    // are no number either.
+    bool cellEmpty(int row, int field) const;
     // The message for the first cell of `row` that does not fit; empty when all fit.
     QString misfit(int row) const;
     // Drops the current row, if any.
@@ -44,6 +47,8 @@ public:
     static bool isNumberText(const QString &text);
 
 private:
+    bool isNumberField(int field) const;
+
     Dataset *m_dataset;
     DataGrid *m_grid;
     QLabel *m_status;

@@ -20,6 +20,9 @@ class QWidget;
 
 namespace masterlist {
 
+// The category that a product saved without one gets, in the editor and in the import.
+inline const QString Unclassified = QStringLiteral("未分类");
+
 // The window system's frame and title bar for a management or import window (the
 // other dialogs draw their own); call before the dialog is shown.
 void useSystemFrame(QDialog *dialog);

@@ -1,4 +1,5 @@
 #include "masterdata/u_spbase_add.h"
+#include "masterdata/masterlist.h"
 #include "ui_u_spbase_add.h"
 
 #include "masterdata/u_fenlei_sel.h"
@@ -248,7 +249,7 @@ void TF_spbase_add::btn_okClick()
         }
     }
     if (trimBlanks(edit("b_fenlei")->text()).isEmpty())
-        edit("b_fenlei")->setText(QStringLiteral("未分类"));
+        edit("b_fenlei")->setText(masterlist::Unclassified);
     for (const char *field : ZeroDefaults) {
         if (trimBlanks(edit(field)->text()).isEmpty())
             edit(field)->setText(QStringLiteral("0"));

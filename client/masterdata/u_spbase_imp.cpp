@@ -115,7 +115,7 @@ void TF_spbase_imp::btn_addClick()
 QString TF_spbase_imp::rowRefusal(int row) const
 {
     for (const auto &required : RequiredFields) {
-        if (cds_spbase->text(row, cds_spbase->field(QLatin1String(required.field)).index()).isEmpty())
+        if (m_preview->cellEmpty(row, cds_spbase->field(QLatin1String(required.field)).index()))
             return QString::fromUtf8(required.message);
     }
     return m_preview->misfit(row);
@@ -134,11 +134,29 @@ void TF_spbase_imp::btn_add1Click()
             return;
         }
     }
+    fillDefaultCategory();
     // Off from send to reply: a second press would send the batch again.
     ui->btn_add1->setEnabled(false);
     sendRequest(
         this, {QStringLiteral("s=Wspbase.impexcel"), QStringLiteral("binfo=") + DatasetToJson(cds_spbase)},
         &TF_spbase_imp::ImportDone, RequestOptions().beforeRule([this] { ui->btn_add1->setEnabled(true); }));
+}
+
+// As the editor saves a product without a category; the preview shows what is sent.
+void TF_spbase_imp::fillDefaultCategory()
+{
+    Field &category = cds_spbase->field(QStringLiteral("b_fenlei"));
+    ControlsDisabled still(*cds_spbase);
+    const int current = cds_spbase->row();
+    for (int row = 0; row < cds_spbase->recordCount(); ++row) {
+        if (!trimBlanks(cds_spbase->text(row, category.index())).isEmpty())
+            continue;
+        cds_spbase->setRow(row);
+        cds_spbase->edit();
+        category.setText(masterlist::Unclassified);
+        cds_spbase->post();
+    }
+    cds_spbase->setRow(current);
 }
 
 void TF_spbase_imp::btn_dropClick()

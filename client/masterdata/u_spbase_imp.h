@@ -44,6 +44,7 @@ public:
 private:
     // The message of the first check that `row` fails; empty when it passes.
     QString rowRefusal(int row) const;
+    void fillDefaultCategory();
 
     std::unique_ptr<Ui::TF_spbase_imp> ui;
     ImportPreview *m_preview;

@@ -174,6 +174,13 @@ void TestServiceRequest::stepsBeforeTheHandler_data()
                                             << QStringList{"state star", "before", "message 忙", "state end"};
     QTest::newRow("malformed") << "" << QByteArray(R"({"ret":200,"data":})")
                                << QStringList{"state star", "before", "state end"};
+    // Shown as it came, never reaching the form: the step still runs, at the end.
+    QTest::newRow("not a reply") << "" << QByteArray("<html>忙</html>")
+                                 << QStringList{"state star", "message <html>忙</html>", "state end",
+                                                "before"};
+    QTest::newRow("empty body") << "" << QByteArray()
+                                << QStringList{"state star", "message 服务器没有返回内容，请稍后再试",
+                                               "state end", "before"};
     // The network-error reply: "end" first, then the form, then the network message.
     const auto failed = [](const QString &why) {
         return QStringList{"state star", "state end", "before", "message " + NetworkText + why,

@@ -466,7 +466,15 @@ void TestXhttp::replyEnds_data()
     QTest::newRow("trailing newline") << 200 << ok + "\n" << shown(ok + "\n");
     QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>")
                                      << shown("<html><body>Bad Gateway</body></html>");
-    QTest::newRow("empty body") << 200 << QByteArray() << shown(QByteArray());
+    // Nothing to show: the box says what came instead of standing empty.
+    const auto told = [](const QString &text) {
+        return QStringList{"state:star", "msg:" + text, "state:end"};
+    };
+    QTest::newRow("empty body") << 200 << QByteArray() << told("服务器没有返回内容，请稍后再试（HTTP 200）");
+    QTest::newRow("blank body") << 502 << QByteArray("\r\n")
+                                << told("服务器没有返回内容，请稍后再试（HTTP 502）");
+    QTest::newRow("empty body of a refusal as too large")
+        << 413 << QByteArray() << told("提交的数据太多，服务器没有接收，请分批提交（HTTP 413）");
     const QByteArray page =
         "<html><body>" + QByteArray("<p>服务器错误</p>\n").repeated(50000) + "</body></html>";
     QTest::newRow("large HTML page shown as its beginning")

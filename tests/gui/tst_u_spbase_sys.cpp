@@ -45,6 +45,30 @@ QStringList column(const Dataset &rows, const char *field)
     return values;
 }
 
+// A complete preview row, with `changes` (field, text) over it.
+void appendProduct(Dataset &rows, const QString &spno, const QList<QPair<QString, QString>> &changes = {})
+{
+    rows.append();
+    const QPair<QString, QString> values[] = {{"b_spno", spno},   {"b_spname", "导入商品"},
+                                              {"b_cgprice", "1"}, {"b_cbprice", "1"},
+                                              {"b_spprice", "2"}, {"b_kunum", "3"}};
+    for (const auto &value : values)
+        rows.field(value.first).setText(value.second);
+    for (const auto &change : changes)
+        rows.field(change.first).setText(change.second);
+    rows.post();
+}
+
+// The stored products with that number.
+QJsonArray storedProducts(const MasterdataFixture &fixture, const QString &spno)
+{
+    return fixture.post({"s=Wspbase.getlist", "fkey=" + spno})
+        .value("data")
+        .toObject()
+        .value("items")
+        .toArray();
+}
+
 // Fills the product editor that `open` shows and presses its "确定"; false when no
 // editor came up (it is then closed). Looks for the editor among the windows: the
 // management window is modal under it.
@@ -102,6 +126,10 @@ private slots:
     void previewReadsNumbersAsTheServiceDoes_data();
     void previewReadsNumbersAsTheServiceDoes();
     void templateHoldsTheTitles();
+    void blankNumberCellIsEmpty_data();
+    void blankNumberCellIsEmpty();
+    void importWithoutCategoryGetsTheEditorsDefault();
+    void tooLargeImportEndsInAMessage();
 
 private:
     void open();
@@ -439,6 +467,90 @@ void TestSpbaseSys::templateHoldsTheTitles()
     QCOMPARE(lines.value(0).split('|').size(), 13);
     QCOMPARE(lines.value(0).split('|').first(), QString("货号"));
     QCOMPARE(lines.value(1).trimmed(), QString("1"));
+}
+
+void TestSpbaseSys::blankNumberCellIsEmpty_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("purchase price") << "b_cgprice"
+                                    << "入库单价不能为空";
+    QTest::newRow("cost price") << "b_cbprice"
+                                << "成本单价不能为空";
+    QTest::newRow("sale price") << "b_spprice"
+                                << "销售单价不能为空";
+    QTest::newRow("stock") << "b_kunum"
+                           << "初始库存不能为空";
+}
+
+// A number cell of blanks holds no number: it stops the import as an empty one does,
+// at its row, and nothing is stored as 0.
+void TestSpbaseSys::blankNumberCellIsEmpty()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, message);
+    const QString spno = "BLANK-" + field;
+    TF_spbase_imp import;
+    import.show();
+    appendProduct(*import.cds_spbase, spno + "-ok");
+    appendProduct(*import.cds_spbase, spno, {{field, " \t "}});
+    import.btn_add1Click();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), message);
+    QCOMPARE(import.cds_spbase->row(), 1);
+    QCOMPARE(import.cds_spbase->recordCount(), 2);
+    QCOMPARE(storedProducts(m_fixture, spno).size(), 0);
+}
+
+void TestSpbaseSys::importWithoutCategoryGetsTheEditorsDefault()
+{
+    TF_spbase_imp import;
+    import.show();
+    appendProduct(*import.cds_spbase, "NOCAT-1");
+    appendProduct(*import.cds_spbase, "NOCAT-2", {{"b_fenlei", "  "}});
+    appendProduct(*import.cds_spbase, "NOCAT-3", {{"b_fenlei", "饮料"}});
+    import.btn_add1Click();
+    QVERIFY(MasterdataFixture::waitForRequests());
+    QCOMPARE(MessageBox::lastText(), QString("导入成功"));
+    const QStringList expected{"未分类", "未分类", "饮料"};
+    for (int i = 0; i < expected.size(); ++i) {
+        const QJsonArray stored = storedProducts(m_fixture, QStringLiteral("NOCAT-%1").arg(i + 1));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).toObject().value("b_fenlei").toString(), expected.at(i));
+    }
+}
+
+// Some 70,000 products are more than the service takes at once: the user reads what to
+// do, keeps the rows and may send again.
+void TestSpbaseSys::tooLargeImportEndsInAMessage()
+{
+    constexpr int Rows = 70000;
+    TF_spbase_imp import;
+    import.show();
+    Dataset &rows = *import.cds_spbase;
+    {
+        ControlsDisabled still(rows);
+        DatasetLoader loader(rows, Rows);
+        const QByteArray name = QStringLiteral("批量导入的测试商品名称").toUtf8();
+        for (int row = 0; row < Rows; ++row) {
+            loader.beginRow();
+            const QByteArray spno = "BIG-" + QByteArray::number(row);
+            const std::string_view texts[] = {
+                spno.constData(), name.constData(), "型号", "个", "1", "1", "2", "3",
+                "分类",           "690000000000",   "",     "",   ""};
+            for (int field = 0; field < int(std::size(texts)); ++field)
+                loader.setText(field, texts[field]);
+            loader.endRow();
+        }
+    }
+    QCOMPARE(rows.recordCount(), Rows);
+    auto *send = import.findChild<QPushButton *>("btn_add1");
+    import.btn_add1Click();
+    QVERIFY(MasterdataFixture::waitForRequests(120000));
+    QCOMPARE(MessageBox::lastText(), QString("提交的数据太多（超过16MB），请分批导入"));
+    QCOMPARE(rows.recordCount(), Rows);
+    QVERIFY(send->isEnabled());
+    QCOMPARE(storedProducts(m_fixture, "BIG-1").size(), 0);
 }
 
 QTEST_MAIN(TestSpbaseSys)

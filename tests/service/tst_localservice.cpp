@@ -139,6 +139,9 @@ private slots:
 
     void bodyLimits_data();
     void bodyLimits();
+    void oversizedInputRefused_data();
+    void oversizedInputRefused();
+    void slowConnectionsDoNotHoldLogins_data();
     void slowConnectionsDoNotHoldLogins();
     void takenAddressRefused();
 
@@ -582,6 +585,8 @@ void TestLocalService::bodyLimits_data()
         << QByteArray("Transfer-Encoding: chunked\r\n") << chunked(login) << QByteArray("200");
     QTest::newRow("chunked, over the limit")
         << QByteArray("Transfer-Encoding: chunked\r\n") << chunked(overLimit) << QByteArray();
+    QTest::newRow("over the limit") << "Content-Length: " + QByteArray::number(overLimit.size()) + "\r\n"
+                                    << overLimit << QByteArray("413");
     QTest::newRow("gzip") << QByteArray("Content-Encoding: gzip\r\nContent-Length: 10\r\n")
                           << QByteArray::fromHex("1f8b0800000000000003") << QByteArray("415");
     QTest::newRow("chunked gzip") << QByteArray("Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n")
@@ -607,22 +612,117 @@ void TestLocalService::bodyLimits()
     }
     if (status == "200")
         QVERIFY2(reply.contains(R"({"ret":200,)"), reply.constData());
+    // A refusal that the client shows: it says what to do.
+    if (status == "413" || reply.startsWith("HTTP/1.1 413")) {
+        const QByteArray body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+        QVERIFY2(body.startsWith(R"({"ret":413,)"), body.constData());
+        QVERIFY2(QString::fromUtf8(body).contains(QStringLiteral("请分批导入")), body.constData());
+    }
     // The service still answers.
     QCOMPARE(m_service.post(loginFields(Demo, DemoPassword)).value("ret").toInt(), 200);
 }
 
+void TestLocalService::oversizedInputRefused_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("msg"); // empty: the request is taken
+
+    const QString demo = token(Demo, DemoPassword);
+    const auto tooLongFor = [](int limit) {
+        return QStringLiteral("填写的内容太长，请删减后再试：每一项最多%1个字").arg(limit);
+    };
+    const QString tooLong = tooLongFor(1000);
+    const auto withToken = [&demo](QStringList fields) {
+        return fields << "token=" + demo << "t=1700000000";
+    };
+    const QString line =
+        R"({"d_spno":"100001","d_spname":"矿泉水","d_spnum":"1","d_spprice":"2","d_spmoney":"2"})";
+    const auto document = [&](const QString &sinfo, const QString &maker) {
+        return withToken({"s=Wfstock.kucuninsert", "ftype=ck", "fdate=2024-03-05", "fmoney=2", "flirun=1",
+                          "fname=" + maker, "sinfo=" + sinfo});
+    };
+    const auto rows = [](const QString &row, int count, const QString &tail = "]") {
+        QStringList all;
+        all.fill(row, count);
+        return "[" + all.join(',') + tail;
+    };
+
+    QTest::newRow("a field at the limit")
+        << QStringList(loginFields(Demo, DemoPassword) << "x=" + QString(1000, 'x')) << QString();
+    QTest::newRow("a field over the limit")
+        << QStringList(loginFields(Demo, DemoPassword) << "x=" + QString(1001, 'x')) << tooLong;
+    QTest::newRow("10 MB maker name") << document("[" + line + "]", QString(10 << 20, 'x')) << tooLong;
+    QTest::newRow("sign-up channel") << QStringList{"s=wkuser.xreg",
+                                                    "u=channel01",
+                                                    "p=" + ServiceFixture::md5Hex("channel01"),
+                                                    "e=channel@example.com",
+                                                    "qd=" + QString(1001, 'q'),
+                                                    "t=1700000000"}
+                                     << tooLong;
+    QTest::newRow("receipt maker") << withToken(
+                                          {"s=wmoney.subinsert", "mmoney=1", "fname=" + QString(1001, 'm')})
+                                   << tooLong;
+    QTest::newRow("settings tree") << jsonsetFields(demo, QString(256 * 1024 + 1, ' ') + "{}")
+                                   << tooLongFor(256 * 1024);
+    // Counted as they are read: the parse ends at the first row too many, before the broken end.
+    QTest::newRow("document lines") << document(rows(line, 2001, ",@"), QStringLiteral("演示账号"))
+                                    << QStringLiteral("一张单据最多只能有2000条商品明细");
+    QTest::newRow("empty document lines") << document(rows("{}", 2001), QStringLiteral("演示账号"))
+                                          << QStringLiteral("一张单据最多只能有2000条商品明细");
+    const QString tooManyRows = QStringLiteral("导入的数据太多，请分批导入，每次最多50000行");
+    QTest::newRow("imported products")
+        << withToken({"s=Wspbase.impexcel", "binfo=" + rows("{}", 50001)}) << tooManyRows;
+    QTest::newRow("imported parties")
+        << withToken({"s=Wpeople.impexcel", "ptype=ck", "pinfo=" + rows("{}", 50001)}) << tooManyRows;
+    QTest::newRow("nested row") << document(R"([{"d_spname":{"a":1}}])", QStringLiteral("演示账号"))
+                                << QStringLiteral("商品明细格式不正确");
+}
+
+// Whatever a client sends, no request stores more than the boxes hold nor builds more
+// than the method can take; each is refused with a message the client shows.
+void TestLocalService::oversizedInputRefused()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, msg);
+
+    const QJsonObject reply = m_service.post(fields);
+    QVERIFY2(!reply.isEmpty(), "no JSON reply");
+    const QJsonObject data = reply.value("data").toObject();
+    if (msg.isEmpty()) {
+        QCOMPARE(reply.value("ret").toInt(), 200);
+        QCOMPARE(data.value("code").toInt(), 200);
+        return;
+    }
+    const bool accepted = reply.value("ret").toInt() == 200;
+    QCOMPARE(accepted ? data.value("msg").toString() : reply.value("msg").toString(), msg);
+    if (accepted)
+        QVERIFY(data.value("code").toInt() != 200);
+}
+
+void TestLocalService::slowConnectionsDoNotHoldLogins_data()
+{
+    QTest::addColumn<int>("idleCount");
+    QTest::addColumn<int>("slowCount");
+    QTest::newRow("idle and slow") << 8 << 8;
+    QTest::newRow("many idle") << 100 << 0;
+}
+
 // Idle connections and ones that send a header line now and then neither make a login
-// wait nor keep their worker: each is cut at the deadline on reading a request.
+// wait nor keep their worker: an idle one is cut soon after it was accepted, a slow one
+// at the deadline on reading a request.
 void TestLocalService::slowConnectionsDoNotHoldLogins()
 {
-    constexpr int Each = 8;
+    QFETCH(int, idleCount);
+    QFETCH(int, slowCount);
     const QUrl url(m_service.url());
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     std::vector<std::unique_ptr<QSslSocket>> slow;
-    for (int i = 0; i < Each; ++i) {
+    for (int i = 0; i < idleCount; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
         idle.back()->connectToHost(url.host(), quint16(url.port()));
         QVERIFY(idle.back()->waitForConnected(5000));
+    }
+    for (int i = 0; i < slowCount; ++i) {
         slow.push_back(connectTls(m_service));
         QVERIFY(slow.back());
         slow.back()->write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n");

@@ -554,7 +554,8 @@ void TestWspbase::importStoresEveryRow()
 {
     const QJsonArray rows{
         importRow("000123", "进口咖啡", {{"b_sp2num", "6901234567892"}, {"b_kunum", "12.5"}}),
-        importRow("IMP-2", "茶叶", {{"b_kunum", "0"}, {"b_fenlei", ""}})};
+        importRow("IMP-2", "茶叶", {{"b_kunum", "0"}, {"b_fenlei", ""}}),
+        importRow("IMP-3", "花茶", {{"b_fenlei", " "}})};
     const QJsonObject reply = post({"s=Wspbase.impexcel", "binfo=" + binfo(rows)});
     QCOMPARE(data(reply).value("code").toInt(), 200);
     QJsonObject row;
@@ -566,7 +567,12 @@ void TestWspbase::importStoresEveryRow()
     QCOMPARE(row.value("b_kunum").toDouble(), 12.5);
     QCOMPARE(row.value("b_cbprice").toDouble(), 1.5);
     QCOMPARE(row.value("fuser").toString(), Demo);
-    QCOMPARE(list({"s=Wspbase.getlist", "fkey=IMP-2"}).size(), 1);
+    // A row without a category is stored as the editor stores it, whatever the client sent.
+    for (const QString number : {"IMP-2", "IMP-3"}) {
+        const QJsonArray found = list({"s=Wspbase.getlist", "fkey=" + number});
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).toObject().value("b_fenlei").toString(), QString("未分类"));
+    }
 }
 
 void TestWspbase::importRefusesTheWholeBatch_data()
