@@ -77,8 +77,13 @@ void TF_system_add::AuthsDone(const CheckedReply &reply)
         MessageBox::show(QStringLiteral("网络开小差啦，请检测网络！"), this);
         return;
     }
+    // Filled while hidden: boxes added to a shown group are shown and laid out one by one,
+    // which grows with the square of their number.
+    const bool hidden = ui->ck_auth->isHidden();
+    ui->ck_auth->hide();
     qDeleteAll(m_rights);
     m_rights.clear();
+    m_rights.reserve(names.size());
     auto *grid = static_cast<QGridLayout *>(ui->ck_auth->layout());
     // Two columns, filled left to right and then down.
     for (const QString &name : std::as_const(names)) {
@@ -88,6 +93,7 @@ void TF_system_add::AuthsDone(const CheckedReply &reply)
         m_rights.append(box);
     }
     grid->setRowStretch(int(m_rights.size() + 1) / 2, 1);
+    ui->ck_auth->setHidden(hidden);
     for (const QString &part : SystemAddRights.split(QLatin1Char(','))) {
         bool number = false;
         const int index = part.toInt(&number);
