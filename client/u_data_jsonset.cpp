@@ -24,6 +24,42 @@ const TreeSection treeSections[] = {
     {"money", {{"mother1", ""}, {"mother2", ""}, {"mother3", ""}, {"mother4", ""}}},
 };
 
+const TreeSection *knownSection(const QString &name)
+{
+    for (const TreeSection &known : treeSections)
+        if (name == QLatin1String(known.name))
+            return &known;
+    return nullptr;
+}
+
+// The member's place in its section's table; -1 for one the table lacks.
+int tableRank(const TreeSection *known, const std::string &member)
+{
+    if (!known)
+        return -1;
+    for (size_t i = 0; i < known->members.size(); ++i)
+        if (member == known->members[i].name)
+            return int(i);
+    return -1;
+}
+
+// The member `name` of the object `section`, added when missing where the section's
+// table puts it: before the first member that the table lists after it, else at the end.
+Json &sectionMember(Json &section, const TreeSection *known, const std::string &name)
+{
+    if (const auto it = section.find(name); it != section.end())
+        return *it;
+    const int rank = tableRank(known, name);
+    Json placed = Json::object();
+    for (auto it = section.begin(); it != section.end(); ++it) {
+        if (rank >= 0 && tableRank(known, it.key()) > rank && !placed.contains(name))
+            placed[name] = Json();
+        placed[it.key()] = std::move(*it);
+    }
+    section = std::move(placed);
+    return section[name];
+}
+
 const Json *treeMember(const QString &section, const QString &member)
 {
     const Json *sectionObject = json::find(&sysmain.jsonset, json::toStd(section).c_str());
@@ -102,17 +138,13 @@ bool JsonsetVisible(const QString &section, const QString &member, bool fallback
 
 void JsonsetAddMissing(const QString &section)
 {
-    if (JsonsetHasSection(section))
+    const TreeSection *known = knownSection(section);
+    if (JsonsetHasSection(section) || !known)
         return;
-    for (const TreeSection &known : treeSections) {
-        if (section != QLatin1String(known.name))
-            continue;
-        Json added = Json::object();
-        for (const TreeMember &member : known.members)
-            added[member.name] = Json{{"title", member.title}, {"visible", true}};
-        writableTree()[known.name] = std::move(added);
-        return;
-    }
+    Json added = Json::object();
+    for (const TreeMember &member : known->members)
+        added[member.name] = Json{{"title", member.title}, {"visible", true}};
+    writableTree()[known->name] = std::move(added);
 }
 
 void JsonsetWrite(const QString &section, const QString &member, const QString &title, bool visible)
@@ -120,7 +152,7 @@ void JsonsetWrite(const QString &section, const QString &member, const QString &
     Json &sectionObject = writableTree()[json::toStd(section)];
     if (!sectionObject.is_object())
         sectionObject = Json::object();
-    Json &memberObject = sectionObject[json::toStd(member)];
+    Json &memberObject = sectionMember(sectionObject, knownSection(section), json::toStd(member));
     if (!memberObject.is_object())
         memberObject = Json::object();
     memberObject["title"] = json::toStd(title);

@@ -28,7 +28,8 @@ bool JsonsetVisible(const QString &section, const QString &member, bool fallback
 // Adds a missing "spbase", "ruku", "chuku" or "money" at the end of the tree, every
 // member visible, "b_spno" titled "货号". An existing section is left as it is.
 void JsonsetAddMissing(const QString &section);
-// Writes a member's title and visibility into the tree in place.
+// Writes a member's title and visibility into the tree in place; a member that its
+// section lacks is added where the section's table puts it.
 void JsonsetWrite(const QString &section, const QString &member, const QString &title, bool visible);
 // Puts a new "mainset" with exactly num_dj, num_sl, num_je and the two formats of the
 // session in the place of the old one (at the end when there was none).

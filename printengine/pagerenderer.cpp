@@ -72,6 +72,9 @@ void PageRenderer::paintPage(QPainter &painter, int page) const
 
 bool PageRenderer::print(QPrinter &printer) const
 {
+    // A print dialog, or a printer that took its own default sheet, may have changed the
+    // paper since the printer was prepared: the note goes on the template's paper.
+    setPaper(printer, m_page);
     QPainter painter(&printer);
     if (!painter.isActive())
         return false;
@@ -84,12 +87,17 @@ bool PageRenderer::print(QPrinter &printer) const
     return painter.end();
 }
 
-void PageRenderer::preparePrinter(QPrinter &printer, const PageSetup &page, const QString &title)
+void PageRenderer::setPaper(QPrinter &printer, const PageSetup &page)
 {
     // The margins are the template's, painted by us: the printer gets the whole sheet.
     printer.setFullPage(true);
     printer.setPageSize(page.size);
     printer.setPageOrientation(page.orientation);
+}
+
+void PageRenderer::preparePrinter(QPrinter &printer, const PageSetup &page, const QString &title)
+{
+    setPaper(printer, page);
     printer.setDocName(title);
     printer.setCreator("zeposkin"_text);
 }

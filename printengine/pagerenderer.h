@@ -24,7 +24,8 @@ public:
     int pageCount() const;
     // Paints one page with the painter's origin at the paper's top left corner.
     void paintPage(QPainter &painter, int page) const;
-    // Prints every page on a printer prepared with preparePrinter().
+    // Prints every page on a printer prepared with preparePrinter(), on the template's paper
+    // whatever sheet the printer holds by now.
     bool print(QPrinter &printer) const;
 
     // Every printer of the engine is made with this mode. At the high resolution Qt's print
@@ -39,6 +40,8 @@ public:
     static bool writePdf(const PrintTemplate &filled, const QString &path, const QString &title);
 
 private:
+    // The template's paper and orientation, the whole sheet given to us.
+    static void setPaper(QPrinter &printer, const PageSetup &page);
     qreal toPixels(qreal millimetres) const { return millimetres * m_dotsPerInch / 25.4; }
 
     PageSetup m_page;

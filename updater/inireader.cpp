@@ -7,8 +7,11 @@ IniReader::IniReader(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.read(MaxFileSize + 1);
     file.close();
+    if (bytes.size() > MaxFileSize)
+        return;
+    QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 

@@ -13,6 +13,9 @@
 class IniReader
 {
 public:
+    // A larger file (a link to a device, say) is no settings file: it reads as a missing one.
+    static constexpr qint64 MaxFileSize = 4 << 20;
+
     explicit IniReader(const QString &path);
 
     // The value when the key is present (even when it is empty), else nothing.

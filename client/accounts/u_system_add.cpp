@@ -8,25 +8,135 @@
 #include "servicerequest.h"
 #include "u_data.h"
 
-#include <QCheckBox>
+#include <QAbstractTableModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 QString SystemAddRights;
 QString SystemAddSauth;
 QString SystemAddXauths;
 
+// The service's rights in its order, two to a row, each with its check: one model and one
+// view, not a widget per right, whatever number of rights the service lists.
+class RightsModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setNames(QStringList names)
+    {
+        beginResetModel();
+        m_names = std::move(names);
+        m_checked = QList<bool>(m_names.size(), false);
+        endResetModel();
+    }
+    int count() const { return int(m_names.size()); }
+    const QString &name(int right) const { return m_names.at(right); }
+    bool isChecked(int right) const { return m_checked.at(right); }
+    void setChecked(int right, bool checked)
+    {
+        m_checked[right] = checked;
+        const QModelIndex at = index(right / 2, right % 2);
+        emit dataChanged(at, at, {Qt::CheckStateRole});
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : (count() + 1) / 2;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &at, int role) const override
+    {
+        const int right = rightAt(at);
+        if (right < 0)
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_names.at(right);
+        if (role == Qt::CheckStateRole)
+            return m_checked.at(right) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    bool setData(const QModelIndex &at, const QVariant &value, int role) override
+    {
+        const int right = rightAt(at);
+        if (right < 0 || role != Qt::CheckStateRole)
+            return false;
+        setChecked(right, value.value<Qt::CheckState>() == Qt::Checked);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex &at) const override
+    {
+        return rightAt(at) < 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+    }
+
+private:
+    // The right in the cell, -1 for the empty cell after an odd number of rights.
+    int rightAt(const QModelIndex &at) const
+    {
+        const int right = at.row() * 2 + at.column();
+        return at.isValid() && right < count() ? right : -1;
+    }
+
+    QStringList m_names;
+    QList<bool> m_checked;
+};
+
+namespace {
+
+// A click anywhere on a right toggles it, as on a check box's caption.
+class WholeCellCheck : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
+            option.rect.contains(mouse->position().toPoint()) && (index.flags() & Qt::ItemIsUserCheckable)) {
+            const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+            return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+};
+
+} // namespace
+
 TF_system_add::TF_system_add(QWidget *popupParent)
-    : FormDialog(popupParent, ScaledFonts), ui(std::make_unique<Ui::TF_system_add>())
+    : FormDialog(popupParent, ScaledFonts), ui(std::make_unique<Ui::TF_system_add>()),
+      m_rights(new RightsModel(this))
 {
     ui->setupUi(this);
     setupAccountTitle(this, ui->img_title, ui->Image1, ui->l_title, ui->cySkinButton1);
     auto *grid = new QGridLayout(ui->ck_auth);
     grid->setContentsMargins(18, 26, 12, 12);
-    grid->setVerticalSpacing(6);
+    auto *view = new QTableView(ui->ck_auth);
+    view->setObjectName(QStringLiteral("lst_auth"));
+    view->setModel(m_rights);
+    view->setItemDelegate(new WholeCellCheck(view));
+    view->horizontalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->setShowGrid(false);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->viewport()->setAutoFillBackground(false);
+    grid->addWidget(view, 0, 0);
     // Saving before the service has listed the rights would take every right away.
     ui->BitBtn1->setEnabled(false);
     connect(ui->BitBtn1, &QAbstractButton::clicked, this, &TF_system_add::BitBtn1Click);
     FormCreate();
+    // A row holds a line of the font the form scaled to, with room for the check and below it.
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 13);
 }
 
 TF_system_add::~TF_system_add() = default;
@@ -62,6 +172,26 @@ QString TF_system_add::displayName() const
     return ui->edt_sname->text();
 }
 
+int TF_system_add::rightCount() const
+{
+    return m_rights->count();
+}
+
+QString TF_system_add::rightName(int right) const
+{
+    return m_rights->name(right);
+}
+
+bool TF_system_add::isRightChecked(int right) const
+{
+    return m_rights->isChecked(right);
+}
+
+void TF_system_add::setRightChecked(int right, bool checked)
+{
+    m_rights->setChecked(right, checked);
+}
+
 void TF_system_add::AuthsDone(const CheckedReply &reply)
 {
     QStringList names;
@@ -78,22 +208,12 @@ void TF_system_add::AuthsDone(const CheckedReply &reply)
         MessageBox::show(QStringLiteral("网络开小差啦，请检测网络！"), this);
         return;
     }
-    qDeleteAll(m_rights);
-    m_rights.clear();
-    auto *grid = static_cast<QGridLayout *>(ui->ck_auth->layout());
-    // Two columns, filled left to right and then down.
-    for (const QString &name : std::as_const(names)) {
-        auto *box = new QCheckBox(name, ui->ck_auth);
-        box->setObjectName(QStringLiteral("ck_auth_%1").arg(m_rights.size()));
-        grid->addWidget(box, int(m_rights.size()) / 2, int(m_rights.size()) % 2);
-        m_rights.append(box);
-    }
-    grid->setRowStretch(int(m_rights.size() + 1) / 2, 1);
+    m_rights->setNames(std::move(names));
     for (const QString &part : SystemAddRights.split(QLatin1Char(','))) {
         bool number = false;
         const int index = part.toInt(&number);
-        if (number && index >= 0 && index < m_rights.size())
-            m_rights[index]->setChecked(true);
+        if (number && index >= 0 && index < m_rights->count())
+            m_rights->setChecked(index, true);
     }
     ui->BitBtn1->setEnabled(true);
 }
@@ -116,10 +236,10 @@ void TF_system_add::BitBtn1Click()
         return;
     SystemAddXauths.clear();
     SystemAddSauth = QStringLiteral("x");
-    for (int i = 0; i < m_rights.size(); ++i) {
-        if (m_rights[i]->isChecked()) {
+    for (int i = 0; i < m_rights->count(); ++i) {
+        if (m_rights->isChecked(i)) {
             SystemAddSauth += QLatin1Char(',') + QString::number(i);
-            SystemAddXauths += QLatin1Char('[') + m_rights[i]->text() + QLatin1Char(']');
+            SystemAddXauths += QLatin1Char('[') + m_rights->name(i) + QLatin1Char(']');
         }
     }
     // The "x" stands alone only when no right was chosen.

@@ -6,12 +6,10 @@
 
 #include "formscaffold.h"
 
-#include <QList>
-
 #include <memory>
 
 class CheckedReply;
-class QCheckBox;
+class RightsModel;
 
 namespace Ui {
 class TF_system_add;
@@ -40,8 +38,11 @@ public:
     void setAccount(const QString &login, const QString &name);
     QString loginName() const;
     QString displayName() const;
-    // The rights' check boxes, in the service's order; none before its list came.
-    QList<QCheckBox *> rightBoxes() const { return m_rights; }
+    // The rights in the service's order, with their checks; none before its list came.
+    int rightCount() const;
+    QString rightName(int right) const;
+    bool isRightChecked(int right) const;
+    void setRightChecked(int right, bool checked);
 
     void AuthsDone(const CheckedReply &reply);
     void BitBtn1Click();
@@ -49,5 +50,5 @@ public:
 
 private:
     std::unique_ptr<Ui::TF_system_add> ui;
-    QList<QCheckBox *> m_rights;
+    RightsModel *m_rights;
 };

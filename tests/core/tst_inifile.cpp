@@ -169,6 +169,33 @@ private slots:
         QCOMPARE(reader.readString("g", "k", "none"), QString("written"));
     }
 
+    void oversizeFileReadsAsEmpty_data()
+    {
+        QTest::addColumn<QString>("target"); // the file the settings file links to, or none
+        QTest::addColumn<qint64>("padding"); // bytes of comment after the key
+        QTest::addColumn<bool>("read");
+        const qint64 keyLines = QByteArray("[myset]\nfont=宋体\n;").size();
+        QTest::newRow("a link to an endless device") << "/dev/zero" << qint64(0) << false;
+        QTest::newRow("a byte past the bound") << "" << IniFile::MaxFileSize - keyLines + 1 << false;
+        QTest::newRow("at the bound") << "" << IniFile::MaxFileSize - keyLines << true;
+    }
+
+    void oversizeFileReadsAsEmpty()
+    {
+        QFETCH(QString, target);
+        QFETCH(qint64, padding);
+        QFETCH(bool, read);
+        const QString path = m_dir.filePath("hdd_set.ini");
+        QFile::remove(path);
+        if (target.isEmpty())
+            put(path, "[myset]\nfont=宋体\n;" + QByteArray(padding, 'x'));
+        else
+            QVERIFY(QFile::link(target, path));
+        const IniFile ini(path);
+        QCOMPARE(ini.readString("myset", "font", "default"), read ? QString("宋体") : QString("default"));
+        QCOMPARE(ini.sectionExists("myset"), read);
+    }
+
     void failedWriteReportsFalse()
     {
         IniFile ini(m_dir.filePath("missing-folder/x.ini"));

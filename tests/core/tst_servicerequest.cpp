@@ -29,6 +29,13 @@ QByteArray reply(const QByteArray &ret, const QByteArray &data, const QByteArray
     return "{\"ret\":" + ret + ",\"msg\":" + msg + ",\"data\":" + data + "}";
 }
 
+// Arrays nested `levels` deep, or objects whose one member "a" holds the next.
+QByteArray nested(int levels, bool objects = false)
+{
+    return objects ? QByteArray("{\"a\":").repeated(levels - 1) + "{}" + QByteArray("}").repeated(levels - 1)
+                   : QByteArray("[").repeated(levels) + QByteArray("]").repeated(levels);
+}
+
 } // namespace
 
 class TestServiceRequest : public QObject
@@ -52,6 +59,8 @@ private slots:
     void readers_data();
     void readers();
     void rowsLoadIntoADataset();
+    void hostileReplies_data();
+    void hostileReplies();
 
 private:
     // Sends one request for "X.test" answered with `body` and waits for its end.
@@ -280,6 +289,8 @@ void TestServiceRequest::readers_data()
                              << "7";
     QTest::newRow("integer of a fraction") << QByteArray(R"("n":7.5)") << "integer n"
                                            << "ReplyError";
+    QTest::newRow("integer past 64 bits") << QByteArray(R"("n":18446744073709551615)") << "integer n"
+                                          << "ReplyError";
     QTest::newRow("object of an array") << QByteArray(R"("fitems":[])") << "object fitems"
                                         << "ReplyError";
     QTest::newRow("array of an object") << QByteArray(R"("slist":{})") << "array slist"
@@ -338,6 +349,75 @@ void TestServiceRequest::rowsLoadIntoADataset()
                 [&rows](const CheckedReply &reply) { JsonToDataset(&rows, reply.rows()); });
     QCOMPARE(rows.recordCount(), 2);
     QCOMPARE(rows.text(1, 1), QString("零食"));
+}
+
+// Whatever a reply holds, it reaches the form as a checked tree or not at all: nesting
+// past any reply's depth is malformed, wherever it stands, and a member of another
+// type ends the handler at its read.
+void TestServiceRequest::hostileReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("events");
+    const QStringList quiet{"state star", "state end"};
+    const auto handled = [](const QStringList &reads) {
+        return QStringList{"state star", "handler"} + reads + QStringList{"state end"};
+    };
+    const auto data = [](const QByteArray &members) { return CannedReplies::success(members); };
+    const QByteArray row = R"({"id":1,"fname":"饮料"})";
+    // The root is level 1, "data" 2, "items" 3 and a row 4.
+    const int besideRows = json::MaxDepth - 2;
+    const int inRow = json::MaxDepth - 4;
+
+    QTest::newRow("deep arrays beside the rows")
+        << data("\"x\":" + nested(100000) + R"(,"page":1,"items":[)" + row + "]") << quiet;
+    QTest::newRow("deep objects beside the rows")
+        << data("\"x\":" + nested(100000, true) + R"(,"page":1,"items":[)" + row + "]") << quiet;
+    QTest::newRow("deep in a row") << data(R"("page":1,"items":[{"id":1,"x":)" + nested(100000) + "}]")
+                                   << quiet;
+    QTest::newRow("deep outside data")
+        << QByteArray(R"({"ret":200,"msg":"","x":)" + nested(100000) + R"(,"data":{"code":200}})") << quiet;
+    QTest::newRow("deep rows") << QByteArray(R"({"ret":200,"msg":"","data":{"code":200,"items":)" +
+                                             nested(100000) + "}}")
+                               << quiet;
+    QTest::newRow("as deep as allowed beside the rows")
+        << data("\"x\":" + nested(besideRows) + R"(,"page":1,"items":[)" + row + "]")
+        << handled({"rows 1", "page 1"});
+    QTest::newRow("a level deeper beside the rows")
+        << data("\"x\":" + nested(besideRows + 1, true) + R"(,"page":1,"items":[)" + row + "]") << quiet;
+    QTest::newRow("as deep as allowed in a row")
+        << data(R"("page":1,"items":[{"id":1,"x":)" + nested(inRow) + "}]") << handled({"rows 1", "page 1"});
+    QTest::newRow("a level deeper in a row")
+        << data(R"("page":1,"items":[{"id":1,"x":)" + nested(inRow + 1) + "}]") << quiet;
+
+    QTest::newRow("rows an object") << data(R"("page":1,"items":{"id":1})") << handled({});
+    QTest::newRow("page an array") << data(R"("page":[1],"items":[)" + row + "]") << handled({"rows 1"});
+    QTest::newRow("data an array") << QByteArray(R"({"ret":200,"msg":"","data":[{"code":200}]})") << quiet;
+    QTest::newRow("ret an object") << QByteArray(R"({"ret":{"code":200},"msg":"","data":{"code":200}})")
+                                   << quiet;
+
+    const QByteArray huge(16 << 20, 'x');
+    QTest::newRow("a huge text is read whole")
+        << data(R"("page":")" + huge + R"(","items":[)" + row + "]")
+        << handled({"rows 1", "page of " + QString::number(huge.size()) + " characters"});
+    QTest::newRow("a number past any double") << data(R"("page":1e999,"items":[)" + row + "]") << quiet;
+}
+
+void TestServiceRequest::hostileReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, events);
+    sendAndWait(body, [this](const CheckedReply &reply) {
+        m_events << "handler";
+        Dataset rows;
+        rows.addTextField(QStringLiteral("id"), 10);
+        rows.addTextField(QStringLiteral("fname"), 20);
+        JsonToDataset(&rows, reply.rows());
+        m_events << "rows " + QString::number(rows.recordCount());
+        const QString page = reply.page();
+        m_events << (page.size() > 20 ? "page of " + QString::number(page.size()) + " characters"
+                                      : "page " + page);
+    });
+    QCOMPARE(m_events, events);
 }
 
 QTEST_MAIN(TestServiceRequest)

@@ -485,6 +485,22 @@ private slots:
                                            "'b_spother3':{'title':'a\\'b','visible':true},"
                                            "'b_spno':{'title':'货号','visible':false}}," +
                                                money + "}";
+        const QString spother = "{'title':'颜色','visible':true}";
+        const QString written2 = "'b_spother2':{'title':'尺寸 \\'大\\'','visible':true}";
+        const QString writtenNo = "'b_spno':{'title':'货号','visible':false}";
+        QTest::newRow("write adds a member in table order")
+            << "{'spbase':{'b_spother1':" + spother + ",'b_spother3':" + spother + "}}"
+            << "write"
+            << "{'spbase':{'b_spother1':" + spother + "," + written2 + ",'b_spother3':" + spother + "," +
+                   writtenNo + "}}";
+        QTest::newRow("write adds before the next member, past unknown ones")
+            << "{'spbase':{'extra':1,'b_spno':{'title':'x','visible':true},'later':2}}"
+            << "write"
+            << "{'spbase':{'extra':1," + written2 + "," + writtenNo + ",'later':2}}";
+        QTest::newRow("write adds at the end when no later member is there")
+            << "{'spbase':{'b_spother1':" + spother + ",'extra':1}}"
+            << "write"
+            << "{'spbase':{'b_spother1':" + spother + ",'extra':1," + written2 + "," + writtenNo + "}}";
     }
 
     void saveTree()

@@ -1,6 +1,7 @@
 // The sub-account editor against the stand-in: the rights list, the checks, the
 // rights text it builds, and the save that the rights list must come before.
 
+#include "cannedreplies.h"
 #include "masterdatafixture.h"
 
 #include "accounts/u_system_add.h"
@@ -8,7 +9,7 @@
 #include "testaccounts.h"
 #include "u_data.h"
 
-#include <QCheckBox>
+#include <QAbstractItemView>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +43,8 @@ private slots:
     void rightsText_data();
     void rightsText();
     void changeKeepsThePasswordWithTheMarker();
+    void captionClickToggles();
+    void manyRightsMakeNoWidgetEach();
     void rendersFinished();
 
 private:
@@ -103,19 +106,24 @@ void TestSystemAdd::saveWaitsForTheRights()
 {
     open("0", QString());
     QVERIFY(!saveButton()->isEnabled());
-    QVERIFY(m_editor->rightBoxes().isEmpty());
+    QCOMPARE(m_editor->rightCount(), 0);
     QVERIFY(MasterdataFixture::waitForRequests());
     QVERIFY(saveButton()->isEnabled());
     QStringList captions;
-    for (QCheckBox *box : m_editor->rightBoxes())
-        captions << box->text();
+    for (int right = 0; right < m_editor->rightCount(); ++right)
+        captions << m_editor->rightName(right);
     QCOMPARE(captions, RightNames);
     // Two columns, filled left to right, then down.
-    const QList<QCheckBox *> boxes = m_editor->rightBoxes();
-    QCOMPARE(boxes[1]->y(), boxes[0]->y());
-    QVERIFY(boxes[1]->x() > boxes[0]->x());
-    QCOMPARE(boxes[2]->x(), boxes[0]->x());
-    QVERIFY(boxes[2]->y() > boxes[0]->y());
+    const auto *view = m_editor->findChild<QAbstractItemView *>("lst_auth");
+    QVERIFY(view);
+    const auto place = [view](int right) {
+        return view->visualRect(view->model()->index(right / 2, right % 2));
+    };
+    QCOMPARE(place(1).y(), place(0).y());
+    QVERIFY(place(1).x() > place(0).x());
+    QCOMPARE(place(2).x(), place(0).x());
+    QVERIFY(place(2).y() > place(0).y());
+    QCOMPARE(view->model()->data(view->model()->index(0, 0), Qt::DisplayRole).toString(), RightNames[0]);
 }
 
 void TestSystemAdd::noRightsListNoSave()
@@ -147,8 +155,8 @@ void TestSystemAdd::rightsTicked()
     open("5", rights);
     QVERIFY(MasterdataFixture::waitForRequests());
     QList<int> checked;
-    for (int i = 0; i < m_editor->rightBoxes().size(); ++i)
-        if (m_editor->rightBoxes()[i]->isChecked())
+    for (int i = 0; i < m_editor->rightCount(); ++i)
+        if (m_editor->isRightChecked(i))
             checked << i;
     QCOMPARE(checked, ticked);
 }
@@ -227,7 +235,7 @@ void TestSystemAdd::rightsText()
     QVERIFY(MasterdataFixture::waitForRequests());
     fill(login, "店员", "secret1", "secret1");
     for (int i : ticked)
-        m_editor->rightBoxes()[i]->setChecked(true);
+        m_editor->setRightChecked(i, true);
     saveButton()->click();
     QVERIFY(!saveButton()->isEnabled()); // off until the reply
     QVERIFY(MasterdataFixture::waitForRequests());
@@ -250,8 +258,8 @@ void TestSystemAdd::changeKeepsThePasswordWithTheMarker()
     QCOMPARE(edit("edt_spwd")->text(), QStringLiteral("4.1-7.2"));
     QCOMPARE(edit("edt_pwd2")->text(), QStringLiteral("4.1-7.2"));
     QVERIFY(MasterdataFixture::waitForRequests());
-    QVERIFY(m_editor->rightBoxes()[1]->isChecked());
-    m_editor->rightBoxes()[5]->setChecked(true);
+    QVERIFY(m_editor->isRightChecked(1));
+    m_editor->setRightChecked(5, true);
     edit("edt_sname")->setText("新名字");
     saveButton()->click();
     QVERIFY(MasterdataFixture::waitForRequests());
@@ -260,6 +268,45 @@ void TestSystemAdd::changeKeepsThePasswordWithTheMarker()
     QCOMPARE(stored("keeper01").value("sname").toString(), QStringLiteral("新名字"));
     QVERIFY(m_fixture.login("keeper01", "keep1234"));
     QCOMPARE(sysmain.sauth, (QStringList{"1", "5"}));
+}
+
+void TestSystemAdd::captionClickToggles()
+{
+    open("0", "1");
+    QVERIFY(MasterdataFixture::waitForRequests());
+    auto *view = m_editor->findChild<QAbstractItemView *>("lst_auth");
+    QVERIFY(view);
+    const QRect cell = view->visualRect(view->model()->index(0, 1));
+    const QPoint caption(cell.left() + cell.width() / 2, cell.center().y());
+    QVERIFY(m_editor->isRightChecked(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, caption);
+    QVERIFY(!m_editor->isRightChecked(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, caption);
+    QVERIFY(m_editor->isRightChecked(1));
+    QVERIFY(!m_editor->isRightChecked(0));
+}
+
+// However many rights the service lists, they cost no widget each.
+void TestSystemAdd::manyRightsMakeNoWidgetEach()
+{
+    const int count = 100000;
+    QByteArray names;
+    for (int right = 0; right < count; ++right)
+        names += (right ? ",\"权限" : "\"权限") + QByteArray::number(right) + '"';
+    CannedReplies canned;
+    canned.answer("wkuser.getauths", CannedReplies::success("\"items\":[" + names + "]"));
+    canned.answer("wkuser.useradd", CannedReplies::success());
+    open("0", QString::number(count - 1));
+    QVERIFY(CannedReplies::waitForRequests());
+    QCOMPARE(m_editor->rightCount(), count);
+    QVERIFY(m_editor->findChild<QWidget *>("ck_auth")->findChildren<QWidget *>().size() < 20);
+    QVERIFY(m_editor->isRightChecked(count - 1));
+    m_editor->setRightChecked(2, true);
+    fill("manyrights", "店员", "secret1", "secret1");
+    saveButton()->click();
+    QVERIFY(CannedReplies::waitForRequests());
+    QCOMPARE(canned.lastFields("wkuser.useradd").value("a"), QStringLiteral("2,%1").arg(count - 1));
+    QCOMPARE(SystemAddXauths, QStringLiteral("[权限2][权限%1]").arg(count - 1));
 }
 
 void TestSystemAdd::rendersFinished()

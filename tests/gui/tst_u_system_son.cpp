@@ -14,7 +14,6 @@
 #include "testaccounts.h"
 #include "u_data.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -92,7 +91,7 @@ void TestSystemSon::edit(const std::function<void()> &press, const std::function
 {
     DialogDriver dialogs;
     dialogs.expect<TF_system_add>([&](TF_system_add &editor) {
-        QVERIFY(QTest::qWaitFor([&] { return !editor.rightBoxes().isEmpty(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return editor.rightCount() > 0; }, 15000));
         act(editor);
         editor.findChild<QPushButton *>("BitBtn1")->click();
     });
@@ -146,7 +145,7 @@ void TestSystemSon::addThenChangeThenDelete()
              editor.findChild<QLineEdit *>("edt_sname")->setText("新店员");
              editor.findChild<QLineEdit *>("edt_spwd")->setText("clerk999");
              editor.findChild<QLineEdit *>("edt_pwd2")->setText("clerk999");
-             editor.rightBoxes()[4]->setChecked(true);
+             editor.setRightChecked(4, true);
          });
     QCOMPARE(m_list->cds_user->recordCount(), before + 1);
     const int row = rowOf("newclerk1");
@@ -160,9 +159,9 @@ void TestSystemSon::addThenChangeThenDelete()
          [](TF_system_add &editor) {
              QVERIFY(CurId.isEmpty());
              QCOMPARE(editor.findChild<QLineEdit *>("edt_spwd")->text(), QStringLiteral("4.1-7.2"));
-             QVERIFY(editor.rightBoxes()[4]->isChecked());
-             editor.rightBoxes()[4]->setChecked(false);
-             editor.rightBoxes()[6]->setChecked(true);
+             QVERIFY(editor.isRightChecked(4));
+             editor.setRightChecked(4, false);
+             editor.setRightChecked(6, true);
          });
     rowOf("newclerk1");
     QCOMPARE(m_list->cds_user->field("sauth").text(), QStringLiteral("6"));
@@ -175,9 +174,9 @@ void TestSystemSon::addThenChangeThenDelete()
         DialogDriver dialogs;
         dialogs
             .expect<TF_system_add>([](TF_system_add &editor) {
-                QVERIFY(QTest::qWaitFor([&] { return !editor.rightBoxes().isEmpty(); }, 15000));
-                for (QCheckBox *box : editor.rightBoxes())
-                    QVERIFY(!box->isChecked());
+                QVERIFY(QTest::qWaitFor([&] { return editor.rightCount() > 0; }, 15000));
+                for (int right = 0; right < editor.rightCount(); ++right)
+                    QVERIFY(!editor.isRightChecked(right));
             })
             .thenReject();
         m_list->btn_addClick();
@@ -241,9 +240,9 @@ void TestSystemSon::rightsMeetTheAccountAtItsNextLogin()
     rowOf("cashier1");
     edit([this] { m_list->btn_editClick(); },
          [](TF_system_add &editor) {
-             for (QCheckBox *box : editor.rightBoxes())
-                 box->setChecked(false);
-             editor.rightBoxes()[7]->setChecked(true);
+             for (int right = 0; right < editor.rightCount(); ++right)
+                 editor.setRightChecked(right, false);
+             editor.setRightChecked(7, true);
          });
     QVERIFY(m_fixture.login("cashier1", "cash1234"));
     MessageBox::clearShown();

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 TestGrid TestGrid::fromRows(const QString &id, const QList<QStringList> &rows, int minRows)
 {
@@ -89,4 +90,22 @@ QString pdfText(const QString &path, int first, int last)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QList<QSizeF> pdfPageSizes(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("9999"), path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    // "Page    1 size: 683.15 x 396.85 pts", points of 1/72 inch.
+    static const QRegularExpression line(QStringLiteral("Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"));
+    QList<QSizeF> sizes;
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    for (auto it = line.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) * 25.4 / 72);
+    }
+    return sizes;
 }

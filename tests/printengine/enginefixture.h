@@ -4,6 +4,8 @@
 // a delivery note (master 5 x 12, detail with a blank line inside), a goods received note and
 // a receipt without detail grid.
 
+#include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,3 +33,6 @@ QString systemTemplate(const QString &module);
 
 // The text pdftotext reads from a PDF file, from page `first` to page `last` (0: all).
 QString pdfText(const QString &path, int first = 0, int last = 0);
+
+// The size of each page of a PDF file in millimetres, as pdfinfo reads it; none when it cannot.
+QList<QSizeF> pdfPageSizes(const QString &path);

@@ -4,6 +4,7 @@
 #include "pagerenderer.h"
 #include "printtemplate.h"
 
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,8 @@ private slots:
     void writesAmountInCapitals_data();
     void writesAmountInCapitals();
     void longNoteRepeatsHeaderOnEveryPage();
+    void printsOnTheTemplatesPaper_data();
+    void printsOnTheTemplatesPaper();
     void gridStaysWithinItsCells();
 };
 
@@ -200,6 +203,58 @@ void tst_printtemplate::longNoteRepeatsHeaderOnEveryPage()
         const QString text = pdfText(pdf, page, page);
         QVERIFY2(text.contains("商品名称"), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("第 %1 页，共 %2 页").arg(page).arg(pages)), qPrintable(text));
+    }
+}
+
+void tst_printtemplate::printsOnTheTemplatesPaper_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("sheet"); // what a print dialog left on the printer, "" for nothing
+    QTest::addColumn<QSizeF>("paper");  // millimetres, as the paper lies
+
+    const QString turnedA5 =
+        "<html><head><meta name=\"page-size\" content=\"A5\">"
+        "<meta name=\"page-orientation\" content=\"landscape\"></head><body>x</body></html>";
+    QTest::newRow("delivery note as prepared") << systemTemplate("ck") << "" << QSizeF(241, 140);
+    QTest::newRow("delivery note after a Letter sheet")
+        << systemTemplate("ck") << "Letter portrait" << QSizeF(241, 140);
+    QTest::newRow("receipt after a turned A4")
+        << systemTemplate("ysmoney") << "A4 landscape" << QSizeF(241, 93);
+    QTest::newRow("turned A5 after an upright one") << turnedA5 << "A5 portrait" << QSizeF(210, 148);
+    QTest::newRow("built-in A4 after a turned Letter") << QString() << "Letter landscape" << QSizeF(210, 297);
+}
+
+// Whatever sheet the printer holds when the pages are painted, every page comes out on the
+// template's paper.
+void tst_printtemplate::printsOnTheTemplatesPaper()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, sheet);
+    QFETCH(QSizeF, paper);
+
+    const GridList grids = {toGrid(deliveryNoteMaster()), toGrid(deliveryNoteDetail(30))};
+    const PrintTemplate filled(data, grids);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("note.pdf");
+    QPrinter printer(PageRenderer::PrinterMode);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    PageRenderer::preparePrinter(printer, filled.pageSetup(), "出库单打印");
+    if (!sheet.isEmpty()) {
+        const QStringList words = sheet.split(' ');
+        printer.setPageSize(QPageSize(words[0] == "A4"   ? QPageSize::A4
+                                      : words[0] == "A5" ? QPageSize::A5
+                                                         : QPageSize::Letter));
+        printer.setPageOrientation(words[1] == "landscape" ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setFullPage(false);
+    }
+    QVERIFY(PageRenderer(filled, &printer).print(printer));
+
+    const QList<QSizeF> pages = pdfPageSizes(pdf);
+    QVERIFY2(!pages.isEmpty(), "no PDF, or pdfinfo is missing");
+    for (const QSizeF &page : pages) {
+        QVERIFY2(qAbs(page.width() - paper.width()) < 0.5 && qAbs(page.height() - paper.height()) < 0.5,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(page.width()).arg(page.height())));
     }
 }
 

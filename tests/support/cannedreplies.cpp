@@ -44,6 +44,12 @@ void CannedReplies::addMalformedLists(const char *member)
     QTest::newRow("a row not an object") << name + R"([{"id":"9"},7])";
     QTest::newRow("a number the reader refuses") << name + R"([{"id":"9","x":01}])";
     QTest::newRow("a broken literal") << name + R"([{"id":"9"},{"id":tru}])";
+    // Far past the nesting any reply needs, in a row and beside the rows.
+    const QByteArray deep = QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
+    QTest::newRow("nested too deep in a row") << name + R"([{"id":"9","x":)" + deep + "}]";
+    QTest::newRow("nested too deep beside the rows") << R"("x":)" + QByteArray("{\"a\":").repeated(100000) +
+                                                            "0" + QByteArray("}").repeated(100000) + ',' +
+                                                            name + R"([{"id":"9"}])";
 }
 
 QMap<QString, QString> CannedReplies::lastFields(const QString &method) const

@@ -45,7 +45,8 @@ public:
     static QByteArray success(const QByteArray &members = QByteArray());
     // For a test's _data function: the column "members" (QByteArray, text for success())
     // and one row per way in which the list of rows `member` is malformed (not an array,
-    // a row not an object, a number the reader refuses, a broken literal).
+    // a row not an object, a number the reader refuses, a broken literal, nesting far too
+    // deep in a row or beside the rows).
     static void addMalformedLists(const char *member = "items");
 
     const QList<Request> &requests() const { return m_requests; }

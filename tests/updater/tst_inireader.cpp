@@ -13,6 +13,8 @@ private slots:
     void value_data();
     void value();
     void missingFile();
+    void oversizeFile_data();
+    void oversizeFile();
 };
 
 void TestIniReader::value_data()
@@ -71,6 +73,34 @@ void TestIniReader::missingFile()
 {
     QTemporaryDir dir;
     QVERIFY(!IniReader(dir.filePath("sys_sys.ini")).value("sys", "durl"));
+}
+
+void TestIniReader::oversizeFile_data()
+{
+    QTest::addColumn<QString>("target"); // the file sys_sys.ini links to, or none
+    QTest::addColumn<qint64>("padding"); // bytes of comment after the key
+    QTest::addColumn<bool>("present");
+    const qint64 keyLines = QByteArray("[sys]\ndurl=http://a/\n;").size();
+    QTest::newRow("a link to an endless device") << "/dev/zero" << qint64(0) << false;
+    QTest::newRow("a byte past the bound") << "" << IniReader::MaxFileSize - keyLines + 1 << false;
+    QTest::newRow("at the bound") << "" << IniReader::MaxFileSize - keyLines << true;
+}
+
+void TestIniReader::oversizeFile()
+{
+    QFETCH(QString, target);
+    QFETCH(qint64, padding);
+    QFETCH(bool, present);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys_sys.ini");
+    if (target.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[sys]\ndurl=http://a/\n;" + QByteArray(padding, 'x'));
+    } else {
+        QVERIFY(QFile::link(target, path));
+    }
+    QCOMPARE(IniReader(path).value("sys", "durl").has_value(), present);
 }
 
 QTEST_APPLESS_MAIN(TestIniReader)

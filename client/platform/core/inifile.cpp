@@ -85,7 +85,9 @@ void IniFile::load() const
     QFile file(m_fileName);
     if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize)
+        return;
     if (bytes.startsWith(utf8Bom)) {
         m_bom = true;
         bytes.remove(0, 3);

@@ -16,6 +16,10 @@
 class IniFile
 {
 public:
+    // A settings file is a few kB. A larger one (a link to a device, say) is no settings
+    // file: it reads as one that cannot be opened, empty.
+    static constexpr qint64 MaxFileSize = 4 << 20;
+
     IniFile() = default;
     explicit IniFile(const QString &fileName);
 

@@ -3,6 +3,7 @@
 #include "platform/core/numberformat.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -11,13 +12,76 @@
 
 namespace json {
 
+namespace {
+
+[[noreturn]] void failTooDeep()
+{
+    throw ReplyError("JSON nested deeper than " + std::to_string(MaxDepth) + " levels");
+}
+
+// The library's own tree builder, stopped at the first array or object nested deeper
+// than MaxDepth.
+class DepthBoundBuilder
+{
+public:
+    explicit DepthBoundBuilder(Json &result) : m_builder(result) {}
+
+    bool tooDeep() const { return m_tooDeep; }
+
+    bool null() { return m_builder.null(); }
+    bool boolean(bool value) { return m_builder.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return m_builder.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return m_builder.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t &text)
+    {
+        return m_builder.number_float(value, text);
+    }
+    bool string(Json::string_t &value) { return m_builder.string(value); }
+    bool binary(Json::binary_t &value) { return m_builder.binary(value); }
+    bool key(Json::string_t &value) { return m_builder.key(value); }
+    bool start_object(std::size_t size) { return deeper() && m_builder.start_object(size); }
+    bool end_object()
+    {
+        --m_depth;
+        return m_builder.end_object();
+    }
+    bool start_array(std::size_t size) { return deeper() && m_builder.start_array(size); }
+    bool end_array()
+    {
+        --m_depth;
+        return m_builder.end_array();
+    }
+    template <class Exception> bool parse_error(std::size_t at, const std::string &token, const Exception &e)
+    {
+        return m_builder.parse_error(at, token, e);
+    }
+
+private:
+    bool deeper()
+    {
+        m_tooDeep = ++m_depth > MaxDepth;
+        return !m_tooDeep;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> m_builder;
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
+} // namespace
+
 Json parse(const QByteArray &utf8)
 {
+    Json result;
+    DepthBoundBuilder builder(result);
     try {
-        return Json::parse(utf8.constBegin(), utf8.constEnd());
+        Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder);
     } catch (const Json::exception &e) {
         throw ReplyError(e.what());
     }
+    if (builder.tooDeep())
+        failTooDeep();
+    return result;
 }
 
 Json parse(const QString &text)
@@ -90,7 +154,9 @@ const Json &array(const Json &obj, const char *name)
 qint64 integer(const Json &obj, const char *name)
 {
     const Json &m = member(obj, name);
-    if (m.is_number_integer() || m.is_number_unsigned())
+    if (m.is_number_unsigned() && m.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        throw ReplyError(std::string("member \"") + name + "\" is out of range");
+    if (m.is_number_integer())
         return m.get<qint64>();
     throw ReplyError(std::string("member \"") + name + "\" is not an integer");
 }
@@ -198,8 +264,9 @@ quint64 prefixXor(quint64 x)
 
 // Just past the bracket that closes the array or object at `p`, strings and their
 // escapes minded, 64 bytes at a time; nullptr when the text ends first. Nothing
-// else is checked: the reader of the rows does that. Counts the objects directly inside.
-const char *skipContainer(const char *p, const char *end, qsizetype &objects)
+// else is checked but that it nests no more than `levels` deep, itself counted: the
+// reader of the rows checks the rest. Counts the objects directly inside.
+const char *skipContainer(const char *p, const char *end, int levels, qsizetype &objects)
 {
     int depth = 0;
     bool escapePending = false;
@@ -236,7 +303,8 @@ const char *skipContainer(const char *p, const char *end, qsizetype &objects)
             if (opens >> i & 1) {
                 if (depth == 1 && bytes[i] == '{')
                     ++objects;
-                ++depth;
+                if (++depth > levels)
+                    failTooDeep();
             } else if (--depth == 0) {
                 return block + i + 1;
             }
@@ -256,8 +324,9 @@ Json parseAsText(const QByteArray &utf8)
 } // namespace
 
 // Walks a reply along one path of member names, skipping everything off the path, and
-// finds the array at its end. Well-formedness outside the array is left to the
-// parser that reads the rest, inside it to the reader of the rows.
+// finds the array at its end. It refuses nesting past MaxDepth, the array's own too;
+// the rest of well-formedness outside the array is left to the parser that reads the
+// rest, inside it to the reader of the rows.
 class ReplyScanner
 {
 public:
@@ -303,9 +372,11 @@ private:
         ++m_p;
     }
 
-    // The object at m_p, on the path so far as `matched` names.
+    // The object at m_p, on the path so far as `matched` names, and so `matched` + 1
+    // levels deep.
     void object(size_t matched)
     {
+        const int levelsInside = MaxDepth - int(matched) - 1;
         ++m_p;
         blanks();
         if (at() == '}') {
@@ -321,13 +392,13 @@ private:
                 // A later member of the same name replaces the earlier one, list and all.
                 m_found = false;
                 if (matched + 1 == m_path.size() && at() == '[')
-                    rows();
+                    rows(levelsInside);
                 else if (matched + 1 < m_path.size() && at() == '{')
                     object(matched + 1);
                 else
-                    value();
+                    value(levelsInside);
             } else {
-                value();
+                value(levelsInside);
             }
             blanks();
             if (at() == ',') {
@@ -368,14 +439,15 @@ private:
         ++m_p;
     }
 
-    void value()
+    // Past the value at m_p, which may nest `levels` deep.
+    void value(int levels)
     {
         const char c = at();
         if (c == '"') {
             string();
         } else if (c == '[' || c == '{') {
             qsizetype objects = 0;
-            m_p = skipContainer(m_p, m_end, objects);
+            m_p = skipContainer(m_p, m_end, levels, objects);
             if (!m_p)
                 fail("list or object not closed");
         } else {
@@ -384,11 +456,11 @@ private:
         }
     }
 
-    void rows()
+    void rows(int levels)
     {
         m_rowsBegin = m_p;
         m_objects = 0;
-        const char *after = skipContainer(m_p, m_end, m_objects);
+        const char *after = skipContainer(m_p, m_end, levels, m_objects);
         if (!after)
             fail("list not closed");
         m_p = m_rowsEnd = after;

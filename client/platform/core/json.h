@@ -26,7 +26,11 @@ public:
 
 namespace json {
 
-// Parses text as JSON; throws ReplyError on malformed text.
+// Arrays and objects nested deeper than this are malformed: no reply comes near it, and
+// copying or comparing a tree recurses once per level.
+constexpr int MaxDepth = 64;
+
+// Parses text as JSON; throws ReplyError on malformed text, nesting past MaxDepth included.
 Json parse(const QString &text);
 Json parse(const QByteArray &utf8);
 
@@ -49,7 +53,7 @@ QString text(const Json &object, const char *name);
 const Json &object(const Json &object, const char *name);
 const Json &array(const Json &object, const char *name);
 
-// Integer member (a JSON number that is a whole number); throws ReplyError otherwise.
+// Integer member (a JSON number that is a whole number within qint64); throws ReplyError otherwise.
 qint64 integer(const Json &object, const char *name);
 
 QString fromStd(const std::string &s);
