@@ -247,11 +247,14 @@ void StatFrame::addCustomFields()
 {
     if (m_view.section.isEmpty() || !JsonsetHasSection(m_view.section))
         return;
-    for (const StatCustomField &f : m_view.customFields) {
-        const QString member = QLatin1String(f.member);
-        if (!JsonsetHasMember(m_view.section, member) || !JsonsetVisible(m_view.section, member, false))
+    // In the order the settings keep them, which the user may have changed.
+    for (const QString &member : JsonsetMembers(m_view.section)) {
+        const auto field =
+            std::find_if(m_view.customFields.begin(), m_view.customFields.end(),
+                         [&](const StatCustomField &f) { return member == QLatin1String(f.member); });
+        if (field == m_view.customFields.end() || !JsonsetVisible(m_view.section, member, false))
             continue;
-        const StatLine line{JsonsetTitle(m_view.section, member), QLatin1String(f.expression)};
+        const StatLine line{JsonsetTitle(m_view.section, member), QLatin1String(field->expression)};
         StatMap << line;
         // The item carries its own expression: a custom title that repeats a fixed one
         // or holds "=" still sends its field.

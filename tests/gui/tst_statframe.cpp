@@ -299,6 +299,13 @@ void TestStatFrame::customFieldsOfTheSettings_data()
         << QStringList{"按日统计", "按月统计", "按年统计", "渠道", "制单人"}
         << QStringList{"更多查询条件", "供应商", "联系人", "制单人", "渠道", "制单人"} << "渠道"
         << "fother2";
+    QTest::newRow("outbound in the settings' order")
+        << pageOf("chuku")
+        << QByteArray(R"("chuku":{"fother3":{"title":"经手人","visible":true},)"
+                      R"("fother1":{"title":"渠道","visible":true}})")
+        << QStringList{"按日统计", "按月统计", "按年统计", "经手人", "渠道"}
+        << QStringList{"更多查询条件", "客户名称", "联系人", "制单人", "经手人", "渠道"} << "经手人"
+        << "fother3";
     QTest::newRow("receipts") << pageOf("ysyfson", "ys")
                               << QByteArray(R"("money":{"mother3":{"title":"经手人","visible":true}})")
                               << QStringList{"按日统计", "按月统计", "按年统计",
