@@ -571,9 +571,9 @@ void TestStatFrame::bottomAxisWithoutTickMarks()
                 green += picture.pixelColor(x, y) == QColor(0, 128, 0);
         return green;
     };
-    // The green line along the bottom of the plot, 3 pixels, and nothing green below it.
-    QVERIFY(greenIn(line - 1, line + 1) >= 3 * plot.width() * 9 / 10);
+    // Nothing green below the line along the bottom of the plot, which is 3 pixels wide.
     QCOMPARE(greenIn(line + 2, line + 12), 0);
+    QVERIFY(greenIn(line - 1, line + 1) >= 3 * plot.width() * 9 / 10);
 }
 
 void TestStatFrame::largeReplyKeepsEveryRow_data()
