@@ -48,12 +48,14 @@ QByteArray productsReply()
                                  {"rknum", i % 37},
                                  {"cknum", i % 41}});
     const QJsonObject data{{"code", 200}, {"msg", ""}, {"items", items}};
-    return QJsonDocument(QJsonObject{{"ret", 200}, {"msg", ""}, {"data", data}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"ret", 200}, {"msg", ""}, {"data", data}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QString cellText(const Json &value)
 {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::number(value.get<double>());
+    return value.is_string() ? QString::fromStdString(value.get<std::string>())
+                             : QString::number(value.get<double>());
 }
 
 double ms(const QElapsedTimer &timer)
@@ -73,8 +75,8 @@ double showPage(const QByteArray &bytes)
     QApplication::processEvents();
     const QPixmap screen = page.grab();
     const double elapsed = ms(timer);
-    const bool filled = page.dataset->recordCount() == kRows &&
-                        page.Chart_tjchu->barValues(0).size() == BarChart::MostBars;
+    const bool filled =
+        page.dataset->recordCount() == kRows && page.Chart_tjchu->barValues(0).size() == BarChart::MostBars;
     return screen.isNull() || !filled ? -1 : elapsed;
 }
 

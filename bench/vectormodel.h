@@ -13,15 +13,17 @@ class VectorModel : public QAbstractTableModel
 public:
     explicit VectorModel(QStringList titles, std::vector<QString> cells = {})
         : m_titles(std::move(titles)), m_cells(std::move(cells))
-    {
-    }
+    {}
     void reset(std::vector<QString> cells)
     {
         beginResetModel();
         m_cells = std::move(cells);
         endResetModel();
     }
-    int rowCount(const QModelIndex & = {}) const override { return int(m_cells.size() / size_t(m_titles.size())); }
+    int rowCount(const QModelIndex & = {}) const override
+    {
+        return int(m_cells.size() / size_t(m_titles.size()));
+    }
     int columnCount(const QModelIndex & = {}) const override { return int(m_titles.size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
