@@ -8,8 +8,8 @@
 #include "platform/widgets/datagrid.h"
 #include "productreply.h"
 #include "u_data.h"
+#include "vectormodel.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -30,30 +30,6 @@ constexpr QSize kSize(1000, 700);
 const char *const kColumns[] = {"b_spno",    "b_spname",  "b_spxh",  "b_fenlei", "b_spdw",
                                 "b_spprice", "b_cgprice", "b_kunum", "b_sp2num", "id"};
 constexpr int kColumnCount = int(std::size(kColumns));
-
-class VectorModel : public QAbstractTableModel
-{
-public:
-    explicit VectorModel(std::vector<QString> cells) : m_cells(std::move(cells)) {}
-    int rowCount(const QModelIndex & = {}) const override { return int(m_cells.size() / kColumnCount); }
-    int columnCount(const QModelIndex & = {}) const override { return kColumnCount; }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return m_cells[size_t(index.row()) * kColumnCount + size_t(index.column())];
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return orientation == Qt::Horizontal ? QVariant(QString::fromLatin1(kColumns[section]))
-                                             : QVariant(section + 1);
-    }
-
-private:
-    std::vector<QString> m_cells;
-};
 
 double ms(const QElapsedTimer &timer)
 {
@@ -120,7 +96,10 @@ bool compare(int rows)
         for (const int f : fields)
             cells.push_back(dataset.displayText(r, f));
 
-    VectorModel model(std::move(cells));
+    QStringList titles;
+    for (const char *name : kColumns)
+        titles << QString::fromLatin1(name);
+    VectorModel model(titles, std::move(cells));
     double ours = 1e300, baseline = 1e300;
     for (int round = 0; round < kRounds; ++round) {
         const double a = showGrid(dataset);

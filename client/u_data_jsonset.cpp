@@ -122,6 +122,16 @@ bool JsonsetHasMember(const QString &section, const QString &member)
     return treeMember(section, member);
 }
 
+QStringList JsonsetMembers(const QString &section)
+{
+    QStringList names;
+    const Json *sectionObject = json::find(&sysmain.jsonset, json::toStd(section).c_str());
+    if (sectionObject && sectionObject->is_object())
+        for (auto member = sectionObject->begin(); member != sectionObject->end(); ++member)
+            names << QString::fromStdString(member.key());
+    return names;
+}
+
 QString JsonsetTitle(const QString &section, const QString &member)
 {
     const Json *m = treeMember(section, member);

@@ -20,6 +20,8 @@ void SetDisplayFormats();
 
 bool JsonsetHasSection(const QString &section);
 bool JsonsetHasMember(const QString &section, const QString &member);
+// The names of the section's members in stored order; none when it is not an object.
+QStringList JsonsetMembers(const QString &section);
 // The member's "title"; empty when it is absent or not a string.
 QString JsonsetTitle(const QString &section, const QString &member);
 // The member's "visible"; `fallback` when it is absent or not a Boolean.

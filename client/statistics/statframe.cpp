@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +34,8 @@ const QString NoFilter = QStringLiteral("更多查询条件");
 const QString KeyHint = QStringLiteral("选择查询条件后填写");
 const QString PictureTitle = QStringLiteral("图片另存为");
 const QString PictureFilter = QStringLiteral("图片文件|*.bmp;");
+// As the spreadsheet export says it: neither replaces a file.
+const QString PictureExists = QStringLiteral("文件已存在，不能覆盖：%1");
 const QString PictureNotSaved = QStringLiteral("图片保存失败，请检查文件名和文件夹");
 const QString Total = QStringLiteral("合计");
 } // namespace text
@@ -247,11 +250,14 @@ void StatFrame::addCustomFields()
 {
     if (m_view.section.isEmpty() || !JsonsetHasSection(m_view.section))
         return;
-    for (const StatCustomField &f : m_view.customFields) {
-        const QString member = QLatin1String(f.member);
-        if (!JsonsetHasMember(m_view.section, member) || !JsonsetVisible(m_view.section, member, false))
+    // In the order the settings keep them, which the user may have changed.
+    for (const QString &member : JsonsetMembers(m_view.section)) {
+        const auto field =
+            std::find_if(m_view.customFields.begin(), m_view.customFields.end(),
+                         [&](const StatCustomField &f) { return member == QLatin1String(f.member); });
+        if (field == m_view.customFields.end() || !JsonsetVisible(m_view.section, member, false))
             continue;
-        const StatLine line{JsonsetTitle(m_view.section, member), QLatin1String(f.expression)};
+        const StatLine line{JsonsetTitle(m_view.section, member), QLatin1String(field->expression)};
         StatMap << line;
         // The item carries its own expression: a custom title that repeats a fixed one
         // or holds "=" still sends its field.
@@ -345,6 +351,14 @@ void StatFrame::MgridsetClick()
         m_view.pictureName + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")), QStringLiteral(".bmp"));
     if (path.isEmpty())
         return;
-    if (!Chart_tjchu->savePicture(path))
+    switch (Chart_tjchu->savePicture(path)) {
+    case BarChart::Saved::Yes:
+        break;
+    case BarChart::Saved::FileExists:
+        MessageBox::show(text::PictureExists.arg(QDir::toNativeSeparators(path)), this);
+        break;
+    case BarChart::Saved::Failed:
         MessageBox::show(text::PictureNotSaved, this);
+        break;
+    }
 }

@@ -24,9 +24,11 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <functional>
 #include <memory>
@@ -90,6 +92,34 @@ QByteArray twelveMonths()
     return QJsonDocument(items).toJson(QJsonDocument::Compact);
 }
 
+// Inbound groups "1", "2", ... with the amounts given, for the inbound page's single series.
+QByteArray amounts(const QList<double> &values)
+{
+    QJsonArray items;
+    for (int i = 0; i < values.size(); ++i)
+        items.append(QJsonObject{
+            {"xtitle", QString::number(i + 1)}, {"xfmoney", values[i]}, {"xflirun", 0}, {"xcount", 1}});
+    return itemsReply(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+// `count` items of the page's members, item i valued i.
+QByteArray manyItems(int count, const QStringList &members)
+{
+    QJsonArray items;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject item{{"xtitle", QStringLiteral("商品%1").arg(i + 1)}};
+        for (const QString &member : members)
+            item.insert(member, i);
+        items.append(item);
+    }
+    return itemsReply(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+QValueAxis *valueAxisOf(BarChart *chart)
+{
+    return qobject_cast<QValueAxis *>(chart->chart()->axes(Qt::Vertical).value(0));
+}
+
 } // namespace
 
 class TestStatFrame : public QObject
@@ -111,6 +141,14 @@ private slots:
     void groupingRenamesTheFirstColumn();
     void replyFillsGridAndChart();
     void productBarsSideBySide();
+    void productLegendTellsTheSeriesApart();
+    void valueMarksOverEveryBar_data();
+    void valueMarksOverEveryBar();
+    void valueAxisFitsTheHighestBar_data();
+    void valueAxisFitsTheHighestBar();
+    void bottomAxisWithoutTickMarks();
+    void largeReplyKeepsEveryRow_data();
+    void largeReplyKeepsEveryRow();
     void itemLackingAMemberEndsTheChart();
     void emptyReplyEmptiesTheChart();
     void refusalKeepsTheFigures();
@@ -119,9 +157,12 @@ private slots:
     void onlyTheLatestQueryFills();
     void chartSavedAsPicture();
     void cancelledPictureWritesNothing();
+    void pictureNeverReplacesAFile_data();
+    void pictureNeverReplacesAFile();
     void exportProposesTheSheetName_data();
     void exportProposesTheSheetName();
     void documentsAgainstTheService();
+    void rendersFinished_data();
     void rendersFinished();
 
 private:
@@ -299,6 +340,13 @@ void TestStatFrame::customFieldsOfTheSettings_data()
         << QStringList{"按日统计", "按月统计", "按年统计", "渠道", "制单人"}
         << QStringList{"更多查询条件", "供应商", "联系人", "制单人", "渠道", "制单人"} << "渠道"
         << "fother2";
+    QTest::newRow("outbound in the settings' order")
+        << pageOf("chuku")
+        << QByteArray(R"("chuku":{"fother3":{"title":"经手人","visible":true},)"
+                      R"("fother1":{"title":"渠道","visible":true}})")
+        << QStringList{"按日统计", "按月统计", "按年统计", "经手人", "渠道"}
+        << QStringList{"更多查询条件", "客户名称", "联系人", "制单人", "经手人", "渠道"} << "经手人"
+        << "fother3";
     QTest::newRow("receipts") << pageOf("ysyfson", "ys")
                               << QByteArray(R"("money":{"mother3":{"title":"经手人","visible":true}})")
                               << QStringList{"按日统计", "按月统计", "按年统计",
@@ -420,6 +468,157 @@ void TestStatFrame::productBarsSideBySide()
     QCOMPARE(titles, (QStringList{"统计项目", "出库金额", "出库数量 ", "入库金额", "入库数量 "}));
 }
 
+void TestStatFrame::productLegendTellsTheSeriesApart()
+{
+    open(pageOf("sp"));
+    const QList<QLegendMarker *> markers = m_page->Chart_tjchu->chart()->legend()->markers();
+    QCOMPARE(markers.size(), 2);
+    QCOMPARE(markers[0]->label(), QString("出库数量"));
+    QCOMPARE(markers[1]->label(), QString("入库数量"));
+    // Both in the one colour of the bars, the inbound swatch outlined.
+    for (const QLegendMarker *marker : markers)
+        QCOMPARE(marker->brush().color(), QColor(51, 204, 255));
+    QCOMPARE(markers[0]->pen().style(), Qt::NoPen);
+    QCOMPARE(markers[1]->pen().style(), Qt::SolidLine);
+    QVERIFY(markers[1]->pen().color() != markers[1]->brush().color());
+}
+
+void TestStatFrame::valueMarksOverEveryBar_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("zero groups") << QList<double>{0, 12.5, 0} << QStringList{"0", "12.5", "0"};
+    QTest::newRow("all zero") << QList<double>{0, 0} << QStringList{"0", "0"};
+    QTest::newRow("a loss") << QList<double>{-30, 120.25} << QStringList{"-30", "120.25"};
+    QTest::newRow("nine digits") << QList<double>{1234567.891} << QStringList{"1234567.89"};
+}
+
+void TestStatFrame::valueMarksOverEveryBar()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(QStringList, marks);
+    CannedReplies canned;
+    open(pageOf("ruku"));
+    m_page->resize(1014, 652);
+    query(canned, amounts(values));
+    BarChart *chart = m_page->Chart_tjchu;
+    chart->grab();
+    const QList<BarChart::ValueMark> painted = chart->paintedMarks();
+    QStringList texts;
+    for (const BarChart::ValueMark &mark : painted)
+        texts << mark.text;
+    QCOMPARE(texts, marks);
+    // Each mark just beyond its bar's end, over the bar.
+    for (int i = 0; i < painted.size(); ++i) {
+        const QPointF end = chart->chart()->mapToPosition(QPointF(i, values[i]));
+        const QRectF rect = painted[i].rect;
+        QVERIFY2(values[i] < 0 ? rect.top() >= end.y() && rect.top() < end.y() + 6
+                               : rect.bottom() <= end.y() && rect.bottom() > end.y() - 6,
+                 qPrintable(painted[i].text));
+        QVERIFY(qAbs(rect.center().x() - end.x()) < 2);
+    }
+}
+
+void TestStatFrame::valueAxisFitsTheHighestBar_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("20") << QList<double>{20, 5} << 0.0 << 25.0 << 6;
+    QTest::newRow("507") << QList<double>{507, 80} << 0.0 << 600.0 << 7;
+    QTest::newRow("a round 100") << QList<double>{100} << 0.0 << 120.0 << 7;
+    QTest::newRow("12345") << QList<double>{12345} << 0.0 << 14000.0 << 8;
+    QTest::newRow("fractions") << QList<double>{0.3, 0.1} << 0.0 << 0.35 << 8;
+    QTest::newRow("all zero") << QList<double>{0, 0} << 0.0 << 1.2 << 7;
+    QTest::newRow("a loss") << QList<double>{-50, 200} << -100.0 << 250.0 << 8;
+}
+
+void TestStatFrame::valueAxisFitsTheHighestBar()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, ticks);
+    CannedReplies canned;
+    open(pageOf("ruku"));
+    query(canned, amounts(values));
+    const QValueAxis *axis = valueAxisOf(m_page->Chart_tjchu);
+    QVERIFY(axis);
+    QVERIFY2(qFuzzyCompare(axis->max() + 1, max + 1) && qFuzzyCompare(axis->min() + 1, min + 1),
+             qPrintable(QString("%1 to %2").arg(axis->min()).arg(axis->max())));
+    QCOMPARE(axis->tickCount(), ticks);
+    // The highest bar fills most of the height and leaves room for its mark.
+    const double highest = *std::max_element(values.begin(), values.end());
+    if (highest > 0)
+        QVERIFY(highest / max >= 0.75 && highest / max < 0.95);
+}
+
+void TestStatFrame::bottomAxisWithoutTickMarks()
+{
+    CannedReplies canned;
+    open(pageOf("chuku"));
+    m_page->resize(1014, 652);
+    query(canned, itemsReply(twelveMonths()));
+    BarChart *chart = m_page->Chart_tjchu;
+    const QImage picture = chart->grab().toImage();
+    const QRect plot = chart->chart()->plotArea().toRect();
+    const int line = qRound(chart->chart()->plotArea().bottom());
+    auto greenIn = [&](int top, int bottom) {
+        int green = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x)
+                green += picture.pixelColor(x, y) == QColor(0, 128, 0);
+        return green;
+    };
+    // Nothing green below the line along the bottom of the plot, which is 3 pixels wide.
+    QCOMPARE(greenIn(line + 2, line + 12), 0);
+    QVERIFY(greenIn(line - 1, line + 1) >= 3 * plot.width() * 9 / 10);
+}
+
+void TestStatFrame::largeReplyKeepsEveryRow_data()
+{
+    QTest::addColumn<PageFactory>("page");
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("note");
+    const QStringList products{"rkmoney", "ckmoney", "rknum", "cknum"};
+    QTest::newRow("20,000 products") << pageOf("sp") << products << 20000
+                                     << "共20000项，图中显示前60项，全部数据见左侧表格";
+    QTest::newRow("61 outbound days") << pageOf("chuku") << QStringList{"xfmoney", "xflirun", "xcount"} << 61
+                                      << "共61项，图中显示前60项，全部数据见左侧表格";
+    QTest::newRow("60 products, all drawn") << pageOf("sp") << products << 60 << "";
+}
+
+void TestStatFrame::largeReplyKeepsEveryRow()
+{
+    QFETCH(PageFactory, page);
+    QFETCH(QStringList, members);
+    QFETCH(int, count);
+    QFETCH(QString, note);
+    CannedReplies canned;
+    open(page);
+    query(canned, manyItems(count, members));
+    QCOMPARE(m_page->dataset->recordCount(), count);
+    BarChart *chart = m_page->Chart_tjchu;
+    QCOMPARE(chart->source(0).points.size(), count);
+    QCOMPARE(chart->source(1).points.size(), count);
+    const int drawn = std::min(count, int(BarChart::MostBars));
+    QCOMPARE(chart->barValues(0).size(), drawn);
+    QCOMPARE(chart->barValues(1).size(), drawn);
+    QCOMPARE(chart->barValues(0).last(), double(drawn - 1));
+    // Crowded labels are thinned out: those shown are the items' own.
+    const QStringList labels = chart->axisLabels();
+    QCOMPARE(labels.size(), drawn);
+    int shown = 0;
+    for (int i = 0; i < drawn; ++i) {
+        QVERIFY(labels[i].isEmpty() || labels[i] == chart->source(0).points[i].label);
+        shown += !labels[i].isEmpty();
+    }
+    QVERIFY(shown >= drawn / 4);
+    QCOMPARE(chart->note(), note);
+}
+
 void TestStatFrame::itemLackingAMemberEndsTheChart()
 {
     CannedReplies canned;
@@ -537,6 +736,36 @@ void TestStatFrame::cancelledPictureWritesNothing()
     QVERIFY(MessageBox::shownTexts().isEmpty());
 }
 
+void TestStatFrame::pictureNeverReplacesAFile_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a file") << false;
+    QTest::newRow("a link to a file") << true;
+}
+
+void TestStatFrame::pictureNeverReplacesAFile()
+{
+    QFETCH(bool, link);
+    CannedReplies canned;
+    open(pageOf("chuku"));
+    query(canned, itemsReply(twelveMonths()));
+    QTemporaryDir folder;
+    const QString kept = folder.filePath("kept.bmp");
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    const QString chosen = link ? folder.filePath("link.bmp") : kept;
+    if (link)
+        QVERIFY(QFile::link(kept, chosen));
+    FileDialog::queueFileName(chosen);
+    m_page->MgridsetClick();
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{"文件已存在，不能覆盖：" + QDir::toNativeSeparators(chosen)});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept"));
+}
+
 void TestStatFrame::exportProposesTheSheetName_data()
 {
     QTest::addColumn<PageFactory>("page");
@@ -603,15 +832,34 @@ void TestStatFrame::documentsAgainstTheService()
     QCOMPARE(m_page->Chart_tjchu->barValues(0), (QList<double>{100.5, 300}));
 }
 
+void TestStatFrame::rendersFinished_data()
+{
+    QTest::addColumn<PageFactory>("page");
+    QTest::addColumn<QStringList>("members");
+    QTest::newRow("outbound") << pageOf("chuku") << QStringList{"xfmoney", "xflirun", "xcount"};
+    QTest::newRow("inbound") << pageOf("ruku") << QStringList{"xfmoney", "xcount"};
+    QTest::newRow("receivables") << pageOf("ysyf", "ys")
+                                 << QStringList{"xfmoney", "xfskmoney", "xcount", "xfqkmoney"};
+    QTest::newRow("payments") << pageOf("ysyfson", "yf") << QStringList{"xfmoney", "xcount", "xfyhmoney"};
+    QTest::newRow("products") << pageOf("sp") << QStringList{"rkmoney", "ckmoney", "rknum", "cknum"};
+}
+
 void TestStatFrame::rendersFinished()
 {
+    QFETCH(PageFactory, page);
+    QFETCH(QStringList, members);
     CannedReplies canned;
-    open(pageOf("chuku"));
+    open(page);
     m_page->resize(1014, 652);
-    QVERIFY(MasterdataFixture::shoot(m_page.get(), "statframe_placeholder"));
-    m_page->Com_group->setCurrentText("按月统计");
-    query(canned, itemsReply(twelveMonths()));
-    QVERIFY(MasterdataFixture::shoot(m_page.get(), "statframe_outbound"));
+    const QByteArray name = "statframe_" + QByteArray(QTest::currentDataTag());
+    QVERIFY(MasterdataFixture::shoot(m_page.get(), name + "_placeholder"));
+    if (m_page->Com_group)
+        m_page->Com_group->setCurrentText("按月统计");
+    query(canned,
+          m_page->objectName() == "TF_tj_chuku" ? itemsReply(twelveMonths()) : manyItems(12, members));
+    QVERIFY(MasterdataFixture::shoot(m_page.get(), name));
+    query(canned, manyItems(20000, members));
+    QVERIFY(MasterdataFixture::shoot(m_page.get(), name + "_20000"));
 }
 
 QTEST_MAIN(TestStatFrame)
