@@ -33,7 +33,9 @@ std::optional<Cents> parse(std::string_view text)
             continue;
         }
         cents = cents * 10 + (c - '0');
-        if (cents >= Limit * 100)
+        // Later digits and the missing decimals only make it larger: stopping here keeps
+        // the scaling below from overflowing.
+        if (cents >= Limit)
             return std::nullopt;
         if (decimals >= 0)
             ++decimals;

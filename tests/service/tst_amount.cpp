@@ -35,6 +35,8 @@ void TestAmount::parse_data()
                                   << "9999999999999.99";
     QTest::newRow("rounds up to too large") << "9999999999999.995" << false << qint64(0) << "";
     QTest::newRow("too large") << "999999999999999" << false << qint64(0) << "";
+    QTest::newRow("far too large, without decimals") << "98765432109876543" << false << qint64(0) << "";
+    QTest::newRow("far too large, with a point") << "98765432109876543." << false << qint64(0) << "";
     QTest::newRow("exponent") << "1e3" << false << qint64(0) << "";
     QTest::newRow("two points") << "1.2.3" << false << qint64(0) << "";
 }

@@ -507,9 +507,11 @@ void TestWfstock::withoutTheRightTellsNothing_data()
     QTest::addColumn<QString>("message");
     const QString noRight = QStringLiteral("您没有该操作的权限");
     for (const char *method : {"Wfstock.delete", "Wfstock.getlistfno"}) {
-        QTest::addRow("%s, no right of either side", method) << method << "viewer" << "ck" << noRight;
+        QTest::addRow("%s, no right of either side", method) << method << "viewer"
+                                                             << "ck" << noRight;
         QTest::addRow("%s, the other side's right", method)
-            << method << "seller" << "rk"
+            << method << "seller"
+            << "rk"
             << (QString(method) == "Wfstock.delete" ? noRight : QStringLiteral("该单据不存在或已被删除"));
     }
 }
