@@ -1,10 +1,11 @@
 // Loading a product list reply into a dataset, from the reply's bytes as they come off
-// the connection, at 100,000 and 1,000,000 products. Ours takes the client's road:
-// the request client's reply text (xhttp::replyText: the UTF-8 bytes, escapes undone),
-// then what a list handler does, json::parseReply and JsonToDataset of its rows, and
-// the parsed reply freed. The baseline is simdjson's DOM parse of the same bytes (the
-// fastest plain parse on this machine). Also ours from the bytes without the request
-// client's step, and JsonToDataset alone. Best of several rounds for both sides.
+// the connection, at 100,000 and 1,000,000 products. Ours takes the road of every list
+// handler: the request client's reply text (xhttp::replyText: the UTF-8 bytes, escapes
+// undone), json::parseReply, then checkRows and JsonToDataset of its rows, and the parsed
+// reply freed. The same reply twice: as UTF-8, and with every character beyond ASCII
+// written as a "\u" escape. The baseline is simdjson's DOM parse of the same bytes (the
+// fastest plain parse on this machine). Also the rows alone, checkRows and JsonToDataset
+// from the parsed reply. Best of several rounds for both sides, taken in turn.
 // Memory: the dataset kept, and the peak of each side from the bytes on, each side in
 // a child process of its own (VmHWM of /proc/self/status), against the reply's size.
 
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -49,16 +51,15 @@ QByteArray copyOf(const QByteArray &bytes)
 
 enum class Road
 {
-    Client,    // bytes, request client's reply text, handler
-    FromBytes, // bytes, handler
+    Handlers, // bytes, request client's reply text, what a list handler does
     Simdjson,
 };
 
-// What a list handler does with the reply text, the reply rule aside.
-void loadReply(const QByteArray &utf8, Dataset &dataset)
+// What a list handler does with its rows, the reply rule aside.
+void showRows(const json::Reply &reply, Dataset &dataset)
 {
-    const json::Reply reply = json::parseReply(utf8, {"data", "items"});
-    JsonToDataset(&dataset, reply.rows());
+    CheckedRows rows = checkRows(dataset, reply.rows());
+    JsonToDataset(&dataset, std::move(rows));
 }
 
 // The road from the bytes to the loaded dataset (or to simdjson's tree, counted and
@@ -66,11 +67,8 @@ void loadReply(const QByteArray &utf8, Dataset &dataset)
 size_t run(Road road, QByteArray bytes, Dataset &dataset, simdjson::dom::parser &parser)
 {
     switch (road) {
-    case Road::Client:
-        loadReply(xhttp::replyText(std::move(bytes)), dataset);
-        return size_t(dataset.recordCount());
-    case Road::FromBytes:
-        loadReply(bytes, dataset);
+    case Road::Handlers:
+        showRows(json::parseReply(xhttp::replyText(std::move(bytes)), {"data", "items"}), dataset);
         return size_t(dataset.recordCount());
     case Road::Simdjson: {
         const simdjson::dom::element root = parser.parse(bytes.constData(), size_t(bytes.size()));
@@ -80,37 +78,59 @@ size_t run(Road road, QByteArray bytes, Dataset &dataset, simdjson::dom::parser 
     return 0;
 }
 
-double bestOf(Road road, const QByteArray &reply, int rows)
+Dataset *newProducts()
+{
+    auto *dataset = new Dataset;
+    productreply::defineFields(*dataset);
+    dataset->open();
+    return dataset;
+}
+
+struct Best
+{
+    double ours = 1e300;
+    double baseline = 1e300;
+};
+
+// Ours and the baseline round by round, so that a busy machine weighs on both alike.
+Best bestOf(const QByteArray &reply, int rows)
 {
     simdjson::dom::parser parser;
-    double best = 1e300;
+    Best best;
     for (int round = 0; round < kRounds; ++round) {
-        Dataset dataset;
-        productreply::defineFields(dataset);
-        QByteArray bytes = copyOf(reply);
-        QElapsedTimer timer;
-        timer.start();
-        const size_t n = run(road, std::move(bytes), dataset, parser);
-        best = std::min(best, ms(timer));
-        if (n != size_t(rows)) {
-            std::fprintf(stderr, "bench_dataset: %zu rows of %d\n", n, rows);
-            std::exit(1);
+        for (const Road road : {Road::Handlers, Road::Simdjson}) {
+            // The dataset of a form that lives on: it shows the rows, it is not freed with them.
+            std::unique_ptr<Dataset> dataset(newProducts());
+            QByteArray bytes = copyOf(reply);
+            QElapsedTimer timer;
+            timer.start();
+            const size_t n = run(road, std::move(bytes), *dataset, parser);
+            double &side = road == Road::Handlers ? best.ours : best.baseline;
+            side = std::min(side, ms(timer));
+            if (n != size_t(rows)) {
+                std::fprintf(stderr, "bench_dataset: %zu rows of %d\n", n, rows);
+                std::exit(1);
+            }
         }
     }
     return best;
 }
 
-double loadOnly(const QByteArray &reply)
+// The rows alone, from the parsed reply, against simdjson's parse of the whole reply.
+Best rowsOnly(const QByteArray &reply)
 {
-    double best = 1e300;
+    simdjson::dom::parser parser;
+    Best best;
     for (int round = 0; round < kRounds; ++round) {
-        Dataset dataset;
-        productreply::defineFields(dataset);
+        std::unique_ptr<Dataset> dataset(newProducts());
         const json::Reply parsed = json::parseReply(reply, {"data", "items"});
         QElapsedTimer timer;
         timer.start();
-        JsonToDataset(&dataset, parsed.rows());
-        best = std::min(best, ms(timer));
+        showRows(parsed, *dataset);
+        best.ours = std::min(best.ours, ms(timer));
+        timer.start();
+        run(Road::Simdjson, reply, *dataset, parser);
+        best.baseline = std::min(best.baseline, ms(timer));
     }
     return best;
 }
@@ -143,12 +163,11 @@ int childPeak(Road road, const QString &path)
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return 1;
     clear.close();
-    Dataset dataset;
-    productreply::defineFields(dataset);
+    std::unique_ptr<Dataset> dataset(newProducts());
     simdjson::dom::parser parser;
-    run(road, std::move(bytes), dataset, parser);
+    run(road, std::move(bytes), *dataset, parser);
     const qint64 peak = statusKb("VmHWM");
-    std::printf("%lld %lld\n", (peak - before) * 1024LL, qlonglong(dataset.memoryUsed()));
+    std::printf("%lld %lld\n", (peak - before) * 1024LL, qlonglong(dataset->memoryUsed()));
     return 0;
 }
 
@@ -176,30 +195,30 @@ void line(const char *name, int rows, double ours, double baseline, const char *
     std::fflush(stdout);
 }
 
+void line(const char *name, int rows, const Best &best)
+{
+    line(name, rows, best.ours, best.baseline, "ms", kTimeGoal);
+}
+
 int compare(int rows)
 {
     const QByteArray reply = productreply::make(rows);
-    const double client = bestOf(Road::Client, reply, rows);
-    const double fromBytes = bestOf(Road::FromBytes, reply, rows);
-    const double simdjson = bestOf(Road::Simdjson, reply, rows);
-    const double load = loadOnly(reply);
+    line("reply_to_dataset_handlers", rows, bestOf(reply, rows));
+    line("reply_to_dataset_handlers_escaped", rows, bestOf(productreply::escaped(reply), rows));
+    line("rows_to_dataset_handlers_without_parse", rows, rowsOnly(reply));
 
     QTemporaryFile file;
     if (!file.open() || file.write(reply) != reply.size() || !file.flush())
         return 1;
-    const Peak ours = peakOf("client", file.fileName());
+    const Peak ours = peakOf("handlers", file.fileName());
     const Peak theirs = peakOf("simdjson", file.fileName());
     if (ours.peak < 0 || theirs.peak < 0) {
         std::fprintf(stderr, "bench_dataset: no peak measured\n");
         return 1;
     }
     const double replyMb = double(reply.size()) / kMb;
-
-    line("reply_to_dataset", rows, client, simdjson, "ms", kTimeGoal);
-    line("reply_bytes_to_dataset_without_unescape", rows, fromBytes, simdjson, "ms", kTimeGoal);
-    line("json_to_dataset_without_parse", rows, load, simdjson, "ms", kTimeGoal);
     line("dataset_memory", rows, ours.kept / kMb, replyMb, "MB", kMemoryGoal);
-    line("reply_to_dataset_peak_memory", rows, ours.peak / kMb, replyMb, "MB", kMemoryGoal);
+    line("reply_to_dataset_handlers_peak_memory", rows, ours.peak / kMb, replyMb, "MB", kMemoryGoal);
     std::printf("  (simdjson's peak from the same bytes: %.1f MB, %.2f x the reply)\n", theirs.peak / kMb,
                 theirs.peak / double(reply.size()));
     return 0;
@@ -212,7 +231,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--peak"))
-        return childPeak(args[2] == QLatin1String("client") ? Road::Client : Road::Simdjson, args[3]);
+        return childPeak(args[2] == QLatin1String("handlers") ? Road::Handlers : Road::Simdjson, args[3]);
     for (const int rows : kSizes)
         if (compare(rows) != 0)
             return 1;

@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <cstdio>
+
 namespace productreply {
 
 QByteArray make(int rows)
@@ -38,6 +40,23 @@ QByteArray make(int rows)
                    .toUtf8();
     }
     out += R"(]},"msg":""})";
+    return out;
+}
+
+QByteArray escaped(const QByteArray &reply)
+{
+    const QString text = QString::fromUtf8(reply);
+    QByteArray out;
+    out.reserve(reply.size() * 2);
+    char unit[8];
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            out += char(c.unicode());
+        } else {
+            std::snprintf(unit, sizeof unit, "\\u%04x", unsigned(c.unicode()));
+            out += unit;
+        }
+    }
     return out;
 }
 

@@ -12,6 +12,10 @@ namespace productreply {
 // The whole reply as UTF-8 JSON, `rows` products; the same text on every call.
 QByteArray make(int rows);
 
+// `reply` with every character beyond ASCII written as "\u" escapes, as a service
+// that escapes its replies sends it.
+QByteArray escaped(const QByteArray &reply);
+
 // Defines the fields of cds_spbase (closed, not yet loaded).
 void defineFields(Dataset &dataset);
 

@@ -494,14 +494,14 @@ void PagedListPage::ListDone(const CheckedReply &reply)
     const QString total = reply.total();
     const QString sum = m_options.sumMember ? moneySum(reply, m_options.sumMember) : QString();
     // Everything is read before the form changes: a malformed reply leaves it as it was.
-    checkRows(*m_rows, reply.rows());
+    CheckedRows rows = checkRows(*m_rows, reply.rows());
     lab_now->setText(page);
     if (m_options.labelsFromEveryReply || page == QLatin1String("1")) {
         if (Lab_sum)
             Lab_sum->setText(sum);
         Lab_count->setText(total);
     }
-    JsonToDataset(m_rows, reply.rows());
+    JsonToDataset(m_rows, std::move(rows));
     rowsLoaded(reply);
 }
 

@@ -52,6 +52,13 @@ QString rowsToJson(Dataset &dataset, const std::vector<int> &fields, RowFilter k
     return json::dump(rows);
 }
 
+// The rows of `items` into the open, empty `dataset`; the number of elements of the list.
+qsizetype loadRows(Dataset &dataset, const json::RowList &items)
+{
+    DatasetLoader loader(dataset, int(std::min<qsizetype>(items.objectCount(), INT_MAX)));
+    return datasetjson::load(loader, items.text());
+}
+
 } // namespace
 
 bool JsonToDataset(Dataset *dataset, const json::RowList &items)
@@ -62,8 +69,7 @@ bool JsonToDataset(Dataset *dataset, const json::RowList &items)
     dataset->close();
     dataset->open();
     try {
-        DatasetLoader loader(*dataset, int(std::min<qsizetype>(items.objectCount(), INT_MAX)));
-        datasetjson::load(loader, items.text());
+        loadRows(*dataset, items);
     } catch (const ReplyError &) {
         // Part of a list would pass for the whole of it: show none.
         dataset->close();
@@ -85,20 +91,38 @@ bool JsonToDataset(Dataset *dataset, const Json &items)
     return true;
 }
 
-void checkRows(const Dataset &like, const json::RowList &items)
+CheckedRows::CheckedRows(std::unique_ptr<Dataset> rows) : m_rows(std::move(rows)) {}
+CheckedRows::CheckedRows(CheckedRows &&) noexcept = default;
+CheckedRows &CheckedRows::operator=(CheckedRows &&) noexcept = default;
+CheckedRows::~CheckedRows() = default;
+
+int CheckedRows::count() const
 {
-    Dataset spare;
-    for (int f = 0; f < like.fieldCount(); ++f) {
-        const Field &field = like.field(f);
-        if (field.isCalculated())
-            spare.addCalculatedField(field.name(), field.type(), field.size());
-        else
-            spare.addField(field.name(), field.type(), field.size());
-    }
-    JsonToDataset(&spare, items);
+    return m_rows ? m_rows->recordCount() : 0;
+}
+
+CheckedRows checkRows(const Dataset &like, const json::RowList &items)
+{
+    auto spare = std::make_unique<Dataset>();
+    spare->setObjectName(like.objectName());
+    spare->defineLike(like);
+    spare->open();
     // A row list holds objects only: another element is a fault of the reply, not a row to skip.
-    if (items.size() != spare.recordCount())
+    if (loadRows(*spare, items) != spare->recordCount())
         throw ReplyError("an element of the list of rows is not an object");
+    return CheckedRows(std::move(spare));
+}
+
+bool JsonToDataset(Dataset *dataset, CheckedRows &&rows)
+{
+    if (!dataset)
+        return true;
+    QuietDataset quiet(*dataset);
+    dataset->close();
+    dataset->open();
+    if (rows.m_rows)
+        dataset->takeRows(*rows.m_rows);
+    return true;
 }
 
 void checkRows(const Json &items)

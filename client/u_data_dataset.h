@@ -6,7 +6,29 @@
 
 #include <QString>
 
+#include <memory>
+
 class Dataset;
+
+// A reply's rows read in full, aside from the dataset that shows them (checkRows): a
+// handler reads every part of its reply before it changes its form, then hands them
+// to JsonToDataset, which shows them without reading or copying them again.
+class CheckedRows
+{
+public:
+    CheckedRows(CheckedRows &&) noexcept;
+    CheckedRows &operator=(CheckedRows &&) noexcept;
+    ~CheckedRows();
+
+    // The rows read, each element of the list one.
+    int count() const;
+
+private:
+    friend CheckedRows checkRows(const Dataset &like, const json::RowList &items);
+    friend bool JsonToDataset(Dataset *dataset, CheckedRows &&rows);
+    explicit CheckedRows(std::unique_ptr<Dataset> rows);
+    std::unique_ptr<Dataset> m_rows;
+};
 
 // Loads the array `items` of a reply into `dataset`, which is opened if need be and
 // emptied first. Each element that is an object becomes a row: every member whose
@@ -21,10 +43,17 @@ class Dataset;
 bool JsonToDataset(Dataset *dataset, const json::RowList &items);
 // The same from a parsed array, for small lists; anything else than an array loads no row.
 bool JsonToDataset(Dataset *dataset, const Json &items);
-// Reads `items` into a spare dataset with the fields of `like`: ReplyError when the
-// list is malformed or holds an element that is not an object, before a handler has
-// changed its form. The handler then loads the dataset shown.
-void checkRows(const Dataset &like, const json::RowList &items);
+// Reads `items` as JsonToDataset does, into rows with the fields and the calculation of
+// `like`, which stays as it is: ReplyError when the list is malformed or holds an element
+// that is not an object, before a handler has changed its form. The handler then shows
+// the rows:
+//     CheckedRows rows = checkRows(*cds_list, reply.rows());
+//     ... the rest of the reply read and shown ...
+//     JsonToDataset(cds_list, std::move(rows));
+CheckedRows checkRows(const Dataset &like, const json::RowList &items);
+// Shows the rows that checkRows read in `dataset` (of the same fields), in place of all
+// its rows, as the other forms of JsonToDataset do; `rows` is left empty.
+bool JsonToDataset(Dataset *dataset, CheckedRows &&rows);
 // The same for a parsed list: ReplyError unless it is an array of objects.
 void checkRows(const Json &items);
 

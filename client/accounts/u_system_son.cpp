@@ -67,8 +67,8 @@ void TF_system_son::FormShow()
 
 void TF_system_son::ListDone(const CheckedReply &reply)
 {
-    checkRows(*cds_user, reply.rows());
-    JsonToDataset(cds_user, reply.rows());
+    CheckedRows rows = checkRows(*cds_user, reply.rows());
+    JsonToDataset(cds_user, std::move(rows));
 }
 
 QString TF_system_son::current(const char *field) const

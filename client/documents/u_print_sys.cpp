@@ -150,8 +150,8 @@ void Tf_print_sys::FormCreate()
 // A malformed list of rows leaves the list as it was.
 void Tf_print_sys::ListDone(const CheckedReply &reply)
 {
-    checkRows(*cds_report, reply.rows());
-    JsonToDataset(cds_report, reply.rows());
+    CheckedRows rows = checkRows(*cds_report, reply.rows());
+    JsonToDataset(cds_report, std::move(rows));
 }
 
 // ---------------------------------------------------------------- current row

@@ -119,8 +119,8 @@ void Tf_ruku_history::loadRows()
 
 void Tf_ruku_history::HistoryDone(const CheckedReply &reply)
 {
-    checkRows(*m_rows, reply.rows());
-    JsonToDataset(m_rows, reply.rows());
+    CheckedRows rows = checkRows(*m_rows, reply.rows());
+    JsonToDataset(m_rows, std::move(rows));
     updateChoice();
 }
 

@@ -127,8 +127,8 @@ void TF_fenlei_sel::FormShow()
 
 void TF_fenlei_sel::ListDone(const CheckedReply &reply)
 {
-    checkRows(*cds_fenlei, reply.rows());
-    JsonToDataset(cds_fenlei, reply.rows());
+    CheckedRows rows = checkRows(*cds_fenlei, reply.rows());
+    JsonToDataset(cds_fenlei, std::move(rows));
     // Rows loaded under a filter typed before the reply would all stay visible.
     Edt_keyChange();
 }

@@ -139,7 +139,7 @@ void TF_people_sel::ListDone(const CheckedReply &reply)
         for (const Json &item : reply.array("fenlei"))
             classes << json::text(item, "fname");
     }
-    checkRows(*cds_people, reply.rows());
+    CheckedRows rows = checkRows(*cds_people, reply.rows());
     if (reload) {
         const QSignalBlocker quiet(ui->List_fenlei);
         ui->List_fenlei->clear();
@@ -147,7 +147,7 @@ void TF_people_sel::ListDone(const CheckedReply &reply)
         for (int i = 0; i < ui->List_fenlei->count(); ++i)
             ui->List_fenlei->item(i)->setSizeHint(QSize(0, 38));
     }
-    JsonToDataset(cds_people, reply.rows());
+    JsonToDataset(cds_people, std::move(rows));
 }
 
 void TF_people_sel::btn_searchClick()

@@ -115,10 +115,10 @@ void TF_people_sys::ListDone(const CheckedReply &reply)
     // Everything is read before the form changes: a malformed reply leaves it as it was.
     const bool reload = reply.text("isload") == QLatin1String("yes");
     const QStringList classes = reload ? masterlist::names(reply.array("fenlei")) : QStringList();
-    checkRows(*cds_people, reply.rows());
+    CheckedRows rows = checkRows(*cds_people, reply.rows());
     if (reload)
         masterlist::fill(ui->List_fenlei, AllClasses, classes, ui->Label1->height());
-    JsonToDataset(cds_people, reply.rows());
+    JsonToDataset(cds_people, std::move(rows));
 }
 
 void TF_people_sys::btn_searchClick()

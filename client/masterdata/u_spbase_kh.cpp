@@ -218,8 +218,8 @@ void TF_spbase_kh::ListDone(const CheckedReply &reply, const QString &com, int q
     // Only the last "查询" fills the grid: an earlier one may answer after it.
     if (query != m_query)
         return;
-    checkRows(*cds_spbase, reply.rows());
-    JsonToDataset(cds_spbase, reply.rows());
+    CheckedRows rows = checkRows(*cds_spbase, reply.rows());
+    JsonToDataset(cds_spbase, std::move(rows));
     m_rowsFor = com;
 }
 

@@ -145,15 +145,15 @@ void TF_spbase_ku::send(const QStringList &fields, void (TF_spbase_ku::*handler)
 void TF_spbase_ku::LoadDone(const CheckedReply &reply)
 {
     const QStringList categories = masterlist::names(reply.array("fenlei"));
-    checkRows(*cds_ku, reply.rows());
+    CheckedRows rows = checkRows(*cds_ku, reply.rows());
     masterlist::fill(ui->List_fenlei, AllProducts, categories, CategoryItemHeight);
-    JsonToDataset(cds_ku, reply.rows());
+    JsonToDataset(cds_ku, std::move(rows));
 }
 
 void TF_spbase_ku::ListDone(const CheckedReply &reply)
 {
-    checkRows(*cds_ku, reply.rows());
-    JsonToDataset(cds_ku, reply.rows());
+    CheckedRows rows = checkRows(*cds_ku, reply.rows());
+    JsonToDataset(cds_ku, std::move(rows));
 }
 
 void TF_spbase_ku::btn_searchClick()

@@ -190,11 +190,11 @@ void TF_spbase_sel::ApplyFieldSettings()
     DBG_spsel->findColumn(QStringLiteral("k_price"))->setVisible(!inbound);
 }
 
-void TF_spbase_sel::loadItems(const CheckedReply &reply)
+void TF_spbase_sel::showItems(CheckedRows rows)
 {
-    const json::RowList &items = reply.rows();
-    JsonToDataset(cds_spbasesel, items);
-    ui->L_msg->setVisible(items.size() == PickerRows);
+    const bool full = rows.count() == PickerRows;
+    JsonToDataset(cds_spbasesel, std::move(rows));
+    ui->L_msg->setVisible(full);
 }
 
 void TF_spbase_sel::LoadDone(const CheckedReply &reply)
@@ -203,7 +203,7 @@ void TF_spbase_sel::LoadDone(const CheckedReply &reply)
     QStringList categories{AllProducts};
     for (const Json &category : reply.array("fenlei"))
         categories << json::text(category, "fname");
-    checkRows(*cds_spbasesel, reply.rows());
+    CheckedRows rows = checkRows(*cds_spbasesel, reply.rows());
     {
         // Filling the list is no choice of the user's: it sends nothing.
         const QSignalBlocker quiet(ui->List_fenlei);
@@ -212,13 +212,12 @@ void TF_spbase_sel::LoadDone(const CheckedReply &reply)
         for (int i = 0; i < ui->List_fenlei->count(); ++i)
             ui->List_fenlei->item(i)->setSizeHint(QSize(0, CategoryItemHeight));
     }
-    loadItems(reply);
+    showItems(std::move(rows));
 }
 
 void TF_spbase_sel::ListDone(const CheckedReply &reply)
 {
-    checkRows(*cds_spbasesel, reply.rows());
-    loadItems(reply);
+    showItems(checkRows(*cds_spbasesel, reply.rows()));
 }
 
 void TF_spbase_sel::SpeedButton1Click()

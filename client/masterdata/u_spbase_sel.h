@@ -22,6 +22,7 @@
 #include <optional>
 
 class CheckedReply;
+class CheckedRows;
 class DataGrid;
 class Dataset;
 class QMenu;
@@ -79,8 +80,8 @@ private:
     void buildGrid();
     void buildMenu();
     void send(QStringList fields, void (TF_spbase_sel::*handler)(const CheckedReply &));
-    // "data"."items" into the list, with the note at exactly 100 rows.
-    void loadItems(const CheckedReply &reply);
+    // The rows of "data"."items" into the list, with the note at exactly 100 rows.
+    void showItems(CheckedRows rows);
 
     std::unique_ptr<Ui::TF_spbase_sel> ui;
     bool m_closed = false;

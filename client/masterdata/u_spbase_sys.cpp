@@ -147,15 +147,15 @@ void TF_spbase_sys::send(const QStringList &fields, void (TF_spbase_sys::*handle
 void TF_spbase_sys::LoadDone(const CheckedReply &reply)
 {
     const QStringList categories = masterlist::names(reply.array("fenlei"));
-    checkRows(*cds_spbase, reply.rows());
+    CheckedRows rows = checkRows(*cds_spbase, reply.rows());
     masterlist::fill(ui->List_fenlei, AllProducts, categories, ui->Label3->height());
-    JsonToDataset(cds_spbase, reply.rows());
+    JsonToDataset(cds_spbase, std::move(rows));
 }
 
 void TF_spbase_sys::ListDone(const CheckedReply &reply)
 {
-    checkRows(*cds_spbase, reply.rows());
-    JsonToDataset(cds_spbase, reply.rows());
+    CheckedRows rows = checkRows(*cds_spbase, reply.rows());
+    JsonToDataset(cds_spbase, std::move(rows));
 }
 
 void TF_spbase_sys::FenleiDone(const CheckedReply &reply)

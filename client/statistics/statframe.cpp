@@ -308,8 +308,8 @@ void StatFrame::btn_searchClick()
 
 void StatFrame::StatDone(const CheckedReply &reply)
 {
-    checkRows(*dataset, reply.rows());
-    JsonToDataset(dataset, reply.rows());
+    CheckedRows rows = checkRows(*dataset, reply.rows());
+    JsonToDataset(dataset, std::move(rows));
     Chart_tjchu->clearSources();
     const int title = dataset->field(QStringLiteral("xtitle")).index();
     std::vector<int> members;

@@ -1,5 +1,6 @@
 // JsonToDataset, DetailToJson and DatasetToJson of unit u_data. Every JsonToDataset
-// case runs twice: on the parsed array and on the reply's text (json::parseReply).
+// case runs three times: on the parsed array, on the reply's text (json::parseReply),
+// and on that text the way the list handlers take it, checkRows first.
 
 #include "platform/core/dataset.h"
 #include "platform/core/sumlist.h"
@@ -57,10 +58,16 @@ QByteArray replyWith(const QByteArray &items)
 void load(Dataset &ds, const QByteArray &items)
 {
     QFETCH_GLOBAL(bool, asText);
-    if (asText)
+    QFETCH_GLOBAL(bool, checked);
+    if (checked) {
+        const json::Reply reply = json::parseReply(replyWith(items), {"data", "items"});
+        CheckedRows rows = checkRows(ds, reply.rows());
+        QVERIFY(JsonToDataset(&ds, std::move(rows)));
+    } else if (asText) {
         QVERIFY(JsonToDataset(&ds, json::parseReply(replyWith(items), {"data", "items"}).rows()));
-    else
+    } else {
         QVERIFY(JsonToDataset(&ds, Json::parse(items.constData())));
+    }
 }
 
 // The item with an "id" member in front.
@@ -73,6 +80,12 @@ bool readsAsText()
 {
     QFETCH_GLOBAL(bool, asText);
     return asText;
+}
+
+bool checksFirst()
+{
+    QFETCH_GLOBAL(bool, checked);
+    return checked;
 }
 
 } // namespace
@@ -88,6 +101,7 @@ private slots:
     void namesMatchExactly();
     void elementsThatAreNotObjects();
     void loadReplacesRowsAndRepaintsOnce();
+    void checkedRowsWaitUntilShown();
     void loadKeepsLongTexts();
     void calculatedFieldsAreComputed();
     void malformedRowsLeaveTheDatasetEmpty_data();
@@ -110,8 +124,10 @@ private slots:
 void TestDatasetJson::initTestCase_data()
 {
     QTest::addColumn<bool>("asText");
-    QTest::newRow("parsed") << false;
-    QTest::newRow("text") << true;
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("parsed") << false << false;
+    QTest::newRow("text") << true << false;
+    QTest::newRow("checked text") << true << true;
 }
 
 void TestDatasetJson::jsonValuesLoad_data()
@@ -225,7 +241,20 @@ void TestDatasetJson::elementsThatAreNotObjects()
 {
     Dataset ds;
     defineProducts(ds);
-    load(ds, R"([1, "x", null, [{"b_spno":"in a list"}], {"b_spno":"A"}, true, -2.5e3, {}])");
+    const QByteArray items = R"([1, "x", null, [{"b_spno":"in a list"}], {"b_spno":"A"}, true, -2.5e3, {}])";
+    if (checksFirst()) {
+        // A handler's list holds rows only: another element fails the reply, and the
+        // rows shown stay.
+        load(ds, R"([{"b_spno":"old"}])");
+        for (const QByteArray &list : {items, QByteArray(R"([{"b_spno":"A"}, 1])")}) {
+            const json::Reply reply = json::parseReply(replyWith(list), {"data", "items"});
+            QVERIFY_THROWS_EXCEPTION(ReplyError, checkRows(ds, reply.rows()));
+            QCOMPARE(ds.recordCount(), 1);
+            QCOMPARE(ds.text(0, 1), QStringLiteral("old"));
+        }
+        return;
+    }
+    load(ds, items);
     QCOMPARE(ds.recordCount(), 2);
     QCOMPARE(ds.field(QStringLiteral("b_spno")).text(), QStringLiteral("A"));
     QVERIFY(ds.isNull(1, 1));
@@ -260,6 +289,42 @@ void TestDatasetJson::loadReplacesRowsAndRepaintsOnce()
     load(ds, " [ ] ");
     QVERIFY(ds.isOpen());
     QVERIFY(ds.isEmpty());
+}
+
+void TestDatasetJson::checkedRowsWaitUntilShown()
+{
+    if (!checksFirst())
+        QSKIP("the handlers' road only");
+    Dataset ds;
+    defineProducts(ds);
+    load(ds, R"([{"b_spno":"old1"},{"b_spno":"old2"}])");
+    const int spno = ds.field(QStringLiteral("b_spno")).index();
+    ds.setFilter([spno](const RowView &row) { return row.text(spno) == QLatin1String("old2"); });
+    QSignalSpy reset(&ds, &Dataset::reset);
+
+    // Read in full, and not shown until the handler says so.
+    const json::Reply reply =
+        json::parseReply(replyWith(R"([{"b_spno":"A"},{"b_spno":"B"},{"b_spno":"C"}])"), {"data", "items"});
+    CheckedRows rows = checkRows(ds, reply.rows());
+    QCOMPARE(rows.count(), 3);
+    QCOMPARE(ds.recordCount(), 1);
+    QCOMPARE(ds.text(0, spno), QStringLiteral("old2"));
+    QCOMPARE(reset.count(), 0);
+
+    // Shown at once, under the filter too, as loaded rows are.
+    QVERIFY(JsonToDataset(&ds, std::move(rows)));
+    QCOMPARE(ds.recordCount(), 3);
+    QCOMPARE(ds.text(2, spno), QStringLiteral("C"));
+    QCOMPARE(ds.row(), 0);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(rows.count(), 0);
+
+    // Rows of other fields never land in the dataset.
+    Dataset other;
+    other.addField(QStringLiteral("b_spno"), Field::Type::Float);
+    other.open();
+    const json::Reply one = json::parseReply(replyWith(R"([{"b_spno":1}])"), {"data", "items"});
+    QVERIFY_THROWS_EXCEPTION(DatasetError, JsonToDataset(&ds, checkRows(other, one.rows())));
 }
 
 void TestDatasetJson::loadKeepsLongTexts()
@@ -352,15 +417,18 @@ void TestDatasetJson::malformedRowsLeaveTheDatasetEmpty()
     try {
         const json::Reply read = json::parseReply(reply, {"data", "items"});
         parsed = true;
-        JsonToDataset(&ds, read.rows());
+        if (checksFirst())
+            checkRows(ds, read.rows());
+        else
+            JsonToDataset(&ds, read.rows());
         QFAIL("malformed text was read");
     } catch (const ReplyError &) {
     }
     QVERIFY(ds.isOpen());
     QVERIFY(!ds.isEditing());
-    if (parsed) // the rows' own text: neither the old rows nor part of the new ones
+    if (parsed && !checksFirst()) // the rows' own text: neither the old rows nor part of the new ones
         QVERIFY(ds.isEmpty());
-    else // the reply around them: the handler ends before it touches the list
+    else // the reply around them, or rows checked first: the handler ends before it shows any
         QCOMPARE(ds.recordCount(), 1);
 }
 

@@ -523,6 +523,46 @@ void Dataset::reserve(int rows)
     m_order.reserve(n);
 }
 
+void Dataset::defineLike(const Dataset &like)
+{
+    if (isOpen() || fieldCount() > 0)
+        throw DatasetError("a dataset takes the fields of another while it is closed and has none");
+    for (const auto &f : like.m_fields) {
+        Field &field = addField(f->m_name, f->m_type, f->m_size);
+        field.m_kind = f->m_kind;
+    }
+    m_calculation = like.m_calculation;
+}
+
+void Dataset::takeRows(Dataset &source)
+{
+    requireOpen();
+    source.requireOpen();
+    if (isEditing() || source.isEditing() || !m_generations.empty())
+        throw DatasetError(
+            QStringLiteral("%1: rows are taken into an empty dataset").arg(objectName()).toStdString());
+    const bool sameFields =
+        std::equal(m_fields.begin(), m_fields.end(), source.m_fields.begin(), source.m_fields.end(),
+                   [](const auto &a, const auto &b) { return a->m_type == b->m_type; });
+    if (!sameFields)
+        throw DatasetError(QStringLiteral("%1: rows are taken from a dataset of other fields")
+                               .arg(objectName())
+                               .toStdString());
+    m_columns.swap(source.m_columns);
+    m_generations.swap(source.m_generations);
+    m_freeSlots.swap(source.m_freeSlots);
+    m_order.swap(source.m_order);
+    if (m_filter)
+        m_visible = m_order;
+    source.resetRows();
+    m_row = isEmpty() ? -1 : 0;
+    m_eof = m_bof = true;
+    if (!controlsDisabled()) {
+        emit reset();
+        emit currentRowChanged(m_row);
+    }
+}
+
 void Dataset::close()
 {
     if (!isOpen())

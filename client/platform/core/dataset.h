@@ -193,6 +193,14 @@ public:
     // Room for this many rows, before a large load.
     void reserve(int rows);
 
+    // The fields (names, types, sizes, kinds) and the calculation of `like`, on a closed
+    // dataset without fields: where rows are loaded aside before they are shown (takeRows).
+    void defineLike(const Dataset &like);
+    // The rows of `source`, a dataset of the same fields, in place of this one's; both
+    // open and not editing, this one empty. The rows move, none is copied: `source` is
+    // left open and empty. Rows taken under a filter stay visible, as appended ones do.
+    void takeRows(Dataset &source);
+
     // Rows seen through the filter.
     int recordCount() const { return int(rows().size()); }
     bool isEmpty() const { return rows().empty(); }

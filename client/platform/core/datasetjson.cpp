@@ -254,11 +254,13 @@ public:
             m_isText.push_back(m_dataset.field(f).type() == Field::Type::Text);
     }
 
-    void read()
+    // The number of elements, objects or not.
+    qsizetype read()
     {
         blanks();
         expect('[', "\"[\" expected");
         blanks();
+        qsizetype elements = 0;
         if (at() == ']') {
             ++m_p;
         } else {
@@ -268,11 +270,13 @@ public:
                     row();
                 else
                     skipValue();
+                ++elements;
             } while (another(']'));
         }
         blanks();
         if (m_p != m_end)
             fail("text after the list");
+        return elements;
     }
 
 private:
@@ -657,9 +661,9 @@ private:
 
 } // namespace
 
-void load(DatasetLoader &loader, QByteArrayView rows)
+qsizetype load(DatasetLoader &loader, QByteArrayView rows)
 {
-    RowReader(loader, rows).read();
+    return RowReader(loader, rows).read();
 }
 
 void load(DatasetLoader &loader, const Json &rows)

@@ -22,8 +22,9 @@ namespace datasetjson {
 // Reads the JSON array `rows`, UTF-8 text, in one pass, texts decoded straight into the
 // fields' buffers; ill-formed UTF-8 reads as QString::fromUtf8 reads it, each byte that
 // begins no character as U+FFFD. Throws ReplyError on text that is not a well-formed
-// JSON array; the rows read before it stay in the loader.
-void load(DatasetLoader &loader, QByteArrayView rows);
+// JSON array; the rows read before it stay in the loader. Returns the number of
+// elements of the array, objects or not.
+qsizetype load(DatasetLoader &loader, QByteArrayView rows);
 // The same from a parsed array; anything else adds no row.
 void load(DatasetLoader &loader, const Json &rows);
 

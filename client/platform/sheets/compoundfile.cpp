@@ -82,7 +82,7 @@ public:
             const quint32 size = u32At(entry, 120);
             if (size < kMiniStreamCutoff)
                 return miniStreamData(u32At(entry, 116), size, entryAt(0));
-            std::optional<QByteArray> data = chainData(u32At(entry, 116), m_fat, false);
+            std::optional<QByteArray> data = chainData(u32At(entry, 116), m_fat, false, nullptr, size);
             if (!data || quint32(data->size()) < size)
                 return std::nullopt;
             data->truncate(size);
@@ -136,14 +136,18 @@ private:
 
     qsizetype offsetOf(quint32 sector) const { return qsizetype(sector + 1) * m_sectorSize; }
 
-    // The sectors of a chain one after the other, each a whole sector of its source.
+    // The sectors of a chain one after the other, each a whole sector of its source;
+    // `expected` bytes, as the directory says, get room at once.
     std::optional<QByteArray> chainData(quint32 start, const std::vector<quint32> &fat, bool mini,
-                                        const QByteArray *container = nullptr) const
+                                        const QByteArray *container = nullptr, quint32 expected = 0) const
     {
         const int size = mini ? kMiniSectorSize : m_sectorSize;
         const QByteArray &source = mini ? *container : m_file;
         const qsizetype sectors = mini ? source.size() / size : qsizetype(m_sectorCount);
         QByteArray data;
+        // A size beyond the file is a lie of the directory: the chain check refuses it below.
+        if (expected <= quint64(sectors) * quint64(size))
+            data.reserve(qsizetype(expected) + size);
         for (quint32 s = start, hops = 0; s != kEndOfChain; s = fat[s], ++hops) {
             if (s >= fat.size() || qsizetype(s) >= sectors || hops > fat.size())
                 return std::nullopt;

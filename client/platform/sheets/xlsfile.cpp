@@ -400,10 +400,11 @@ public:
     // cch characters, 8-bit or 16-bit by `flags`, across record boundaries.
     QString chars(quint32 cch, quint8 flags)
     {
-        QString text;
-        text.reserve(cch);
+        QString text(qsizetype(cch), Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        qsizetype done = 0;
         bool wide = flags & 1;
-        while (quint32(text.size()) < cch) {
+        while (done < qsizetype(cch)) {
             if (m_at == m_parts[m_part].size) {
                 if (++m_part == m_parts.size())
                     throw Corrupt();
@@ -412,18 +413,18 @@ public:
             }
             const Record &part = m_parts[m_part];
             const qsizetype avail = (part.size - m_at) / (wide ? 2 : 1);
-            const qsizetype n = std::min<qsizetype>(avail, cch - quint32(text.size()));
+            const qsizetype n = std::min<qsizetype>(avail, qsizetype(cch) - done);
             if (n == 0)
                 throw Corrupt();
             const uchar *p = part.data + m_at;
             if (wide) {
-                for (qsizetype i = 0; i < n; ++i)
-                    text.append(QChar(qFromLittleEndian<quint16>(p + 2 * i)));
+                qFromLittleEndian<quint16>(p, n, out + done);
                 m_at += 2 * n;
             } else {
-                text.append(QString::fromLatin1(reinterpret_cast<const char *>(p), n));
+                std::copy(p, p + n, out + done); // Latin-1: each byte its character
                 m_at += n;
             }
+            done += n;
         }
         return text;
     }
@@ -609,7 +610,16 @@ private:
         if (m_rows.size() <= row)
             m_rows.resize(qsizetype(row) + 1);
         QStringList &cells = m_rows[row];
-        if (cells.size() <= column)
+        // A row is mostly as wide as the one before: room for that at once, not cell by
+        // cell (and no more, so that one wide row leaves the others their own width).
+        if (cells.isEmpty() && row > 0)
+            cells.reserve(std::max<qsizetype>(m_rows.at(row - 1).size(), qsizetype(column) + 1));
+        // Cells mostly come in column order: each one then goes at the end.
+        if (cells.size() == column) {
+            cells.append(text);
+            return;
+        }
+        if (cells.size() < column)
             cells.resize(qsizetype(column) + 1);
         cells[column] = text;
     }
@@ -636,6 +646,12 @@ private:
             if (depth > 0)
                 continue;
             switch (r.type) {
+            case kDimensions:
+                // Room for the rows of the used range, as the writer states it, and never
+                // more than a sheet holds, whatever the record says.
+                if (r.size >= 8)
+                    m_rows.reserve(qsizetype(std::min<quint32>(u32(r, 4), sheetfile::kXlsMaxRows)));
+                break;
             case kLabelSst: {
                 const quint32 index = u32(r, 6);
                 if (index >= m_strings.size())
