@@ -12,7 +12,7 @@
 #include "requestrounds.h"
 
 #include "database.h"
-#include "demoledger.h"
+#include "demosession.h"
 #include "masterdata/u_people_imp.h"
 #include "masterdata/u_spbase_imp.h"
 #include "platform/core/dataset.h"

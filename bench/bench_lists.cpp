@@ -7,7 +7,7 @@
 // page written out as plain SQL for that one query, run on the same file in this process.
 
 #include "database.h"
-#include "demoledger.h"
+#include "demosession.h"
 #include "requestrounds.h"
 #include "servicefixture.h"
 #include "xhttp.h"
@@ -114,16 +114,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ServiceFixture service;
-    if (!service.start()) {
-        std::fprintf(stderr, "bench_lists: %s\n", qPrintable(service.errorString()));
+    DemoSession demo;
+    if (!demo.start(service, "bench_lists"))
         return 1;
-    }
-    xhttp::setExtraCaCertificates(service.caCertificates());
-    Database db(service.dbFile().toStdString());
-    const std::int64_t ledger = demoLedger(db);
-    const QJsonObject login = service.post({"s=wkuser.login", "ver=17", "u=demo01",
-                                            "p=" + ServiceFixture::md5Hex(QStringLiteral("demo123")), "t=1"});
-    const QString token = login.value("data").toObject().value("token").toString();
+    Database &db = *demo.db;
+    const std::int64_t ledger = demo.ledger;
+    const QString &token = demo.token;
 
     const QDate today = QDate::currentDate();
     const QString last = today.toString("yyyy-MM-dd");

@@ -8,7 +8,7 @@
 // So the ratio is what the service adds to the transport and the queries.
 
 #include "database.h"
-#include "demoledger.h"
+#include "demosession.h"
 #include "requestrounds.h"
 #include "servicefixture.h"
 #include "xhttp.h"
@@ -129,16 +129,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ServiceFixture service;
-    if (!service.start()) {
-        std::fprintf(stderr, "bench_statistics: %s\n", qPrintable(service.errorString()));
+    DemoSession demo;
+    if (!demo.start(service, "bench_statistics"))
         return 1;
-    }
-    xhttp::setExtraCaCertificates(service.caCertificates());
-    const QJsonObject login = service.post({"s=wkuser.login", "ver=17", "u=demo01",
-                                            "p=" + ServiceFixture::md5Hex(QStringLiteral("demo123")), "t=1"});
-    const QString token = login.value("data").toObject().value("token").toString();
-    Database db(service.dbFile().toStdString());
-    const std::int64_t ledger = demoLedger(db);
+    Database &db = *demo.db;
+    const std::int64_t ledger = demo.ledger;
+    const QString &token = demo.token;
     fillLedger(db, ledger, 0, 10000);
 
     const QStringList month{"sdate=2026-03-01", "edate=2026-03-31"};

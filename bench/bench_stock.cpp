@@ -7,7 +7,7 @@
 // process. A last line sets the stand-in's peak memory against the size of the whole list.
 
 #include "database.h"
-#include "demoledger.h"
+#include "demosession.h"
 #include "replyserver.h"
 #include "requestrounds.h"
 #include "servicefixture.h"
@@ -125,16 +125,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ServiceFixture service;
-    if (!service.start()) {
-        std::fprintf(stderr, "bench_stock: %s\n", qPrintable(service.errorString()));
+    DemoSession demo;
+    if (!demo.start(service, "bench_stock"))
         return 1;
-    }
-    xhttp::setExtraCaCertificates(service.caCertificates());
-    const QJsonObject login = service.post({"s=wkuser.login", "ver=17", "u=demo01",
-                                            "p=" + ServiceFixture::md5Hex(QStringLiteral("demo123")), "t=1"});
-    const QString token = login.value("data").toObject().value("token").toString();
-    Database db(service.dbFile().toStdString());
-    const std::int64_t ledger = demoLedger(db);
+    Database &db = *demo.db;
+    const std::int64_t ledger = demo.ledger;
+    const QString &token = demo.token;
 
     // The stand-in's certificate lies beside its CA.
     const QDir certs = QFileInfo(service.caFile()).dir();
