@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -69,7 +70,8 @@ double plainList(Database &db, std::int64_t ledger, Sql total, Sql page, const s
             rows.text(column);
         ++read;
     }
-    return read == 20
+    // A full page, or what the last one holds.
+    return read == std::min<std::int64_t>(20, hits.integer(0) - offset)
                ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
                : -1;
 }
