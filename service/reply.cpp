@@ -140,9 +140,17 @@ void appendEscaped(std::string &out, std::string_view text)
 List &List::start(const char *name)
 {
     m_name = name;
-    m_pieces.assign(1, "[");
-    m_pieces.back().reserve(PieceBytes);
+    m_pieces.clear();
+    newPiece();
+    m_pieces.back() += '[';
     return *this;
+}
+
+void List::newPiece()
+{
+    m_pieces.emplace_back();
+    // Room for the item that crosses the size that ends a piece: no piece is copied to grow.
+    m_pieces.back().reserve(PieceBytes + PieceBytes / 8);
 }
 
 void List::beginItem()
@@ -195,10 +203,8 @@ void List::add(const char *member, double number)
 void List::endItem()
 {
     m_pieces.back() += '}';
-    if (m_pieces.back().size() >= PieceBytes) {
-        m_pieces.emplace_back();
-        m_pieces.back().reserve(PieceBytes + PieceBytes / 8);
-    }
+    if (m_pieces.back().size() >= PieceBytes)
+        newPiece();
 }
 
 std::vector<std::string> List::takePieces()

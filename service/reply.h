@@ -61,6 +61,7 @@ public:
     std::vector<std::string> takePieces();
 
 private:
+    void newPiece();
     void beginMember(const char *member);
 
     std::string m_name;

@@ -58,6 +58,7 @@ void TestReply::writesListAsDocument_data()
     QTest::newRow("cut sequence") << QByteArray("\xE6\xB5") << 1.0 / 3.0;
     QTest::newRow("empty text, large whole number") << QByteArray() << 123456789012.0;
     QTest::newRow("negative zero") << QByteArray("x") << -0.0;
+    QTest::newRow("three rows over more than one piece") << QByteArray(400 * 1024, 'x') << 2.5;
 }
 
 void TestReply::writesListAsDocument()
