@@ -272,8 +272,9 @@ Json getlistsel(Request &request)
     return data;
 }
 
-// The management list and the stock query, every row: ?1 ledger, ?2 the keyword (empty lists
-// all), ?3 its LIKE pattern; the low-stock list ?4 the category and ?5 whether one category.
+// The management list and the stock query, every row: ?1 the ledger, ?2 the keyword (empty lists
+// all) and ?3 its LIKE pattern; the category list takes its category as ?2, the low-stock list
+// the category as ?4 and whether one is chosen as ?5.
 #define LIST_ROWS                                                                                            \
     "SELECT id, b_fenlei, b_spno, b_spname, b_spxh, b_spother1, b_spdw, b_spother2, b_spother3, b_sp2num,"   \
     "       b_cbprice, b_spprice, b_kunum, b_cgprice, fuser"                                                 \
