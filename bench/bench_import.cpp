@@ -161,8 +161,10 @@ bool measure(Import &import, Dialog &dialog, Dataset &preview, const QString &pa
              void (*store)(Database &, std::int64_t, const std::vector<std::vector<std::string>> &))
 {
     QByteArray read;
-    if (!python(kRead, {path}, &read))
+    if (!python(kRead, {path}, &read)) {
+        std::fprintf(stderr, "bench_import: openpyxl could not read the %s\n", import.kind);
         return false;
+    }
     import.readBaseline.push_back(read.toDouble());
     MessageBox::clearShown();
     FileDialog::queueFileName(path);
@@ -193,6 +195,8 @@ bool measure(Import &import, Dialog &dialog, Dataset &preview, const QString &pa
     const auto start = std::chrono::steady_clock::now();
     store(db, ledger, rows);
     import.storeBaseline.push_back(transport + msSince(start));
+    if (transport < 0)
+        std::fprintf(stderr, "bench_import: the bare server did not answer\n");
     return transport >= 0;
 }
 

@@ -28,7 +28,14 @@ public:
         m_server.new_task_queue = [workers] { return new WorkerPool(workers); };
         m_server.set_keep_alive_max_count(1);
         m_server.set_tcp_nodelay(true);
-        m_server.Post("/", [this](const httplib::Request &, httplib::Response &response) {
+        // The body is read here, as the stand-in reads it: the library refuses a form post over 8 KiB.
+        m_server.Post("/", [this](const httplib::Request &, httplib::Response &response,
+                                  const httplib::ContentReader &reader) {
+            std::string body;
+            reader([&body](const char *data, std::size_t length) {
+                body.append(data, length);
+                return true;
+            });
             if (m_work)
                 m_work();
             std::lock_guard<std::mutex> lock(m_mutex);
