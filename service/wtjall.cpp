@@ -142,6 +142,8 @@ Json itemsOf(Statement &rows, std::initializer_list<Member> members)
 // The lines' numbers summed by their text key, one group a key in key order. One pass over the
 // lines: SQLite's GROUP BY sorts every line of the period first, which outgrows its memory on a
 // year of a large ledger. `lines` gives `keyCount` text columns, then `sumCount` number columns.
+// The statements read the period's documents in id order, as their lines are stored, rather than
+// by date, which would visit the lines all over the table once for every day.
 struct Group
 {
     std::vector<std::string> keys;
@@ -331,16 +333,18 @@ Json getsptj(Request &request)
     if (std::optional<Json> refused = refusal(request, {}, ProductFilters, p))
         return *refused;
     Statement lines = request.db.query(
-        R"(SELECT s.d_spname,
+        R"(WITH f AS MATERIALIZED (
+               SELECT id, ftype, fcom, fname FROM fstock
+               WHERE ledger = ?1 AND ftype IN ('ck', 'rk') AND fdate BETWEEN ?2 AND ?3 ORDER BY id)
+           SELECT s.d_spname,
                   CASE f.ftype WHEN 'rk' THEN s.d_spmoney ELSE 0 END,
                   CASE f.ftype WHEN 'ck' THEN s.d_spmoney ELSE 0 END,
                   CASE f.ftype WHEN 'rk' THEN s.d_spnum ELSE 0 END,
                   CASE f.ftype WHEN 'ck' THEN s.d_spnum ELSE 0 END
-           FROM fstock f JOIN stock s ON s.doc = f.id
-           WHERE f.ledger = ?1 AND f.ftype IN ('ck', 'rk') AND f.fdate BETWEEN ?2 AND ?3
-             AND (?4 = 'none' OR ?5 = CASE ?4 WHEN 'fcom' THEN f.fcom WHEN 'fname' THEN f.fname
-                                              WHEN 'd_other1' THEN s.d_other1 WHEN 'd_other2' THEN s.d_other2
-                                              WHEN 'd_other3' THEN s.d_other3 END))",
+           FROM f JOIN stock s ON s.doc = f.id
+           WHERE ?4 = 'none' OR ?5 = CASE ?4 WHEN 'fcom' THEN f.fcom WHEN 'fname' THEN f.fname
+                                             WHEN 'd_other1' THEN s.d_other1 WHEN 'd_other2' THEN s.d_other2
+                                             WHEN 'd_other3' THEN s.d_other3 END)",
         request.caller.ledger, request.field("sdate"), request.field("edate"), p.filter,
         request.field("xkey"));
     Json items = Json::array();
@@ -440,9 +444,10 @@ void addReceipts(Request &request, const Period &p, Json &items)
 Json productList(Request &request, const Period &p, const char *side)
 {
     Statement lines = request.db.query(
-        R"(SELECT s.d_spname, s.d_spxh, s.d_spdw, s.d_spmoney, s.d_spnum
-           FROM fstock f JOIN stock s ON s.doc = f.id
-           WHERE f.ledger = ? AND f.ftype = ? AND f.fdate BETWEEN ? AND ?)",
+        R"(WITH f AS MATERIALIZED (
+               SELECT id FROM fstock WHERE ledger = ? AND ftype = ? AND fdate BETWEEN ? AND ? ORDER BY id)
+           SELECT s.d_spname, s.d_spxh, s.d_spdw, s.d_spmoney, s.d_spnum
+           FROM f JOIN stock s ON s.doc = f.id)",
         request.caller.ledger, side, p.first, p.last);
     Json items = Json::array();
     for (const Group &product : sumsByKey(lines, 3, 2)) {
