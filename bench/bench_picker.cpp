@@ -9,6 +9,7 @@
 // and the queries.
 
 #include "database.h"
+#include "demosession.h"
 #include "replyserver.h"
 #include "requestrounds.h"
 #include "servicefixture.h"
@@ -67,20 +68,9 @@ int queryRows(Database &db, std::int64_t ledger, const std::string &key, bool ca
     const auto start = std::chrono::steady_clock::now();
     Statement rows = db.query(wspbase::PickerSearchSql, ledger, "ck", wspbase::DemoCustomer, key,
                               wpeople::containsPattern(key));
-    int count = 0;
-    while (rows.next()) {
-        for (int column = 0; column < 15; ++column)
-            (void)rows.text(column);
-        ++count;
-    }
-    if (categories) {
-        Statement listed = db.query("SELECT fname FROM fenlei WHERE ledger = ? AND ftype = 'spfl'", ledger);
-        while (listed.next())
-            (void)listed.text(0);
-        Statement used = db.query(wspbase::UsedCategoriesSql, ledger);
-        while (used.next())
-            (void)used.text(0);
-    }
+    const int count = readRows(rows, 15);
+    if (categories)
+        readCategories(db, ledger);
     ms = msSince(start);
     return count;
 }

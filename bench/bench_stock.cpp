@@ -77,20 +77,9 @@ int queryRows(Database &db, std::int64_t ledger, bool firstLoad, double &ms)
     const auto start = std::chrono::steady_clock::now();
     Statement rows = firstLoad ? db.query(EveryProduct, ledger)
                                : db.query(KeywordProducts, ledger, "%" + std::string(Keyword) + "%");
-    int count = 0;
-    while (rows.next()) {
-        for (int column = 0; column < 15; ++column)
-            (void)rows.text(column);
-        ++count;
-    }
-    if (firstLoad) {
-        Statement listed = db.query("SELECT fname FROM fenlei WHERE ledger = ? AND ftype = 'spfl'", ledger);
-        while (listed.next())
-            (void)listed.text(0);
-        Statement used = db.query(wspbase::UsedCategoriesSql, ledger);
-        while (used.next())
-            (void)used.text(0);
-    }
+    const int count = readRows(rows, 15);
+    if (firstLoad)
+        readCategories(db, ledger);
     ms = msSince(start);
     return count;
 }

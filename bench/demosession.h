@@ -5,6 +5,7 @@
 
 #include "database.h"
 #include "servicefixture.h"
+#include "wspbase.h"
 #include "xhttp.h"
 
 #include <QJsonObject>
@@ -21,6 +22,27 @@ inline std::int64_t demoLedger(Database &db)
 {
     Statement demo = db.query("SELECT ledger FROM users WHERE login = 'demo01'");
     return demo.next() ? demo.integer(0) : 0;
+}
+
+// Steps through every row and reads each of its `columns` as text, as a reply would; the rows.
+inline int readRows(Statement &rows, int columns)
+{
+    int count = 0;
+    while (rows.next()) {
+        for (int column = 0; column < columns; ++column)
+            (void)rows.text(column);
+        ++count;
+    }
+    return count;
+}
+
+// The product categories of a first load: the ledger's own, then the others its products use.
+inline void readCategories(Database &db, std::int64_t ledger)
+{
+    Statement listed = db.query("SELECT fname FROM fenlei WHERE ledger = ? AND ftype = 'spfl'", ledger);
+    readRows(listed, 1);
+    Statement used = db.query(wspbase::UsedCategoriesSql, ledger);
+    readRows(used, 1);
 }
 
 struct DemoSession
