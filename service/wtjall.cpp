@@ -158,7 +158,7 @@ std::vector<Group> sumsByKey(Statement &lines, int keyCount, int sumCount)
     while (lines.next()) {
         key.clear();
         for (int column = 0; column < keyCount; ++column) {
-            key += lines.text(column);
+            key += lines.textView(column);
             key += '\0';
         }
         auto [at, added] = found.try_emplace(key, groups.size());
@@ -171,7 +171,7 @@ std::vector<Group> sumsByKey(Statement &lines, int keyCount, int sumCount)
         }
         Group &group = groups[at->second];
         for (int i = 0; i < sumCount; ++i)
-            group.sums[std::size_t(i)] += pagedquery::number(lines, keyCount + i);
+            group.sums[std::size_t(i)] += lines.real(keyCount + i);
     }
     std::vector<Group> ordered;
     ordered.reserve(groups.size());
