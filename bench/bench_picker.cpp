@@ -9,9 +9,10 @@
 // and the queries.
 
 #include "database.h"
+#include "demosession.h"
+#include "replyserver.h"
 #include "requestrounds.h"
 #include "servicefixture.h"
-#include "workerpool.h"
 #include "wpeople.h"
 #include "wspbase.h"
 #include "xhttp.h"
@@ -23,13 +24,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -71,20 +68,9 @@ int queryRows(Database &db, std::int64_t ledger, const std::string &key, bool ca
     const auto start = std::chrono::steady_clock::now();
     Statement rows = db.query(wspbase::PickerSearchSql, ledger, "ck", wspbase::DemoCustomer, key,
                               wpeople::containsPattern(key));
-    int count = 0;
-    while (rows.next()) {
-        for (int column = 0; column < 15; ++column)
-            (void)rows.text(column);
-        ++count;
-    }
-    if (categories) {
-        Statement listed = db.query("SELECT fname FROM fenlei WHERE ledger = ? AND ftype = 'spfl'", ledger);
-        while (listed.next())
-            (void)listed.text(0);
-        Statement used = db.query(wspbase::UsedCategoriesSql, ledger);
-        while (used.next())
-            (void)used.text(0);
-    }
+    const int count = readRows(rows, 15);
+    if (categories)
+        readCategories(db, ledger);
     ms = msSince(start);
     return count;
 }
@@ -94,44 +80,6 @@ int itemsOf(const QString &reply)
     const QJsonObject data = QJsonDocument::fromJson(reply.toUtf8()).object().value("data").toObject();
     return data.value("items").isArray() ? int(data.value("items").toArray().size()) : -1;
 }
-
-// Answers every post with the reply it was last given, set up as the stand-in is.
-class ReplyServer
-{
-public:
-    ReplyServer(const QString &certFile, const QString &keyFile)
-        : m_server(certFile.toLocal8Bit().constData(), keyFile.toLocal8Bit().constData())
-    {
-        m_server.new_task_queue = [] { return new WorkerPool(4); };
-        m_server.set_keep_alive_max_count(1);
-        m_server.set_tcp_nodelay(true);
-        m_server.Post("/", [this](const httplib::Request &, httplib::Response &response) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            response.set_content(m_reply, "application/json; charset=utf-8");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~ReplyServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    QString url() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_port); }
-    void setReply(std::string reply)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_reply = std::move(reply);
-    }
-
-private:
-    httplib::SSLServer m_server;
-    int m_port = -1;
-    std::mutex m_mutex;
-    std::string m_reply;
-    std::thread m_thread;
-};
 
 struct Case
 {

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 benches=("$@")
-[ ${#benches[@]} -gt 0 ] || benches=(bench_startup bench_firstrequest bench_request bench_service bench_picker bench_document bench_lists
+[ ${#benches[@]} -gt 0 ] || benches=(bench_startup bench_firstrequest bench_request bench_service bench_picker bench_stock bench_document bench_lists
                                     bench_dataset bench_grid bench_sheets bench_import bench_statistics bench_statpage)
 cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEPO_SANITIZE=OFF >/dev/null
 cmake --build build-rel -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${benches[@]}"

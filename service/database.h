@@ -64,7 +64,10 @@ public:
     bool next();
 
     std::string text(int column) const;
+    // The column's text without a copy; valid until the statement steps or resets.
+    std::string_view textView(int column) const;
     std::int64_t integer(int column) const;
+    double real(int column) const;
     bool isNull(int column) const;
 
 private:

@@ -109,7 +109,8 @@ std::string Dispatcher::dispatch(const Form &form, const Method &method)
     Transaction transaction(*db);
     Request request{form, caller, *db, m_config};
     Json data = method.handler(request);
-    if (reply::succeeded(data))
-        transaction.commit();
-    return reply::accepted(std::move(data));
+    if (!reply::succeeded(data))
+        return reply::accepted(std::move(data));
+    transaction.commit();
+    return reply::accepted(std::move(data), std::move(request.list));
 }

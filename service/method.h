@@ -45,6 +45,8 @@ struct Request
     const Caller &caller; // empty (ledger 0) for methods open to anyone
     Database &db;         // inside the request's transaction
     const ServiceConfig &config;
+    // A list too long to hold as a document, written here; it joins the data of a reply that succeeds.
+    reply::List list{};
 
     const std::string &field(std::string_view name) const { return form.value(name); }
 };

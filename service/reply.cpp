@@ -1,6 +1,8 @@
 #include "reply.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace reply {
 
@@ -92,7 +94,125 @@ bool isClean(const Json &value)
     return true;
 }
 
+// A piece of a written list grows to about this size before the next one starts: large enough
+// to be written at once, small enough that its unused room does not count.
+constexpr std::size_t PieceBytes = 1 << 20;
+
+// `text` as a JSON string's content: cleaned, with the short escapes that serialise() writes.
+void appendEscaped(std::string &out, std::string_view text)
+{
+    std::string cleaned;
+    if (!isCleanText(text)) {
+        cleaned = cleanText(text);
+        text = cleaned;
+    }
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char *escape = nullptr;
+        switch (text[i]) {
+        case '"':
+            escape = "\\\"";
+            break;
+        case '\\':
+            escape = "\\\\";
+            break;
+        case '\t':
+            escape = "\\t";
+            break;
+        case '\n':
+            escape = "\\n";
+            break;
+        case '\r':
+            escape = "\\r";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.substr(written, i - written));
+        out += escape;
+        written = i + 1;
+    }
+    out.append(text.substr(written));
+}
+
 } // namespace
+
+List &List::start(const char *name)
+{
+    m_name = name;
+    m_pieces.clear();
+    newPiece();
+    m_pieces.back() += '[';
+    return *this;
+}
+
+void List::newPiece()
+{
+    m_pieces.emplace_back();
+    // Room for the item that crosses the size that ends a piece: no piece is copied to grow.
+    m_pieces.back().reserve(PieceBytes + PieceBytes / 8);
+}
+
+void List::beginItem()
+{
+    std::string &piece = m_pieces.back();
+    if (!m_firstItem)
+        piece += ',';
+    piece += '{';
+    m_firstItem = false;
+    m_firstMember = true;
+}
+
+void List::beginMember(const char *member)
+{
+    std::string &piece = m_pieces.back();
+    if (!m_firstMember)
+        piece += ',';
+    piece += '"';
+    piece += member;
+    piece += "\":";
+    m_firstMember = false;
+}
+
+void List::add(const char *member, std::string_view text)
+{
+    beginMember(member);
+    std::string &piece = m_pieces.back();
+    piece += '"';
+    appendEscaped(piece, text);
+    piece += '"';
+}
+
+void List::add(const char *member, double number)
+{
+    beginMember(member);
+    std::string &piece = m_pieces.back();
+    if (!std::isfinite(number)) {
+        piece += "null";
+        return;
+    }
+    char digits[32];
+    const std::string_view written(
+        digits, std::size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+    piece += written;
+    // A whole number keeps its point, as in a serialised document.
+    if (written.find_first_of(".e") == std::string_view::npos)
+        piece += ".0";
+}
+
+void List::endItem()
+{
+    m_pieces.back() += '}';
+    if (m_pieces.back().size() >= PieceBytes)
+        newPiece();
+}
+
+std::vector<std::string> List::takePieces()
+{
+    if (started())
+        m_pieces.back() += ']';
+    return std::move(m_pieces);
+}
 
 Json done(std::string_view msg)
 {
@@ -113,6 +233,35 @@ bool succeeded(const Json &data)
 std::string accepted(Json data)
 {
     return serialise(envelope(Accepted, std::move(data)));
+}
+
+std::string accepted(Json data, List list)
+{
+    if (!list.started())
+        return accepted(std::move(data));
+    const std::string msg = serialise(Json(data.value("msg", "")));
+    const std::string members = serialise(data);
+    std::vector<std::string> pieces = list.takePieces();
+    std::size_t size = members.size() + msg.size() + list.name().size() + 32;
+    for (const std::string &piece : pieces)
+        size += piece.size();
+    std::string body;
+    body.reserve(size);
+    body += R"({"ret":200,"data":)";
+    body.append(members, 0, members.size() - 1);
+    if (members.size() > 2)
+        body += ',';
+    body += '"';
+    body += list.name();
+    body += "\":";
+    for (std::string &piece : pieces) {
+        body += piece;
+        std::string().swap(piece);
+    }
+    body += R"(},"msg":)";
+    body += msg;
+    body += '}';
+    return body;
 }
 
 std::string refused(Ret ret, std::string_view msg)

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -34,8 +35,46 @@ Json done(std::string_view msg);
 Json failed(std::string_view msg, int code = 400);
 bool succeeded(const Json &data);
 
-// A whole reply body for accepted requests and for refused ones.
+// A list of a reply written as JSON text while its rows are read, so that a long list is never
+// held as a document: the reply places it in "data" as the member `name`, after the members
+// the handler set. Texts are cleaned and numbers written as serialise() writes them.
+//
+//     reply::List &items = request.list.start("items");
+//     while (rows.next()) {
+//         items.beginItem();
+//         items.add("b_spname", rows.text(1));
+//         items.add("b_kunum", number(rows, 2));
+//         items.endItem();
+//     }
+class List
+{
+public:
+    List &start(const char *name);
+    bool started() const { return !m_name.empty(); }
+    const std::string &name() const { return m_name; }
+
+    void beginItem();
+    void add(const char *member, std::string_view text);
+    void add(const char *member, double number);
+    void endItem();
+
+    // The list's text, "[...]", in pieces; empty before start().
+    std::vector<std::string> takePieces();
+
+private:
+    void newPiece();
+    void beginMember(const char *member);
+
+    std::string m_name;
+    std::vector<std::string> m_pieces;
+    bool m_firstItem = true;
+    bool m_firstMember = true;
+};
+
+// A whole reply body for accepted requests and for refused ones; `list`, when started, joins
+// the data.
 std::string accepted(Json data);
+std::string accepted(Json data, List list);
 std::string refused(Ret ret, std::string_view msg);
 
 // Text with the control characters removed that JSON could only write as \u00XX,

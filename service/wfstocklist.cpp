@@ -55,12 +55,16 @@ bool maySee(const Caller &caller, const std::string &side)
 
 const Sql DocumentTotal =
     "SELECT COUNT(*), " AMOUNT_SUM("fmoney") " FROM (" DOCUMENT_HITS ") WHERE" PAGEDQUERY_CONDITIONS;
+// The page's ids come first, from the index, and only its rows are read and joined: a deep page
+// costs what the first one does.
 const Sql DocumentPage =
-    "SELECT h.fno, h.fdh, h.fcom, h.fpeople, h.ftel, h.faddress, h.fother1, h.fother2,"
-    "       h.fother3, h.fdate, h.fmoney, h.flirun, COALESCE(m.fskmoney, 0), h.fname, h.fuser"
-    " FROM (" DOCUMENT_HITS ") h"
-    " LEFT JOIN money m ON m.ledger = ?16 AND m.fno = h.fno"
-    " WHERE" PAGEDQUERY_CONDITIONS "ORDER BY h.fdate DESC, h.id DESC LIMIT ?14 OFFSET ?15";
+    "SELECT f.fno, f.fdh, f.fcom, f.fpeople, f.ftel, f.faddress, f.fother1, f.fother2,"
+    "       f.fother3, f.fdate, f.fmoney, f.flirun, COALESCE(m.fskmoney, 0), f.fname, f.fuser"
+    " FROM (SELECT id FROM (" DOCUMENT_HITS ") WHERE" PAGEDQUERY_CONDITIONS
+    "       ORDER BY fdate DESC, id DESC LIMIT ?14 OFFSET ?15) p"
+    " JOIN fstock f ON f.id = p.id"
+    " LEFT JOIN money m ON m.ledger = ?16 AND m.fno = f.fno"
+    " ORDER BY f.fdate DESC, f.id DESC";
 
 const Column DocumentColumns[] = {
     {"fcom", false},  {"fpeople", false}, {"ftel", false},    {"faddress", false}, {"fother1", false},

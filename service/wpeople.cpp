@@ -102,12 +102,23 @@ std::array<std::string, FieldCount> sentValues(const Request &request, std::stri
                        refusal);
 }
 
+// Names are compared without their blanks; the people_name index holds them so.
+constexpr char NameTakenSql[] =
+    "SELECT 1 FROM people WHERE ledger = ? AND ptype = ? AND trim(pname) = ? AND id <> ?";
+
+bool nameTaken(Statement &taken, std::int64_t ledger, const std::string &type, const std::string &name,
+               std::int64_t exceptId)
+{
+    taken.bindAll(ledger, type, std::string(wfenlei::trimBlanks(name)), exceptId);
+    const bool found = taken.next();
+    taken.reset();
+    return found;
+}
+
 bool nameTaken(Request &request, const std::string &type, const std::string &name, std::int64_t exceptId)
 {
-    return request.db
-        .query("SELECT 1 FROM people WHERE ledger = ? AND ptype = ? AND trim(pname) = ? AND id <> ?",
-               request.caller.ledger, type, std::string(wfenlei::trimBlanks(name)), exceptId)
-        .next();
+    Statement taken = request.db.query(NameTakenSql);
+    return nameTaken(taken, request.caller.ledger, type, name, exceptId);
 }
 
 Json changed(const char *marker, std::int64_t id)
@@ -338,6 +349,7 @@ Json impexcel(Request &request)
     if (read.status != jsonrows::Status::Read || !reply::clientReadable(rows))
         return reply::failed(text::BadImport);
     std::set<std::string> names;
+    Statement taken = request.db.query(NameTakenSql);
     Statement insert = request.db.query(
         "INSERT INTO people (ledger, ptype, pname, pclass, ppeople, ptel, paddress, pother1, pother2, fuser)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -362,7 +374,7 @@ Json impexcel(Request &request)
         if (!refusal.empty())
             return reply::failed(rowPrefix(i) + refusal);
         const std::string name(wfenlei::trimBlanks(v[0]));
-        if (!names.insert(name).second || nameTaken(request, type, v[0], 0))
+        if (!names.insert(name).second || nameTaken(taken, request.caller.ledger, type, v[0], 0))
             return reply::failed(rowPrefix(i) + "名称“" + name + "”已存在，或与表格中其它行重复");
         insert.bindAll(request.caller.ledger, type, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
                        request.caller.login);
@@ -424,6 +436,7 @@ const Module &module()
                    pother2 TEXT NOT NULL DEFAULT '',
                    fuser TEXT NOT NULL))",
             R"(CREATE INDEX IF NOT EXISTS people_ledger ON people(ledger, ptype, pclass))",
+            R"(CREATE INDEX IF NOT EXISTS people_name ON people(ledger, ptype, trim(pname)))",
         },
         {
             {"Wpeople.getlist", Access::Token, getlist},

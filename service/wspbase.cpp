@@ -290,39 +290,43 @@ Json getlistsel(Request &request)
     return data;
 }
 
-// The management list and the stock query: ?1 ledger, ?2 whether one category, ?3 the category,
-// ?4 the keyword (empty lists all), ?5 its LIKE pattern, ?6 low stock first. Every row.
-constexpr char ListSql[] = R"(
-SELECT id, b_fenlei, b_spno, b_spname, b_spxh, b_spother1, b_spdw, b_spother2, b_spother3, b_sp2num,
-       b_cbprice, b_spprice, b_kunum, b_cgprice, fuser
-FROM spbase
-WHERE ledger = ?1 AND (?2 = 0 OR b_fenlei = ?3)
-  AND (?4 = '' OR b_spno LIKE ?5 ESCAPE '\' OR b_spname LIKE ?5 ESCAPE '\' OR b_spxh LIKE ?5 ESCAPE '\'
-       OR b_sp2num LIKE ?5 ESCAPE '\' OR b_spother1 LIKE ?5 ESCAPE '\' OR b_spother2 LIKE ?5 ESCAPE '\'
-       OR b_spother3 LIKE ?5 ESCAPE '\')
-ORDER BY CASE WHEN ?6 = 1 THEN b_kunum ELSE 0 END, id)";
+// The management list and the stock query, every row: ?1 the ledger, ?2 the keyword (empty lists
+// all) and ?3 its LIKE pattern; the category list takes its category as ?2, the low-stock list
+// the category as ?4 and whether one is chosen as ?5.
+#define LIST_ROWS                                                                                            \
+    "SELECT id, b_fenlei, b_spno, b_spname, b_spxh, b_spother1, b_spdw, b_spother2, b_spother3, b_sp2num,"   \
+    "       b_cbprice, b_spprice, b_kunum, b_cgprice, fuser"                                                 \
+    " FROM spbase WHERE ledger = ?1"
+#define LIST_KEYWORD                                                                                         \
+    " AND (?2 = '' OR b_spno LIKE ?3 ESCAPE '\\' OR b_spname LIKE ?3 ESCAPE '\\'"                            \
+    "      OR b_spxh LIKE ?3 ESCAPE '\\' OR b_sp2num LIKE ?3 ESCAPE '\\' OR b_spother1 LIKE ?3 ESCAPE '\\'"  \
+    "      OR b_spother2 LIKE ?3 ESCAPE '\\' OR b_spother3 LIKE ?3 ESCAPE '\\')"
 
-Json listItems(Statement &rows)
+// In the order of the (ledger, id) index, or of the category's: read as stored, no sort.
+const Sql ListSql = LIST_ROWS LIST_KEYWORD " ORDER BY id";
+const Sql CategoryListSql = LIST_ROWS " AND b_fenlei = ?2 ORDER BY id";
+const Sql LowStockListSql = LIST_ROWS " AND (?5 = 0 OR b_fenlei = ?4)" LIST_KEYWORD " ORDER BY b_kunum, id";
+
+void writeItems(Statement &rows, reply::List &items)
 {
     static const char *const texts[] = {"id",         "b_fenlei", "b_spno",     "b_spname",   "b_spxh",
                                         "b_spother1", "b_spdw",   "b_spother2", "b_spother3", "b_sp2num"};
     static const char *const numbers[] = {"b_cbprice", "b_spprice", "b_kunum", "b_cgprice"};
-    Json items = Json::array();
     while (rows.next()) {
-        Json item = Json::object();
+        items.beginItem();
         int column = 0;
         for (const char *name : texts)
-            item[name] = rows.text(column++);
+            items.add(name, rows.text(column++));
         for (const char *name : numbers)
-            item[name] = number(rows, column++);
-        item["fuser"] = rows.text(column);
-        items.push_back(std::move(item));
+            items.add(name, number(rows, column++));
+        items.add("fuser", rows.text(column));
+        items.endItem();
     }
-    return items;
 }
 
 // Product management and the stock query ("getlist" and "getList"). "isorder=yes" is the
-// low-stock list: the products the keyword finds, the lowest stock first.
+// low-stock list: the products the keyword finds, the lowest stock first. The list may hold
+// every product of a large ledger: it is written as it is read.
 Json getlist(Request &request)
 {
     const Caller &caller = request.caller;
@@ -332,13 +336,17 @@ Json getlist(Request &request)
     const bool oneCategory = byCategory && request.form.has("fkey");
     const std::string key =
         byCategory ? std::string() : std::string(wfenlei::trimBlanks(request.field("fkey")));
-    Statement rows = request.db.query(ListSql, caller.ledger, oneCategory,
-                                      oneCategory ? request.field("fkey") : std::string(), key,
-                                      wpeople::containsPattern(key), request.field("isorder") == "yes");
+    const std::string category = oneCategory ? request.field("fkey") : std::string();
+    Statement rows = request.field("isorder") == "yes"
+                         ? request.db.query(LowStockListSql, caller.ledger, key,
+                                            wpeople::containsPattern(key), category, oneCategory)
+                     : oneCategory
+                         ? request.db.query(CategoryListSql, caller.ledger, category)
+                         : request.db.query(ListSql, caller.ledger, key, wpeople::containsPattern(key));
     Json data = reply::done("");
     if (request.field("isload") == "yes")
         data["fenlei"] = categories(request.db, caller.ledger);
-    data["items"] = listItems(rows);
+    writeItems(rows, request.list.start("items"));
     return data;
 }
 

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace wtjall {
 
@@ -134,6 +137,55 @@ Json itemsOf(Statement &rows, std::initializer_list<Member> members)
         items.push_back(std::move(item));
     }
     return items;
+}
+
+// The lines' numbers summed by their text key, one group a key in key order. One pass over the
+// lines: SQLite's GROUP BY sorts every line of the period first, which outgrows its memory on a
+// year of a large ledger. `lines` gives `keyCount` text columns, then `sumCount` number columns.
+// The statements read the period's documents in id order, as their lines are stored, rather than
+// by date, which would visit the lines all over the table once for every day.
+struct Group
+{
+    std::vector<std::string> keys;
+    std::vector<double> sums;
+};
+
+std::vector<Group> sumsByKey(Statement &lines, int keyCount, int sumCount)
+{
+    std::vector<Group> groups;
+    std::map<std::string, std::size_t> found; // the keys joined by NUL, which no stored text holds
+    std::string key;
+    while (lines.next()) {
+        key.clear();
+        for (int column = 0; column < keyCount; ++column) {
+            key += lines.textView(column);
+            key += '\0';
+        }
+        auto [at, added] = found.try_emplace(key, groups.size());
+        if (added) {
+            Group group;
+            for (int column = 0; column < keyCount; ++column)
+                group.keys.push_back(lines.text(column));
+            group.sums.assign(std::size_t(sumCount), 0.0);
+            groups.push_back(std::move(group));
+        }
+        Group &group = groups[at->second];
+        for (int i = 0; i < sumCount; ++i)
+            group.sums[std::size_t(i)] += lines.real(keyCount + i);
+    }
+    std::vector<Group> ordered;
+    ordered.reserve(groups.size());
+    for (const auto &entry : found)
+        ordered.push_back(std::move(groups[entry.second]));
+    return ordered;
+}
+
+// `value` rounded to `digits` decimals as SQL's ROUND gives it.
+double rounded(double value, int digits)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
+    return std::strtod(buffer, nullptr);
 }
 
 // -------------------------------------------------------------- documents
@@ -280,25 +332,32 @@ Json getsptj(Request &request)
     Picked p;
     if (std::optional<Json> refused = refusal(request, {}, ProductFilters, p))
         return *refused;
-    Statement rows = request.db.query(
-        R"(SELECT s.d_spname,
-                  ROUND(SUM(CASE f.ftype WHEN 'rk' THEN s.d_spmoney ELSE 0 END), 2),
-                  ROUND(SUM(CASE f.ftype WHEN 'ck' THEN s.d_spmoney ELSE 0 END), 2),
-                  ROUND(SUM(CASE f.ftype WHEN 'rk' THEN s.d_spnum ELSE 0 END), 6),
-                  ROUND(SUM(CASE f.ftype WHEN 'ck' THEN s.d_spnum ELSE 0 END), 6)
-           FROM fstock f JOIN stock s ON s.doc = f.id
-           WHERE f.ledger = ?1 AND f.ftype IN ('ck', 'rk') AND f.fdate BETWEEN ?2 AND ?3
-             AND (?4 = 'none' OR ?5 = CASE ?4 WHEN 'fcom' THEN f.fcom WHEN 'fname' THEN f.fname
-                                              WHEN 'd_other1' THEN s.d_other1 WHEN 'd_other2' THEN s.d_other2
-                                              WHEN 'd_other3' THEN s.d_other3 END)
-           GROUP BY s.d_spname ORDER BY s.d_spname)",
+    Statement lines = request.db.query(
+        R"(WITH f AS MATERIALIZED (
+               SELECT id, ftype, fcom, fname FROM fstock
+               WHERE ledger = ?1 AND ftype IN ('ck', 'rk') AND fdate BETWEEN ?2 AND ?3 ORDER BY id)
+           SELECT s.d_spname,
+                  CASE f.ftype WHEN 'rk' THEN s.d_spmoney ELSE 0 END,
+                  CASE f.ftype WHEN 'ck' THEN s.d_spmoney ELSE 0 END,
+                  CASE f.ftype WHEN 'rk' THEN s.d_spnum ELSE 0 END,
+                  CASE f.ftype WHEN 'ck' THEN s.d_spnum ELSE 0 END
+           FROM f JOIN stock s ON s.doc = f.id
+           WHERE ?4 = 'none' OR ?5 = CASE ?4 WHEN 'fcom' THEN f.fcom WHEN 'fname' THEN f.fname
+                                             WHEN 'd_other1' THEN s.d_other1 WHEN 'd_other2' THEN s.d_other2
+                                             WHEN 'd_other3' THEN s.d_other3 END)",
         request.caller.ledger, request.field("sdate"), request.field("edate"), p.filter,
         request.field("xkey"));
-    return listReply(itemsOf(rows, {{"xtitle", Kind::Text},
-                                    {"rkmoney", Kind::Number},
-                                    {"ckmoney", Kind::Number},
-                                    {"rknum", Kind::Number},
-                                    {"cknum", Kind::Number}}));
+    Json items = Json::array();
+    for (const Group &product : sumsByKey(lines, 1, 4)) {
+        Json item = Json::object();
+        item["xtitle"] = product.keys[0];
+        item["rkmoney"] = rounded(product.sums[0], 2);
+        item["ckmoney"] = rounded(product.sums[1], 2);
+        item["rknum"] = rounded(product.sums[2], 6);
+        item["cknum"] = rounded(product.sums[3], 6);
+        items.push_back(std::move(item));
+    }
+    return listReply(std::move(items));
 }
 
 // -------------------------------------------------------------- day, month and year summary
@@ -384,17 +443,23 @@ void addReceipts(Request &request, const Period &p, Json &items)
 // The products of one side's documents in the period.
 Json productList(Request &request, const Period &p, const char *side)
 {
-    Statement rows = request.db.query(
-        R"(SELECT s.d_spxh, s.d_spname, ROUND(SUM(s.d_spmoney), 2), ROUND(SUM(s.d_spnum), 6), s.d_spdw
-           FROM fstock f JOIN stock s ON s.doc = f.id
-           WHERE f.ledger = ? AND f.ftype = ? AND f.fdate BETWEEN ? AND ?
-           GROUP BY s.d_spname, s.d_spxh, s.d_spdw ORDER BY s.d_spname, s.d_spxh, s.d_spdw)",
+    Statement lines = request.db.query(
+        R"(WITH f AS MATERIALIZED (
+               SELECT id FROM fstock WHERE ledger = ? AND ftype = ? AND fdate BETWEEN ? AND ? ORDER BY id)
+           SELECT s.d_spname, s.d_spxh, s.d_spdw, s.d_spmoney, s.d_spnum
+           FROM f JOIN stock s ON s.doc = f.id)",
         request.caller.ledger, side, p.first, p.last);
-    return itemsOf(rows, {{"d_spxh", Kind::Text},
-                          {"d_spname", Kind::Text},
-                          {"spmoney", Kind::Number},
-                          {"spnum", Kind::Number},
-                          {"d_spdw", Kind::Text}});
+    Json items = Json::array();
+    for (const Group &product : sumsByKey(lines, 3, 2)) {
+        Json item = Json::object();
+        item["d_spxh"] = product.keys[1];
+        item["d_spname"] = product.keys[0];
+        item["spmoney"] = rounded(product.sums[0], 2);
+        item["spnum"] = rounded(product.sums[1], 6);
+        item["d_spdw"] = product.keys[2];
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 Json getevery(Request &request)

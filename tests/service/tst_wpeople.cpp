@@ -80,6 +80,8 @@ private slots:
     void importStoresEveryRow();
     void importRefused_data();
     void importRefused();
+    void importComparesNamesWithoutBlanks_data();
+    void importComparesNamesWithoutBlanks();
     void partyInUseIsKept();
     void namePages_data();
     void namePages();
@@ -554,6 +556,32 @@ void TestWpeople::importRefused()
     QVERIFY(codeOf(reply) != 200);
     QCOMPARE(dataOf(reply).value("msg").toString(), message);
     QCOMPARE(list(m_demo, {"isload=false", "pkey=导入客户"}).size(), 0); // all or none
+}
+
+// A name already in the ledger is refused whichever side carries blanks around it.
+void TestWpeople::importComparesNamesWithoutBlanks_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("imported");
+    QTest::newRow("stored with blanks") << "  鼎盛批发  "
+                                        << "鼎盛批发";
+    QTest::newRow("imported with blanks") << "恒通五金"
+                                          << "\t恒通五金 ";
+    QTest::newRow("both with blanks") << " 立新电器"
+                                      << "立新电器  ";
+}
+
+void TestWpeople::importComparesNamesWithoutBlanks()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, imported);
+    QVERIFY(!addParty(m_demo, stored, "rk").isEmpty());
+    const QJsonObject reply = post(
+        m_demo, {"s=Wpeople.impexcel", "ptype=rk", "pinfo=" + pinfo({{"空白比较新供应商"}, {imported}})});
+    QVERIFY(codeOf(reply) != 200);
+    QCOMPARE(dataOf(reply).value("msg").toString(),
+             "第2行：名称“" + imported.trimmed() + "”已存在，或与表格中其它行重复");
+    QCOMPARE(list(m_demo, {"isload=false", "pkey=空白比较新供应商"}, "rk").size(), 0);
 }
 
 void TestWpeople::partyInUseIsKept()

@@ -127,6 +127,11 @@ QString ServiceFixture::dbFile() const
     return m_dir.filePath(QStringLiteral("ledger.db"));
 }
 
+qint64 ServiceFixture::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
 QJsonObject ServiceFixture::post(const QStringList &fields) const
 {
     return QJsonDocument::fromJson(postBody(signedBody(fields))).object();

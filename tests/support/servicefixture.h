@@ -49,6 +49,8 @@ public:
     QByteArray caCertificates() const;
     // The service's SQLite database.
     QString dbFile() const;
+    // The service's process, 0 when it does not run.
+    qint64 processId() const;
 
     // Signs and posts name=value lines; an empty object when the reply is not a JSON object.
     QJsonObject post(const QStringList &fields) const;
