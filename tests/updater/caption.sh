@@ -25,8 +25,9 @@ for _ in $(seq 300); do
   kill -0 $updater 2>/dev/null || break
   sleep 0.1
 done
-echo "caption: no updater window"
-cat "$2/updater.log"
+# Standard output is the caption: say what went wrong on standard error, where CTest shows it.
+echo "caption: no updater window" >&2
+cat "$2/updater.log" >&2
 exit 1
 SESSION
 
