@@ -72,16 +72,19 @@ ValueRange valueRangeOf(double low, double high)
     const double bottom = low * HeadRoom;
     const double magnitude = std::pow(10.0, std::floor(std::log10((top - bottom) / MostSteps)));
     // The smallest round step that needs no more than MostSteps steps fits the bars best.
-    ValueRange range{bottom, top, 2};
+    // At the ends of double's range no round step is finite: the bars' own range then.
+    ValueRange range{low, high, 2};
     for (const double round : {1.0, 2.0, 2.5, 5.0, 10.0, 20.0, 25.0, 50.0}) {
         const double step = round * magnitude;
         // The small allowance keeps a value that is a whole number of steps from gaining one.
-        const double steps = std::ceil(top / step - 1e-9) - std::floor(bottom / step + 1e-9);
+        const double max = std::ceil(top / step - 1e-9) * step;
+        const double min = std::floor(bottom / step + 1e-9) * step;
+        const double steps = std::round((max - min) / step);
+        if (!std::isfinite(max) || !std::isfinite(min) || !std::isfinite(steps))
+            break;
         if (steps > MostSteps)
             continue;
-        range.max = std::ceil(top / step - 1e-9) * step;
-        range.min = std::floor(bottom / step + 1e-9) * step;
-        range.ticks = int(steps) + 1;
+        range = {min, max, int(steps) + 1};
         break;
     }
     return range;

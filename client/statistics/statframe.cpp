@@ -4,6 +4,7 @@
 #include "platform/core/checkedreply.h"
 #include "platform/core/clock.h"
 #include "platform/core/dataset.h"
+#include "platform/core/usermessage.h"
 #include "platform/widgets/buttonlook.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/filedialog.h"
@@ -17,7 +18,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,8 +34,6 @@ const QString NoFilter = QStringLiteral("更多查询条件");
 const QString KeyHint = QStringLiteral("选择查询条件后填写");
 const QString PictureTitle = QStringLiteral("图片另存为");
 const QString PictureFilter = QStringLiteral("图片文件|*.bmp;");
-// As the spreadsheet export says it: neither replaces a file.
-const QString PictureExists = QStringLiteral("文件已存在，不能覆盖：%1");
 const QString PictureNotSaved = QStringLiteral("图片保存失败，请检查文件名和文件夹");
 const QString Total = QStringLiteral("合计");
 } // namespace text
@@ -355,7 +353,7 @@ void StatFrame::MgridsetClick()
     case BarChart::Saved::Yes:
         break;
     case BarChart::Saved::FileExists:
-        MessageBox::show(text::PictureExists.arg(QDir::toNativeSeparators(path)), this);
+        MessageBox::show(usermessage::fileExists(path), this);
         break;
     case BarChart::Saved::Failed:
         MessageBox::show(text::PictureNotSaved, this);

@@ -146,6 +146,8 @@ private slots:
     void valueMarksOverEveryBar();
     void valueAxisFitsTheHighestBar_data();
     void valueAxisFitsTheHighestBar();
+    void valueAxisAtTheEndsOfDouble_data();
+    void valueAxisAtTheEndsOfDouble();
     void bottomAxisWithoutTickMarks();
     void largeReplyKeepsEveryRow_data();
     void largeReplyKeepsEveryRow();
@@ -552,6 +554,26 @@ void TestStatFrame::valueAxisFitsTheHighestBar()
     const double highest = *std::max_element(values.begin(), values.end());
     if (highest > 0)
         QVERIFY(highest / max >= 0.75 && highest / max < 0.95);
+}
+
+// Where no round step is finite, the axis spans the bars themselves.
+void TestStatFrame::valueAxisAtTheEndsOfDouble_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("near the largest") << 0.0 << 1.7e308;
+    QTest::newRow("both signs near the largest") << -1e308 << 1e308;
+    QTest::newRow("the smallest") << 0.0 << 5e-324;
+}
+
+void TestStatFrame::valueAxisAtTheEndsOfDouble()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    const ValueRange range = valueRangeOf(low, high);
+    QCOMPARE(range.min, low);
+    QCOMPARE(range.max, high);
+    QCOMPARE(range.ticks, 2);
 }
 
 void TestStatFrame::bottomAxisWithoutTickMarks()

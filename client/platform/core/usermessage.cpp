@@ -1,5 +1,7 @@
 #include "platform/core/usermessage.h"
 
+#include <QDir>
+
 #include <cstdio>
 
 namespace usermessage {
@@ -24,6 +26,11 @@ Sink setSink(Sink sink)
     Sink old = std::move(currentSink());
     currentSink() = std::move(sink);
     return old;
+}
+
+QString fileExists(const QString &path)
+{
+    return QStringLiteral("文件已存在，不能覆盖：%1").arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace usermessage

@@ -17,4 +17,7 @@ void show(const QString &text);
 // Replaces the sink; returns the previous one. Without a sink, messages go to stderr.
 Sink setSink(Sink sink);
 
+// What every writer says when it refuses to replace the file at `path`.
+QString fileExists(const QString &path);
+
 } // namespace usermessage

@@ -1,5 +1,6 @@
 #include "platform/sheets/sheetfile.h"
 
+#include "platform/core/usermessage.h"
 #include "platform/sheets/xlsfile.h"
 #include "platform/sheets/xlsxfile.h"
 
@@ -153,7 +154,7 @@ QString SheetError::text() const
 
 SheetError SheetError::fileExists(const QString &path)
 {
-    return SheetError(QStringLiteral("文件已存在，不能覆盖：%1").arg(shown(path)));
+    return SheetError(usermessage::fileExists(path));
 }
 
 SheetError SheetError::cannotWrite(const QString &path)
